@@ -1,0 +1,26 @@
+#include "app/entry.h"
+
+#include <QGuiApplication>
+
+#include "app/frm_main.h"
+#include "app/single_instance.h"
+
+namespace trackwise::app {
+
+std::unique_ptr<frmMain> StartProgram(SingleInstance& instance, platform::Dialogs& dialogs) {
+  if (!instance.Claim()) {
+    dialogs.ShowMessage("Program already active!");
+    // This instance no longer goes by the program's title, so that only the
+    // running one answers to it.
+    QGuiApplication::setApplicationDisplayName("Trackwise - Duplicate instance");
+    instance.ActivateRunning();
+    return nullptr;
+  }
+  auto window = std::make_unique<frmMain>(dialogs);
+  QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), &frmMain::ShowInFront);
+  window->Form_Load();
+  window->show();
+  return window;
+}
+
+}  // namespace trackwise::app

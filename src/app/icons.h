@@ -1,0 +1,11 @@
+// The program's pictures, drawn at run time so that no image files ship.
+#pragma once
+
+#include <QIcon>
+
+namespace trackwise::app {
+
+// A gold disc: the program's window, tray and About icon.
+QIcon AppIcon();
+
+}  // namespace trackwise::app

@@ -1,0 +1,32 @@
+// The folders of a catalogue in display order, read from its sorted
+// snapshots: categories by name, a category's artists by name, an artist's
+// albums by title. A folder whose parent is missing is never reached.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "browser/folder_key.h"
+#include "catalogue/catalogue.h"
+
+namespace trackwise::browser {
+
+struct FolderEntry {
+  FolderRef ref;
+  std::int64_t parentId = 0;  // CategoryID of an artist, ArtistID of an album, 0 for a category
+  std::string name;
+};
+
+// Calls `visit` for each child folder of `parent`, in display order: the
+// categories when parent.kind is kNone, the artists of a category, the albums
+// of an artist. An album has no child folders.
+void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent,
+                        const std::function<void(const FolderEntry&)>& visit);
+
+// Walks the whole folder tree depth-first in display order; `depth` is 0 for
+// categories, 1 for artists, 2 for albums.
+void WalkFolderTree(catalogue::Catalogue& catalogue,
+                    const std::function<void(const FolderEntry&, int depth)>& visit);
+
+}  // namespace trackwise::browser

@@ -1,0 +1,97 @@
+#include "catalogue/catalogue.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trackwise::catalogue {
+
+namespace {
+
+Status NotACatalogue(const std::string& path, const std::string& why) {
+  return Status::Error(Status::Code::kInvalid, path + ": not a Trackwise catalogue (" + why + ")");
+}
+
+// Checks that the file is a catalogue this program can read: a database of a
+// known version holding the four tables with all their fields.
+Status CheckLayout(const std::string& path, const sqlite::Database& db) {
+  auto failed = [&path](const Status& status) {
+    return status.code() == Status::Code::kBusy
+               ? Status::Error(Status::Code::kBusy, path + ": the file is locked by another program")
+               : NotACatalogue(path, status.message());
+  };
+  auto version = db.Prepare("PRAGMA user_version");
+  if (!version.ok()) return failed(version.status());
+  const int rc = version->Step();
+  if (rc != SQLITE_ROW) return failed(db.LastError(rc));
+  if (version->ColumnInt(0) > kSchemaVersion) {
+    return Status::Error(Status::Code::kInvalid, path + ": made by a newer version of Trackwise");
+  }
+  version->Reset();
+  for (Table table : kAllTables) {
+    const TableDef& def = Definition(table);
+    std::string columns;
+    for (const FieldDef& field : def.fields) columns += (columns.empty() ? "" : ", ") + std::string(field.name);
+    auto probe = db.Prepare("SELECT " + columns + " FROM " + std::string(def.name) + " LIMIT 0");
+    if (!probe.ok()) return failed(probe.status());
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path) {
+  auto db = sqlite::Database::OpenExisting(path);
+  if (!db.ok()) return db.status();
+  // A file marked read-only is refused even where the superuser could write it.
+  struct stat info {};
+  const bool markedReadOnly = ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+  if (db->IsReadOnly() || markedReadOnly) {
+    return Status::Error(Status::Code::kReadOnly, path + ": the file is read-only");
+  }
+  Status status = CheckLayout(path, *db);
+  if (!status.ok()) return status;
+
+  std::unique_ptr<Catalogue> catalogue(new Catalogue(path, std::move(db.value())));
+  struct Slot {
+    std::unique_ptr<Recordset>* rs;
+    Table table;
+    Recordset::Kind kind;
+  };
+  using K = Recordset::Kind;
+  const Slot slots[] = {
+      {&catalogue->rsAlbum_, Table::kAlbum, K::kTable},
+      {&catalogue->rsArtist_, Table::kArtist, K::kTable},
+      {&catalogue->rsCategory_, Table::kCategory, K::kTable},
+      {&catalogue->rsTrack_, Table::kTrack, K::kTable},
+      {&catalogue->rsAlbumSorted_, Table::kAlbum, K::kSnapshot},
+      {&catalogue->rsArtistSorted_, Table::kArtist, K::kSnapshot},
+      {&catalogue->rsCategorySorted_, Table::kCategory, K::kSnapshot},
+      {&catalogue->rsTrackSorted_, Table::kTrack, K::kSnapshot},
+  };
+  for (const Slot& slot : slots) {
+    auto rs = Recordset::Open(catalogue->db_, slot.table, slot.kind);
+    if (!rs.ok()) return Status::Error(rs.status().code(), path + ": " + rs.status().message());
+    *slot.rs = std::move(rs.value());
+  }
+  return catalogue;
+}
+
+Status Catalogue::Create(const std::string& path) {
+  auto db = sqlite::Database::CreateNew(path);
+  if (!db.ok()) return db.status();
+  Status status;
+  {
+    sqlite::Transaction transaction(*db);
+    status = transaction.begun();
+    if (status.ok()) status = db->Exec(std::string(SchemaSql()));
+    if (status.ok()) status = transaction.Commit();
+  }
+  if (!status.ok()) {
+    db = sqlite::Database();
+    ::unlink(path.c_str());
+    return Status::Error(status.code(), "Cannot create " + path + ": " + status.message());
+  }
+  return Status::Ok();
+}
+
+}  // namespace trackwise::catalogue

@@ -1,0 +1,46 @@
+// An open catalogue file with the eight recordsets through which the program
+// reads and changes it: four updatable table recordsets and four read-only
+// snapshots in display order.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "catalogue/recordset.h"
+#include "common/status.h"
+#include "platform/sqlite.h"
+
+namespace trackwise::catalogue {
+
+class Catalogue {
+ public:
+  // Opens an existing catalogue shared for reading and writing, with all
+  // eight recordsets. Fails, without writing to the file, when the file is
+  // missing, read-only, locked, not a database or lacks a table or field.
+  static Result<std::unique_ptr<Catalogue>> Open(const std::string& path);
+
+  // Lays out a new, empty catalogue. Refuses a path that already exists.
+  static Status Create(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  const sqlite::Database& db() const { return db_; }
+
+  Recordset& rsAlbum() { return *rsAlbum_; }
+  Recordset& rsArtist() { return *rsArtist_; }
+  Recordset& rsCategory() { return *rsCategory_; }
+  Recordset& rsTrack() { return *rsTrack_; }
+  Recordset& rsAlbumSorted() { return *rsAlbumSorted_; }
+  Recordset& rsArtistSorted() { return *rsArtistSorted_; }
+  Recordset& rsCategorySorted() { return *rsCategorySorted_; }
+  Recordset& rsTrackSorted() { return *rsTrackSorted_; }
+
+ private:
+  Catalogue(std::string path, sqlite::Database db) : path_(std::move(path)), db_(std::move(db)) {}
+
+  std::string path_;
+  sqlite::Database db_;  // declared before the recordsets: closed after them
+  std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;
+  std::unique_ptr<Recordset> rsAlbumSorted_, rsArtistSorted_, rsCategorySorted_, rsTrackSorted_;
+};
+
+}  // namespace trackwise::catalogue

@@ -1,0 +1,483 @@
+#include "catalogue/recordset.h"
+
+#include <algorithm>
+
+namespace trackwise::catalogue {
+
+namespace {
+
+// Batches start small (a find of one row must stay cheap) and grow while a
+// walk goes on, up to a bound that keeps memory flat on any table size.
+constexpr std::size_t kFirstTableBatch = 1;
+constexpr std::size_t kFirstSnapshotBatch = 16;
+constexpr std::size_t kMaxBatch = 1024;
+
+std::size_t Grow(std::size_t size) { return std::min(kMaxBatch, std::max<std::size_t>(16, size * 4)); }
+
+const Value kNull;
+
+Status NotUpdatable() { return Status::Error(Status::Code::kInvalid, "The recordset is read-only"); }
+
+}  // namespace
+
+Recordset::Recordset(const sqlite::Database& db, Table table, Kind kind)
+    : db_(db), def_(Definition(table)), kind_(kind) {
+  idIndex_ = def_.FieldIndex(def_.idField);
+  if (kind_ == Kind::kSnapshot) {
+    for (std::string_view name : def_.sortedOrder) order_.push_back(def_.FieldIndex(name));
+  } else {
+    order_.push_back(idIndex_);
+  }
+  for (const FieldDef& field : def_.fields) {
+    if (!columns_.empty()) columns_ += ", ";
+    columns_ += field.name;
+  }
+}
+
+Result<std::unique_ptr<Recordset>> Recordset::Open(const sqlite::Database& db, Table table, Kind kind) {
+  std::unique_ptr<Recordset> rs(new Recordset(db, table, kind));
+  Status status = rs->Requery();
+  if (!status.ok()) return status;
+  return rs;
+}
+
+Status Recordset::Prepare(const std::string& sql, sqlite::Statement*& out) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    auto prepared = db_.Prepare(sql);
+    if (!prepared.ok()) return prepared.status();
+    it = statements_.emplace(sql, std::move(prepared.value())).first;
+  }
+  out = &it->second;
+  return Status::Ok();
+}
+
+Status Recordset::CheckCriterion(const Criterion& criterion) const {
+  for (const auto& term : criterion.terms()) {
+    if (def_.FieldIndex(term.field) < 0) {
+      return Status::Error(Status::Code::kInvalid,
+                           "Unknown field " + term.field + " in table " + std::string(def_.name));
+    }
+  }
+  return Status::Ok();
+}
+
+std::int64_t Recordset::ChangeStamp() const { return sqlite3_total_changes64(db_.get()); }
+
+std::int64_t Recordset::CurrentId() const { return current_ ? (*current_)[idIndex_].ToInt() : 0; }
+
+void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
+  row.resize(def_.fields.size());
+  for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+    switch (stmt.ColumnType(i)) {
+      case SQLITE_NULL:
+        row[i] = Value();
+        break;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT:
+        row[i] = Value(stmt.ColumnInt(i));
+        break;
+      default:
+        row[i] = Value(std::string(stmt.ColumnText(i)));
+        break;
+    }
+  }
+}
+
+Status Recordset::ReadMaxId() {
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare("SELECT max(" + std::string(def_.idField) + ") FROM " + std::string(def_.name), stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_ROW) return db_.LastError(rc);
+  maxId_ = stmt->ColumnInt(0);
+  return Status::Ok();
+}
+
+Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size) {
+  std::string where;
+  auto add = [&where](const std::string& cond) { where += where.empty() ? " WHERE " : " AND "; where += cond; };
+  if (kind_ == Kind::kSnapshot) add(std::string(def_.idField) + " <= ?");
+  std::vector<int> fixed;
+  if (filter) {
+    Status status = CheckCriterion(*filter);
+    if (!status.ok()) return status;
+    for (const auto& term : filter->terms()) {
+      const int index = def_.FieldIndex(term.field);
+      fixed.push_back(index);
+      add(std::string(def_.fields[index].name) + " = ?");
+    }
+  }
+  // Continue after the given row. Order fields that the filter fixes by
+  // equality at the front of the order need no comparison, which lets the
+  // index seek on them and range over the rest.
+  std::size_t first = 0;
+  if (after) {
+    while (first + 1 < order_.size() && std::find(fixed.begin(), fixed.end(), order_[first]) != fixed.end()) ++first;
+    std::string lhs, rhs;
+    for (std::size_t i = first; i < order_.size(); ++i) {
+      lhs += (i == first ? "" : ", ") + std::string(def_.fields[order_[i]].name);
+      rhs += (i == first ? "?" : ", ?");
+    }
+    add(order_.size() - first == 1 ? lhs + " > ?" : "(" + lhs + ") > (" + rhs + ")");
+  }
+  std::string orderBy;
+  for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name);
+  const std::string sql =
+      "SELECT " + columns_ + " FROM " + std::string(def_.name) + where + " ORDER BY " + orderBy + " LIMIT ?";
+
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(sql, stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  int p = 1;
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(p++, maxId_);
+  auto bind = [&](const Value& v) {
+    if (v.IsInt()) {
+      stmt->BindInt(p++, v.ToInt());
+    } else if (v.IsText()) {
+      stmt->BindText(p++, v.ToText());
+    } else {
+      stmt->BindNull(p++);
+    }
+  };
+  if (filter) {
+    for (const auto& term : filter->terms()) bind(term.value);
+  }
+  if (after) {
+    for (std::size_t i = first; i < order_.size(); ++i) bind((*after)[order_[i]]);
+  }
+  stmt->BindInt(p++, static_cast<std::int64_t>(size));
+
+  Window window;
+  window.filter = filter;
+  window.size = size;
+  window.stamp = ChangeStamp();
+  int rc;
+  while ((rc = stmt->Step()) == SQLITE_ROW) {
+    window.rows.emplace_back();
+    ReadRow(*stmt, window.rows.back());
+  }
+  if (rc != SQLITE_DONE) return db_.LastError(rc);
+  window.complete = window.rows.size() < size;
+  window.valid = true;
+  window_ = std::move(window);
+  return Status::Ok();
+}
+
+Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::optional<Row>& out) {
+  std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) + " WHERE " +
+                    std::string(def_.idField) + " = ?";
+  if (filter) {
+    for (const auto& term : filter->terms()) {
+      const int index = def_.FieldIndex(term.field);
+      if (index < 0) return CheckCriterion(*filter);
+      sql += " AND " + std::string(def_.fields[index].name) + " = ?";
+    }
+  }
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(sql, stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  int p = 1;
+  stmt->BindInt(p++, id);
+  if (filter) {
+    for (const auto& term : filter->terms()) {
+      if (term.value.IsInt()) {
+        stmt->BindInt(p++, term.value.ToInt());
+      } else if (term.value.IsText()) {
+        stmt->BindText(p++, term.value.ToText());
+      } else {
+        stmt->BindNull(p++);
+      }
+    }
+  }
+  const int rc = stmt->Step();
+  if (rc == SQLITE_ROW) {
+    out.emplace();
+    ReadRow(*stmt, *out);
+    return Status::Ok();
+  }
+  out.reset();
+  return rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
+}
+
+bool Recordset::Advance(const std::optional<Criterion>& filter) {
+  if (!window_.valid || window_.filter != filter) {
+    const Row* after = key_ ? &*key_ : nullptr;
+    const std::size_t size = kind_ == Kind::kTable ? kFirstTableBatch : kFirstSnapshotBatch;
+    lastError_ = FetchWindow(filter, after, size);
+    if (!lastError_.ok()) return false;
+  }
+  for (;;) {
+    if (window_.next < window_.rows.size()) {
+      Row& candidate = window_.rows[window_.next++];
+      if (kind_ == Kind::kTable && window_.stamp != ChangeStamp()) {
+        // The catalogue changed since this batch was read: take the row as it
+        // is now, if it still exists and still matches.
+        std::optional<Row> fresh;
+        lastError_ = FetchRowById(candidate[idIndex_].ToInt(), filter ? &*filter : nullptr, fresh);
+        if (!lastError_.ok()) return false;
+        key_ = candidate;
+        if (!fresh) continue;
+        SetCurrent(std::move(*fresh));
+        return true;
+      }
+      SetCurrent(candidate);
+      return true;
+    }
+    const bool stale = kind_ == Kind::kTable && window_.stamp != ChangeStamp();
+    if (window_.complete && !stale) return false;
+    const Row after = window_.rows.empty() ? (key_ ? *key_ : Row()) : window_.rows.back();
+    const std::size_t size = Grow(window_.size);
+    lastError_ = FetchWindow(filter, after.empty() ? nullptr : &after, size);
+    if (!lastError_.ok()) return false;
+    if (window_.rows.empty()) return false;
+  }
+}
+
+void Recordset::SetCurrent(Row row) {
+  key_ = row;
+  current_ = std::move(row);
+  bof_ = eof_ = false;
+}
+
+void Recordset::ResetPosition() {
+  window_ = Window();
+  current_.reset();
+  key_.reset();
+}
+
+void Recordset::MoveFirst() {
+  ResetPosition();
+  if (!Advance(std::nullopt)) bof_ = eof_ = true;
+}
+
+void Recordset::MoveNext() {
+  if (eof_) return;
+  if (!Advance(std::nullopt)) {
+    eof_ = true;
+    current_.reset();
+  }
+}
+
+void Recordset::MoveLast() {
+  std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name);
+  if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
+  std::string orderBy;
+  for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name) + " DESC";
+  sql += " ORDER BY " + orderBy + " LIMIT 1";
+  sqlite::Statement* stmt = nullptr;
+  lastError_ = Prepare(sql, stmt);
+  ResetPosition();
+  if (!lastError_.ok()) {
+    bof_ = eof_ = true;
+    return;
+  }
+  sqlite::ResetOnExit reset(*stmt);
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxId_);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) lastError_ = db_.LastError(rc);
+    bof_ = eof_ = true;
+    return;
+  }
+  Row row;
+  ReadRow(*stmt, row);
+  // The last row is the end of a plain walk; a table may still grow behind it.
+  window_.rows.push_back(row);
+  window_.next = 1;
+  window_.complete = kind_ == Kind::kSnapshot;
+  window_.stamp = ChangeStamp();
+  window_.size = 1;
+  window_.valid = true;
+  SetCurrent(std::move(row));
+}
+
+bool Recordset::FindFirst(const Criterion& criterion) {
+  // Keep the position in case nothing matches.
+  auto savedCurrent = current_;
+  auto savedKey = key_;
+  const bool bof = bof_, eof = eof_;
+  window_ = Window();
+  key_.reset();
+  if (Advance(criterion)) {
+    noMatch_ = false;
+    return true;
+  }
+  current_ = std::move(savedCurrent);
+  key_ = std::move(savedKey);
+  bof_ = bof;
+  eof_ = eof;
+  window_ = Window();
+  noMatch_ = true;
+  return false;
+}
+
+bool Recordset::FindNext(const Criterion& criterion) {
+  if (Advance(criterion)) {
+    noMatch_ = false;
+    return true;
+  }
+  // The search went to the end: keep the row we were on.
+  if (current_) key_ = current_;
+  noMatch_ = true;
+  return false;
+}
+
+std::int64_t Recordset::RecordCount() {
+  if (kind_ == Kind::kSnapshot && count_) return *count_;
+  std::string sql = "SELECT count(*) FROM " + std::string(def_.name);
+  if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
+  sqlite::Statement* stmt = nullptr;
+  lastError_ = Prepare(sql, stmt);
+  if (!lastError_.ok()) return 0;
+  sqlite::ResetOnExit reset(*stmt);
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxId_);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_ROW) {
+    lastError_ = db_.LastError(rc);
+    return 0;
+  }
+  const std::int64_t count = stmt->ColumnInt(0);
+  if (kind_ == Kind::kSnapshot) count_ = count;
+  return count;
+}
+
+const Value& Recordset::Field(std::string_view name) const {
+  if (!current_) return kNull;
+  const int index = def_.FieldIndex(name);
+  return index < 0 ? kNull : (*current_)[index];
+}
+
+Status Recordset::Requery() {
+  count_.reset();
+  noMatch_ = false;
+  if (kind_ == Kind::kSnapshot) {
+    Status status = ReadMaxId();
+    if (!status.ok()) return status;
+  }
+  MoveFirst();
+  return lastError_;
+}
+
+Status Recordset::AddNew() {
+  if (kind_ != Kind::kTable) return NotUpdatable();
+  edit_ = EditMode::kAdd;
+  buffer_.assign(def_.fields.size(), Value());
+  dirty_.assign(def_.fields.size(), false);
+  return Status::Ok();
+}
+
+Status Recordset::Edit() {
+  if (kind_ != Kind::kTable) return NotUpdatable();
+  if (!current_) return Status::Error(Status::Code::kNotFound, "No current record");
+  edit_ = EditMode::kEdit;
+  buffer_ = *current_;
+  dirty_.assign(def_.fields.size(), false);
+  editId_ = CurrentId();
+  return Status::Ok();
+}
+
+Status Recordset::SetField(std::string_view name, Value value) {
+  if (edit_ == EditMode::kNone) return Status::Error(Status::Code::kInvalid, "Update without AddNew or Edit");
+  const int index = def_.FieldIndex(name);
+  if (index < 0) {
+    return Status::Error(Status::Code::kInvalid,
+                         "Unknown field " + std::string(name) + " in table " + std::string(def_.name));
+  }
+  buffer_[index] = std::move(value);
+  dirty_[index] = true;
+  return Status::Ok();
+}
+
+Status Recordset::Update() {
+  if (edit_ == EditMode::kNone) return Status::Error(Status::Code::kInvalid, "Update without AddNew or Edit");
+  std::vector<int> fields;
+  for (int i = 0; i < static_cast<int>(dirty_.size()); ++i) {
+    if (dirty_[i]) fields.push_back(i);
+  }
+  if (fields.empty() && edit_ == EditMode::kEdit) {
+    edit_ = EditMode::kNone;
+    return Status::Ok();
+  }
+  std::string sql;
+  if (edit_ == EditMode::kAdd) {
+    std::string names, params;
+    for (int i : fields) {
+      names += (names.empty() ? "" : ", ") + std::string(def_.fields[i].name);
+      params += params.empty() ? "?" : ", ?";
+    }
+    sql = fields.empty() ? "INSERT INTO " + std::string(def_.name) + " DEFAULT VALUES"
+                         : "INSERT INTO " + std::string(def_.name) + " (" + names + ") VALUES (" + params + ")";
+  } else {
+    std::string sets;
+    for (int i : fields) sets += (sets.empty() ? "" : ", ") + std::string(def_.fields[i].name) + " = ?";
+    sql = "UPDATE " + std::string(def_.name) + " SET " + sets + " WHERE " + std::string(def_.idField) + " = ?";
+  }
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(sql, stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  int p = 1;
+  for (int i : fields) {
+    const Value& v = buffer_[i];
+    if (v.IsInt()) {
+      stmt->BindInt(p++, v.ToInt());
+    } else if (v.IsText()) {
+      stmt->BindText(p++, v.ToText());
+    } else {
+      stmt->BindNull(p++);
+    }
+  }
+  if (edit_ == EditMode::kEdit) stmt->BindInt(p++, editId_);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_DONE) return db_.LastError(rc);
+
+  if (edit_ == EditMode::kAdd) {
+    lastModified_ = sqlite3_last_insert_rowid(db_.get());
+  } else {
+    lastModified_ = dirty_[idIndex_] ? buffer_[idIndex_].ToInt() : editId_;
+    // The recordset sees its own change at once.
+    if (current_ && CurrentId() == editId_) {
+      std::optional<Row> fresh;
+      if (FetchRowById(lastModified_, nullptr, fresh).ok() && fresh) {
+        current_ = *fresh;
+        key_ = std::move(*fresh);
+      }
+    }
+  }
+  edit_ = EditMode::kNone;
+  return Status::Ok();
+}
+
+void Recordset::CancelUpdate() { edit_ = EditMode::kNone; }
+
+Status Recordset::Delete() {
+  if (kind_ != Kind::kTable) return NotUpdatable();
+  if (!current_) return Status::Error(Status::Code::kNotFound, "No current record");
+  sqlite::Statement* stmt = nullptr;
+  Status status =
+      Prepare("DELETE FROM " + std::string(def_.name) + " WHERE " + std::string(def_.idField) + " = ?", stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  stmt->BindInt(1, CurrentId());
+  const int rc = stmt->Step();
+  if (rc != SQLITE_DONE) return db_.LastError(rc);
+  // The deleted row stays the point from which the next move continues.
+  current_.reset();
+  return Status::Ok();
+}
+
+Status Recordset::MoveToBookmark(std::int64_t bookmark) {
+  std::optional<Row> row;
+  Status status = FetchRowById(bookmark, nullptr, row);
+  if (!status.ok()) return status;
+  if (!row) return Status::Error(Status::Code::kNotFound, "Not a valid bookmark");
+  ResetPosition();
+  SetCurrent(std::move(*row));
+  return Status::Ok();
+}
+
+}  // namespace trackwise::catalogue

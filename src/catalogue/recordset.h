@@ -1,0 +1,139 @@
+// Recordsets: the one way the program reads and changes a catalogue.
+//
+// A table recordset (updatable) covers a whole table in ascending identifier
+// order and sees every change made through the catalogue at once. A snapshot
+// (read-only) walks a table in its display order; rows added after it was
+// opened or re-queried stay out of it until the next Requery().
+//
+// Neither kind copies its table into memory: rows are fetched in small,
+// growing batches by indexed queries that continue after the current row's
+// key, and no statement stays open between calls, so no read lock is held
+// while the program waits for the user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/criterion.h"
+#include "catalogue/schema.h"
+#include "catalogue/value.h"
+#include "common/status.h"
+#include "platform/sqlite.h"
+
+namespace trackwise::catalogue {
+
+using Row = std::vector<Value>;
+
+class Recordset {
+ public:
+  enum class Kind { kTable, kSnapshot };
+
+  // Opens a recordset over `table`, positioned at its first row. `db` must
+  // outlive the recordset.
+  static Result<std::unique_ptr<Recordset>> Open(const sqlite::Database& db, Table table, Kind kind);
+
+  Kind kind() const { return kind_; }
+  const TableDef& def() const { return def_; }
+
+  // Position. BOF and EOF are both set when the recordset holds no row.
+  bool IsBOF() const { return bof_; }
+  bool IsEOF() const { return eof_; }
+  bool NoMatch() const { return noMatch_; }
+  void MoveFirst();
+  void MoveNext();
+  void MoveLast();
+
+  // Finds the first (next) row in the recordset's order that matches every
+  // term; texts compare as the catalogue compares them. Returns whether one
+  // was found; without a match the position stays where it was.
+  bool FindFirst(const Criterion& criterion);
+  bool FindNext(const Criterion& criterion);
+
+  // Rows in the recordset (for a snapshot: as of its last Requery).
+  std::int64_t RecordCount();
+
+  // A field of the current row by name; Null when there is no current row.
+  const Value& Field(std::string_view name) const;
+  bool HasCurrentRow() const { return current_.has_value(); }
+
+  // Re-runs the query: a snapshot then includes every row added since, and
+  // the position returns to the first row.
+  Status Requery();
+
+  // The error of the last move or find that failed, if any.
+  const Status& LastError() const { return lastError_; }
+
+  // Writing (table recordsets only). AddNew or Edit opens the edit buffer,
+  // SetField fills it, Update writes it. A failed Update keeps the buffer so
+  // that a caller can change a field and try again; CancelUpdate drops it.
+  Status AddNew();
+  Status Edit();
+  Status SetField(std::string_view name, Value value);
+  Status Update();
+  void CancelUpdate();
+  Status Delete();
+
+  // Bookmark of the last row written by Update: its identifier (0: none).
+  std::int64_t LastModified() const { return lastModified_; }
+  Status MoveToBookmark(std::int64_t bookmark);
+
+ private:
+  struct Window {
+    std::vector<Row> rows;
+    std::size_t next = 0;               // index of the next row to hand out
+    std::optional<Criterion> filter;    // nullopt: plain moves
+    bool complete = false;              // nothing follows rows.back()
+    std::int64_t stamp = 0;             // connection change count at fetch time
+    std::size_t size = 0;               // batch size used for this window
+    bool valid = false;
+  };
+  enum class EditMode { kNone, kAdd, kEdit };
+
+  Recordset(const sqlite::Database& db, Table table, Kind kind);
+
+  Status Prepare(const std::string& sql, sqlite::Statement*& out);
+  Status CheckCriterion(const Criterion& criterion) const;
+  Status FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size);
+  Status FetchRowById(std::int64_t id, const Criterion* filter, std::optional<Row>& out);
+  Status ReadMaxId();
+  void ReadRow(sqlite::Statement& stmt, Row& row) const;
+  // Hands out the next row of the window (fetching more as needed);
+  // false when none is left or an error occurred.
+  bool Advance(const std::optional<Criterion>& filter);
+  void SetCurrent(Row row);
+  void ResetPosition();
+  std::int64_t ChangeStamp() const;
+  std::int64_t CurrentId() const;
+
+  const sqlite::Database& db_;
+  const TableDef& def_;
+  Kind kind_;
+  std::vector<int> order_;  // field indexes of the order
+  int idIndex_ = 0;
+  std::string columns_;
+  std::int64_t maxId_ = 0;  // snapshots: the largest identifier at Requery
+  std::optional<std::int64_t> count_;
+
+  std::optional<Row> current_;
+  std::optional<Row> key_;  // the row the next move continues after
+  bool bof_ = true;
+  bool eof_ = true;
+  bool noMatch_ = false;
+  Window window_;
+  Status lastError_;
+
+  EditMode edit_ = EditMode::kNone;
+  Row buffer_;
+  std::vector<bool> dirty_;
+  std::int64_t editId_ = 0;
+  std::int64_t lastModified_ = 0;
+
+  std::unordered_map<std::string, sqlite::Statement> statements_;
+};
+
+}  // namespace trackwise::catalogue

@@ -1,0 +1,39 @@
+// trackwise-cli tree FILE: prints the folder tree in display order.
+#include "browser/folder_source.h"
+#include "catalogue/catalogue.h"
+#include "cli/command.h"
+
+namespace trackwise::cli {
+
+namespace {
+
+class TreeCommand : public Command {
+ public:
+  std::string name() const override { return "tree"; }
+  std::string usage() const override { return "tree FILE"; }
+  std::string description() const override {
+    return "Print the catalogue's categories, artists and albums, one per line: indent, folder key, name.";
+  }
+  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+    if (args.size() != 1) {
+      err << "Usage: trackwise-cli " << usage() << "\n";
+      return 1;
+    }
+    auto opened = catalogue::Catalogue::Open(args[0]);
+    if (!opened.ok()) {
+      err << "trackwise-cli: " << opened.status().message() << "\n";
+      return 1;
+    }
+    browser::WalkFolderTree(**opened, [&out](const browser::FolderEntry& entry, int depth) {
+      out << std::string(2 * depth, ' ') << browser::FolderKey(entry.ref) << ' ' << entry.name << '\n';
+    });
+    out.flush();
+    return out ? 0 : 1;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeTreeCommand() { return std::make_unique<TreeCommand>(); }
+
+}  // namespace trackwise::cli

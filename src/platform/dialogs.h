@@ -1,0 +1,42 @@
+// Message boxes and file dialogs, as the program asks for them. The windows
+// get a Qt implementation; tests get ScriptedDialogs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trackwise::platform {
+
+inline constexpr const char* kAppTitle = "Trackwise";
+
+enum class MsgButtons { kOk, kOkCancel, kYesNo };
+enum class MsgIcon { kNone, kExclamation, kInformation, kQuestion, kCritical };
+enum class MsgAnswer { kOk, kCancel, kYes, kNo };
+
+struct FileDialogOptions {
+  std::string title;
+  std::string fileName;    // initial name, or a pattern such as "*.mdb"
+  std::string filter;      // classic form: "Name (*.X)|*.x|All Files (*.*)|*.*"
+  std::string defaultExt;  // appended when the chosen name has none
+  bool mustExist = false;  // the chosen file (and its directory) must exist
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A modal message box; the title defaults to the application title.
+  virtual MsgAnswer ShowMessage(const std::string& text, MsgButtons buttons = MsgButtons::kOk,
+                                MsgIcon icon = MsgIcon::kNone, const std::string& title = kAppTitle) = 0;
+  // The chosen path, or nothing when the user cancelled.
+  virtual std::optional<std::string> OpenFile(const FileDialogOptions& options) = 0;
+  virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
+};
+
+// Turns a classic filter ("Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*")
+// into one entry per pair in the form file dialogs on Linux expect, with each
+// pattern in both letter cases and "*.*" meaning every file:
+// {"Trackwise Files (*.mdb *.MDB)", "All Files (*)"}.
+std::vector<std::string> ConvertFileFilter(const std::string& classic);
+
+}  // namespace trackwise::platform

@@ -1,0 +1,70 @@
+#include "platform/qt_dialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace trackwise::platform {
+
+namespace {
+
+QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                                 const std::string& title) {
+  QMessageBox box(parent_);
+  box.setWindowTitle(ToQ(title));
+  box.setText(ToQ(text));
+  switch (icon) {
+    case MsgIcon::kNone: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::kExclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::kInformation: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::kCritical: box.setIcon(QMessageBox::Critical); break;
+  }
+  switch (buttons) {
+    case MsgButtons::kOk: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::kOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+  }
+  box.setAccessibleName(ToQ(title));
+  switch (box.exec()) {
+    case QMessageBox::Yes: return MsgAnswer::kYes;
+    case QMessageBox::No: return MsgAnswer::kNo;
+    case QMessageBox::Cancel: return MsgAnswer::kCancel;
+    default: return buttons == MsgButtons::kYesNo ? MsgAnswer::kNo : MsgAnswer::kOk;
+  }
+}
+
+std::optional<std::string> QtDialogs::RunFileDialog(const FileDialogOptions& options, bool save) {
+  QFileDialog dialog(parent_, ToQ(options.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  QStringList filters;
+  for (const std::string& filter : ConvertFileFilter(options.filter)) filters << ToQ(filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(options.defaultExt).toLower());
+  if (!options.fileName.empty()) {
+    const QFileInfo initial(ToQ(options.fileName));
+    if (initial.isAbsolute() || options.fileName.find('/') != std::string::npos) {
+      dialog.setDirectory(initial.absolutePath());
+    }
+    dialog.selectFile(initial.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+}
+
+std::optional<std::string> QtDialogs::OpenFile(const FileDialogOptions& options) {
+  return RunFileDialog(options, false);
+}
+
+std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options) {
+  return RunFileDialog(options, true);
+}
+
+}  // namespace trackwise::platform

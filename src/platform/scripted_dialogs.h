@@ -1,0 +1,47 @@
+// Dialogs answered from a script, for tests: every box and file dialog shown
+// is recorded, and answers are taken in order from the queues. A message box
+// without a scripted answer gets its first button; a file dialog without one
+// is cancelled.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace trackwise::platform {
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Shown {
+    enum class Kind { kMessage, kOpenFile, kSaveFile } kind;
+    std::string text;  // message text, or the file dialog's title
+    std::string title;
+    MsgButtons buttons = MsgButtons::kOk;
+    MsgIcon icon = MsgIcon::kNone;
+    FileDialogOptions options;
+  };
+
+  void AnswerMessage(MsgAnswer answer) { messageAnswers_.push_back(answer); }
+  // A path to choose, or nothing to cancel.
+  void AnswerFile(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
+
+  const std::vector<Shown>& shown() const { return shown_; }
+  void Clear() { shown_.clear(); }
+
+  MsgAnswer ShowMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                        const std::string& title) override;
+  std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
+  std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+
+ private:
+  std::optional<std::string> NextFile(Shown::Kind kind, const FileDialogOptions& options);
+
+  std::deque<MsgAnswer> messageAnswers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::vector<Shown> shown_;
+};
+
+}  // namespace trackwise::platform

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "browser/folder_key.h"
+#include "catalogue/criterion.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "common/wildcard.h"
+#include "platform/dialogs.h"
+
+namespace trackwise {
+namespace {
+
+TEST(NumText, LeavesABlankForTheSignOfZeroAndPositiveNumbers) {
+  EXPECT_EQ(NumText(0), " 0");
+  EXPECT_EQ(NumText(12), " 12");
+  EXPECT_EQ(NumText(-1), "-1");
+  EXPECT_EQ(NumText(40000), " 40000");
+}
+
+TEST(Criterion, PrintsItsClassicTextForm) {
+  using catalogue::Criterion;
+  EXPECT_EQ(Criterion("CategoryID", 12).ToString(), "CategoryID =  12");
+  EXPECT_EQ(Criterion("ArtistName", "x").And("CategoryID", 3).ToString(), "ArtistName = \"x\" AND CategoryID =  3");
+  EXPECT_EQ(Criterion("CategoryID", 4).And("ArtistID", -1).And("AlbumID", -1).ToString(),
+            "CategoryID =  4 AND ArtistID = -1 AND AlbumID = -1");
+  // Texts are printed as they are; they never become part of a query.
+  EXPECT_EQ(Criterion("CategoryName", "Say \"Hi\"").ToString(), "CategoryName = \"Say \"Hi\"\"");
+}
+
+TEST(Utf8Length, CountsCharactersNotBytes) {
+  EXPECT_EQ(Utf8Length("TEMP$$$$.M3U"), 12u);
+  EXPECT_EQ(Utf8Length("Müsik"), 5u);
+  EXPECT_EQ(Utf8Length("\xff\xfe"), 2u);  // stray bytes count one each
+}
+
+TEST(Wildcard, MatchesLikeTheClassicFileSearch) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.mdb", "Music Collection.mdb", true},
+      {"*.mdb", "Music Collection.MDB", true},
+      {"*.MP3", "song.mp3", true},
+      {"*.MP3", "song.Mp3", true},
+      {"*.MP3", "song.mp2", false},
+      {"*.MP3", "song.mp3.txt", false},
+      {"*.*", "README", true},
+      {"?.mdb", "a.mdb", true},
+      {"?.mdb", "ä.mdb", true},
+      {"?.mdb", "ab.mdb", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"[ab].mdb", "a.mdb", false},
+      {"[ab].mdb", "[ab].mdb", true},
+      {"*", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(FolderKey, WritesAndParsesTheThreeKinds) {
+  using browser::FolderKind;
+  EXPECT_EQ(browser::FolderKey(FolderKind::kCategory, 12), "C 12");
+  EXPECT_EQ(browser::FolderKey(FolderKind::kArtist, 7), "A 7");
+  EXPECT_EQ(browser::FolderKey(FolderKind::kAlbum, 3), "AL 3");
+  EXPECT_EQ(browser::FolderKey(FolderKind::kArtist, 40000), "A 40000");
+
+  struct Case {
+    const char* key;
+    FolderKind kind;
+    std::int64_t id;
+  } cases[] = {
+      {"C 12", FolderKind::kCategory, 12}, {"A 7", FolderKind::kArtist, 7}, {"AL 3", FolderKind::kAlbum, 3},
+      {"AL 20000", FolderKind::kAlbum, 20000}, {"C", FolderKind::kNone, 0}, {"X 1", FolderKind::kNone, 0},
+      {"c 1", FolderKind::kNone, 0}, {"", FolderKind::kNone, 0}, {"A 5x", FolderKind::kArtist, 5},
+  };
+  for (const Case& c : cases) {
+    const auto ref = browser::ParseFolderKey(c.key);
+    EXPECT_EQ(ref.kind, c.kind) << c.key;
+    EXPECT_EQ(ref.id, c.id) << c.key;
+  }
+}
+
+TEST(FileFilter, BecomesOneEntryPerPairWithBothLetterCases) {
+  EXPECT_EQ(platform::ConvertFileFilter("Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*"),
+            (std::vector<std::string>{"Trackwise Files (*.mdb *.MDB)", "All Files (*)"}));
+  EXPECT_EQ(platform::ConvertFileFilter("MPEG Audio Layer Files (*.MP*)|*.mp*|MPEG Layer III Files (*.MP3)|*.mp3"),
+            (std::vector<std::string>{"MPEG Audio Layer Files (*.mp* *.MP*)", "MPEG Layer III Files (*.mp3 *.MP3)"}));
+}
+
+}  // namespace
+}  // namespace trackwise

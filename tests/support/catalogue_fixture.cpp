@@ -1,0 +1,26 @@
+#include "support/catalogue_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "catalogue/catalogue.h"
+
+namespace trackwise::test {
+
+void CreateCatalogue(const std::string& path) {
+  const Status status = catalogue::Catalogue::Create(path);
+  ASSERT_TRUE(status.ok()) << status.message();
+}
+
+void ExecSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+}  // namespace trackwise::test

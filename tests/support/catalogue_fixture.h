@@ -1,0 +1,14 @@
+// Catalogue files for tests: a new empty catalogue, filled with plain SQL so
+// that the engine under test is not used to build its own fixture.
+#pragma once
+
+#include <string>
+
+namespace trackwise::test {
+
+// Creates an empty catalogue at `path` (the program's own layout).
+void CreateCatalogue(const std::string& path);
+// Runs SQL statements on the file at `path`; fails the test on error.
+void ExecSql(const std::string& path, const std::string& sql);
+
+}  // namespace trackwise::test
