@@ -64,7 +64,7 @@ Status Recordset::CheckCriterion(const Criterion& criterion) const {
 
 std::int64_t Recordset::ChangeStamp() const { return sqlite3_total_changes64(db_.get()); }
 
-std::int64_t Recordset::CurrentId() const { return current_ ? (*current_)[idIndex_].ToInt() : 0; }
+std::int64_t Recordset::CurrentId() const { return onRow_ ? (*position_)[idIndex_].ToInt() : 0; }
 
 void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
   row.resize(def_.fields.size());
@@ -162,7 +162,7 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   if (rc != SQLITE_DONE) return db_.LastError(rc);
   window.complete = window.rows.size() < size;
   window.valid = true;
-  window_ = std::move(window);
+  ReplaceWindow(std::move(window));
   return Status::Ok();
 }
 
@@ -205,48 +205,68 @@ Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::op
 
 bool Recordset::Advance(const std::optional<Criterion>& filter) {
   if (!window_.valid || window_.filter != filter) {
-    const Row* after = key_ ? &*key_ : nullptr;
     const std::size_t size = kind_ == Kind::kTable ? kFirstTableBatch : kFirstSnapshotBatch;
-    lastError_ = FetchWindow(filter, after, size);
+    lastError_ = FetchWindow(filter, position_, size);
     if (!lastError_.ok()) return false;
   }
   for (;;) {
     if (window_.next < window_.rows.size()) {
-      Row& candidate = window_.rows[window_.next++];
+      const std::size_t index = window_.next++;
       if (kind_ == Kind::kTable && window_.stamp != ChangeStamp()) {
         // The catalogue changed since this batch was read: take the row as it
         // is now, if it still exists and still matches.
         std::optional<Row> fresh;
-        lastError_ = FetchRowById(candidate[idIndex_].ToInt(), filter ? &*filter : nullptr, fresh);
+        lastError_ = FetchRowById(window_.rows[index][idIndex_].ToInt(), filter ? &*filter : nullptr, fresh);
         if (!lastError_.ok()) return false;
-        key_ = candidate;
-        if (!fresh) continue;
-        SetCurrent(std::move(*fresh));
+        if (!fresh) {
+          position_ = &window_.rows[index];
+          onRow_ = false;
+          continue;
+        }
+        StandOnRow(std::move(*fresh));
         return true;
       }
-      SetCurrent(candidate);
+      StandOnWindowRow(index);
       return true;
     }
     const bool stale = kind_ == Kind::kTable && window_.stamp != ChangeStamp();
     if (window_.complete && !stale) return false;
-    const Row after = window_.rows.empty() ? (key_ ? *key_ : Row()) : window_.rows.back();
-    const std::size_t size = Grow(window_.size);
-    lastError_ = FetchWindow(filter, after.empty() ? nullptr : &after, size);
+    const Row* after = window_.rows.empty() ? position_ : &window_.rows.back();
+    lastError_ = FetchWindow(filter, after, Grow(window_.size));
     if (!lastError_.ok()) return false;
     if (window_.rows.empty()) return false;
   }
 }
 
-void Recordset::SetCurrent(Row row) {
-  key_ = row;
-  current_ = std::move(row);
+void Recordset::StandOnWindowRow(std::size_t index) {
+  position_ = &window_.rows[index];
+  onRow_ = true;
   bof_ = eof_ = false;
+}
+
+void Recordset::StandOnRow(Row row) {
+  detached_ = std::move(row);
+  position_ = &*detached_;
+  onRow_ = true;
+  bof_ = eof_ = false;
+}
+
+void Recordset::ReplaceWindow(Window window) {
+  // `position_` may point into the rows about to go: keep that row.
+  const bool inWindow = position_ && !window_.rows.empty() && position_ >= window_.rows.data() &&
+                        position_ < window_.rows.data() + window_.rows.size();
+  if (inWindow) {
+    detached_ = std::move(*position_);
+    position_ = &*detached_;
+  }
+  window_ = std::move(window);
 }
 
 void Recordset::ResetPosition() {
   window_ = Window();
-  current_.reset();
-  key_.reset();
+  position_ = nullptr;
+  onRow_ = false;
+  detached_.reset();
 }
 
 void Recordset::MoveFirst() {
@@ -258,7 +278,7 @@ void Recordset::MoveNext() {
   if (eof_) return;
   if (!Advance(std::nullopt)) {
     eof_ = true;
-    current_.reset();
+    onRow_ = false;
   }
 }
 
@@ -283,47 +303,45 @@ void Recordset::MoveLast() {
     bof_ = eof_ = true;
     return;
   }
-  Row row;
-  ReadRow(*stmt, row);
-  // The last row is the end of a plain walk; a table may still grow behind it.
-  window_.rows.push_back(row);
-  window_.next = 1;
-  window_.complete = kind_ == Kind::kSnapshot;
-  window_.stamp = ChangeStamp();
-  window_.size = 1;
-  window_.valid = true;
-  SetCurrent(std::move(row));
+  Window window;
+  window.rows.emplace_back();
+  ReadRow(*stmt, window.rows.back());
+  // The last row ends a plain walk; a table may still grow behind it.
+  window.next = 1;
+  window.complete = kind_ == Kind::kSnapshot;
+  window.stamp = ChangeStamp();
+  window.size = 1;
+  window.valid = true;
+  window_ = std::move(window);
+  StandOnWindowRow(0);
 }
 
 bool Recordset::FindFirst(const Criterion& criterion) {
   // Keep the position in case nothing matches.
-  auto savedCurrent = current_;
-  auto savedKey = key_;
-  const bool bof = bof_, eof = eof_;
-  window_ = Window();
-  key_.reset();
+  std::optional<Row> saved;
+  if (position_) saved = *position_;
+  const bool onRow = onRow_, bof = bof_, eof = eof_;
+  ResetPosition();
   if (Advance(criterion)) {
     noMatch_ = false;
     return true;
   }
-  current_ = std::move(savedCurrent);
-  key_ = std::move(savedKey);
+  ResetPosition();
+  if (saved) {
+    detached_ = std::move(saved);
+    position_ = &*detached_;
+  }
+  onRow_ = onRow;
   bof_ = bof;
   eof_ = eof;
-  window_ = Window();
   noMatch_ = true;
   return false;
 }
 
 bool Recordset::FindNext(const Criterion& criterion) {
-  if (Advance(criterion)) {
-    noMatch_ = false;
-    return true;
-  }
-  // The search went to the end: keep the row we were on.
-  if (current_) key_ = current_;
-  noMatch_ = true;
-  return false;
+  // Without a match the recordset stays on the row it was on.
+  noMatch_ = !Advance(criterion);
+  return !noMatch_;
 }
 
 std::int64_t Recordset::RecordCount() {
@@ -346,9 +364,9 @@ std::int64_t Recordset::RecordCount() {
 }
 
 const Value& Recordset::Field(std::string_view name) const {
-  if (!current_) return kNull;
+  if (!onRow_) return kNull;
   const int index = def_.FieldIndex(name);
-  return index < 0 ? kNull : (*current_)[index];
+  return index < 0 ? kNull : (*position_)[index];
 }
 
 Status Recordset::Requery() {
@@ -372,9 +390,9 @@ Status Recordset::AddNew() {
 
 Status Recordset::Edit() {
   if (kind_ != Kind::kTable) return NotUpdatable();
-  if (!current_) return Status::Error(Status::Code::kNotFound, "No current record");
+  if (!onRow_) return Status::Error(Status::Code::kNotFound, "No current record");
   edit_ = EditMode::kEdit;
-  buffer_ = *current_;
+  buffer_ = *position_;
   dirty_.assign(def_.fields.size(), false);
   editId_ = CurrentId();
   return Status::Ok();
@@ -440,12 +458,9 @@ Status Recordset::Update() {
   } else {
     lastModified_ = dirty_[idIndex_] ? buffer_[idIndex_].ToInt() : editId_;
     // The recordset sees its own change at once.
-    if (current_ && CurrentId() == editId_) {
+    if (onRow_ && CurrentId() == editId_) {
       std::optional<Row> fresh;
-      if (FetchRowById(lastModified_, nullptr, fresh).ok() && fresh) {
-        current_ = *fresh;
-        key_ = std::move(*fresh);
-      }
+      if (FetchRowById(lastModified_, nullptr, fresh).ok() && fresh) *position_ = std::move(*fresh);
     }
   }
   edit_ = EditMode::kNone;
@@ -456,7 +471,7 @@ void Recordset::CancelUpdate() { edit_ = EditMode::kNone; }
 
 Status Recordset::Delete() {
   if (kind_ != Kind::kTable) return NotUpdatable();
-  if (!current_) return Status::Error(Status::Code::kNotFound, "No current record");
+  if (!onRow_) return Status::Error(Status::Code::kNotFound, "No current record");
   sqlite::Statement* stmt = nullptr;
   Status status =
       Prepare("DELETE FROM " + std::string(def_.name) + " WHERE " + std::string(def_.idField) + " = ?", stmt);
@@ -466,7 +481,7 @@ Status Recordset::Delete() {
   const int rc = stmt->Step();
   if (rc != SQLITE_DONE) return db_.LastError(rc);
   // The deleted row stays the point from which the next move continues.
-  current_.reset();
+  onRow_ = false;
   return Status::Ok();
 }
 
@@ -476,7 +491,7 @@ Status Recordset::MoveToBookmark(std::int64_t bookmark) {
   if (!status.ok()) return status;
   if (!row) return Status::Error(Status::Code::kNotFound, "Not a valid bookmark");
   ResetPosition();
-  SetCurrent(std::move(*row));
+  StandOnRow(std::move(*row));
   return Status::Ok();
 }
 

@@ -59,7 +59,7 @@ class Recordset {
 
   // A field of the current row by name; Null when there is no current row.
   const Value& Field(std::string_view name) const;
-  bool HasCurrentRow() const { return current_.has_value(); }
+  bool HasCurrentRow() const { return onRow_; }
 
   // Re-runs the query: a snapshot then includes every row added since, and
   // the position returns to the first row.
@@ -105,7 +105,11 @@ class Recordset {
   // Hands out the next row of the window (fetching more as needed);
   // false when none is left or an error occurred.
   bool Advance(const std::optional<Criterion>& filter);
-  void SetCurrent(Row row);
+  // Stands on row `index` of the window, or on a row of its own.
+  void StandOnWindowRow(std::size_t index);
+  void StandOnRow(Row row);
+  // Replaces the window; a position inside the old one is kept as a copy.
+  void ReplaceWindow(Window window);
   void ResetPosition();
   std::int64_t ChangeStamp() const;
   std::int64_t CurrentId() const;
@@ -119,8 +123,12 @@ class Recordset {
   std::int64_t maxId_ = 0;  // snapshots: the largest identifier at Requery
   std::optional<std::int64_t> count_;
 
-  std::optional<Row> current_;
-  std::optional<Row> key_;  // the row the next move continues after
+  // The row the recordset stands on, or last stood on: the next move
+  // continues after it. It points into window_.rows or at detached_, so a
+  // walk never copies rows.
+  Row* position_ = nullptr;
+  bool onRow_ = false;  // position_ is a current row (not deleted, not past the end)
+  std::optional<Row> detached_;
   bool bof_ = true;
   bool eof_ = true;
   bool noMatch_ = false;

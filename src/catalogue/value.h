@@ -1,6 +1,7 @@
 // A field value of a catalogue row: empty (Null), a whole number or a text.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,8 +12,8 @@ namespace trackwise::catalogue {
 class Value {
  public:
   Value() = default;
-  Value(std::int64_t v) : v_(v) {}                  // NOLINT: implicit by design
-  Value(int v) : v_(static_cast<std::int64_t>(v)) {}  // NOLINT
+  template <std::integral T>
+  Value(T v) : v_(static_cast<std::int64_t>(v)) {}  // NOLINT: implicit by design
   Value(std::string v) : v_(std::move(v)) {}        // NOLINT
   Value(const char* v) : v_(std::string(v)) {}      // NOLINT
 

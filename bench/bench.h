@@ -1,0 +1,36 @@
+// Shared pieces of trackwise-bench: figures, clocks, memory and the cache
+// directory for generated data.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trackwise::bench {
+
+// Prints one figure as "BENCH <name> <value> <unit>".
+void Report(const std::string& name, double value, const std::string& unit);
+
+// Resident memory of this process in MiB.
+double ResidentMiB();
+
+// Directory for generated data that may be kept between runs.
+std::string CacheDir();
+
+class Stopwatch {
+ public:
+  Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+  double Ms() const { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count(); }
+  double Us() const { return Ms() * 1000.0; }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+double Median(std::vector<double> values);
+
+// Reads "--name value" from the arguments, or returns `fallback`.
+std::int64_t IntOption(const std::vector<std::string>& args, const std::string& name, std::int64_t fallback);
+
+}  // namespace trackwise::bench

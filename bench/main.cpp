@@ -1,0 +1,20 @@
+// trackwise-bench: speed and memory figures, one "BENCH name value unit" line
+// per figure.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace trackwise::bench {
+int CatalogueBench(const std::vector<std::string>& args);
+}
+
+int main(int argc, char* argv[]) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string area = args.empty() ? "" : args[0];
+  const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+  if (area == "catalogue") return trackwise::bench::CatalogueBench(rest);
+  std::fprintf(stderr,
+               "Usage: trackwise-bench AREA [OPTIONS]\n"
+               "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n");
+  return area.empty() || area == "--help" ? 0 : 1;
+}
