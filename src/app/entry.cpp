@@ -7,16 +7,19 @@
 
 namespace trackwise::app {
 
-std::unique_ptr<frmMain> StartProgram(SingleInstance& instance, platform::Dialogs& dialogs) {
-  if (!instance.Claim()) {
-    dialogs.ShowMessage("Program already active!");
-    // This instance no longer goes by the program's title, so that only the
-    // running one answers to it.
-    QGuiApplication::setApplicationDisplayName("Trackwise - Duplicate instance");
-    instance.ActivateRunning();
-    return nullptr;
-  }
-  auto window = std::make_unique<frmMain>(dialogs);
+bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs) {
+  if (instance.Claim()) return false;
+  dialogs.ShowMessage("Program already active!");
+  // This instance no longer goes by the program's title, so that only the
+  // running one answers to it.
+  QGuiApplication::setApplicationDisplayName("Trackwise - Duplicate instance");
+  instance.ActivateRunning();
+  return true;
+}
+
+std::unique_ptr<frmMain> ShowMainWindow(SingleInstance& instance, platform::Dialogs& dialogs,
+                                        platform::SettingsStore& store) {
+  auto window = std::make_unique<frmMain>(dialogs, store);
   QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), &frmMain::ShowInFront);
   window->Form_Load();
   window->show();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 namespace trackwise::app {
 
@@ -11,9 +12,13 @@ class SingleInstance;
 class frmMain;
 
 // Checks for a running instance. When one runs, shows "Program already
-// active!", asks it to come to the front and returns nullptr: no window is
-// created and no setting is touched. Otherwise creates, loads and shows the
-// main window, which from then on answers later starts.
-std::unique_ptr<frmMain> StartProgram(SingleInstance& instance, platform::Dialogs& dialogs);
+// active!", asks it to come to the front and returns true: this start must
+// end without creating a window or touching a setting.
+bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs);
+
+// Creates, loads and shows the main window, which from then on answers later
+// starts by coming to the front.
+std::unique_ptr<frmMain> ShowMainWindow(SingleInstance& instance, platform::Dialogs& dialogs,
+                                        platform::SettingsStore& store);
 
 }  // namespace trackwise::app

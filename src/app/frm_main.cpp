@@ -1,32 +1,135 @@
 #include "app/frm_main.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
-#include <QEvent>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 
+#include "app/file_exists.h"
 #include "app/frm_about.h"
 #include "app/icons.h"
+#include "common/twips.h"
+#include "browser/frame_layout.h"
+#include "browser/toolbar_buttons.h"
+#include "browser/track_list_view.h"
+#include "playlist/frm_playlist.h"
 
 namespace trackwise::app {
 
-frmMain::frmMain(platform::Dialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+namespace {
+
+constexpr const char* kCatalogueFilter = "Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*";
+constexpr const char* kTrayTip = "<= Trackwise =>";
+constexpr double kCaptionStripTwips = 300;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Menu texts treat '&' as the access key; a path shows its own '&' as is.
+QString MenuCaption(const std::string& caption) {
+  if (caption.size() <= 3) return Q(caption);
+  return Q(caption.substr(0, 3)) + Q(caption.substr(3)).replace('&', "&&");
+}
+
+QIcon ButtonIcon(QStyle* style, const std::string& key) {
+  static const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
+      {"Open", QStyle::SP_DialogOpenButton},      {"Compact", QStyle::SP_DriveHDIcon},
+      {"Import", QStyle::SP_DirOpenIcon},         {"Insert", QStyle::SP_FileDialogNewFolder},
+      {"Delete", QStyle::SP_TrashIcon},           {"Options", QStyle::SP_FileDialogDetailedView},
+      {"Go", QStyle::SP_ComputerIcon},            {"Playlist", QStyle::SP_FileDialogListView},
+      {"Alarm", QStyle::SP_MessageBoxWarning},    {"Info", QStyle::SP_MessageBoxInformation},
+      {"About", QStyle::SP_DialogHelpButton},     {"Stop", QStyle::SP_MediaStop},
+      {"Play", QStyle::SP_MediaPlay},             {"Pause", QStyle::SP_MediaPause},
+      {"Prev", QStyle::SP_MediaSkipBackward},     {"Next", QStyle::SP_MediaSkipForward},
+  };
+  for (const auto& [name, pixmap] : kIcons) {
+    if (key == name) return style->standardIcon(pixmap);
+  }
+  return {};
+}
+
+}  // namespace
+
+frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), store_(store), endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName("frmMain");
   setWindowTitle(" Trackwise");
   setAccessibleName("Trackwise");
   setWindowIcon(AppIcon());
-  current_.DatabasePath = "Music Collection.mdb";
+  current_.DatabasePath = settings_.DatabasePath;
   CreateMenus();
+  CreateToolbar(browser::DefaultToolbarArrangement());
+  CreatePanes();
+  CreateStatusBar();
 }
 
 frmMain::~frmMain() = default;
 
+int frmMain::Px(double twips) const { return TwipsToPixels(twips, logicalDpiX()); }
+double frmMain::Twips(int pixels) const { return PixelsToTwips(pixels, logicalDpiX()); }
+
+// ---------------------------------------------------------------- building
+
 void frmMain::CreateMenus() {
   mnuFile = menuBar()->addMenu("&File");
   mnuFile->setObjectName("mnuFile");
+  // Open, Save As, Compact, Import and Tag Info come with their own commands.
+  mnuFileOpen = mnuFile->addAction("&Open");
+  mnuFileOpen->setShortcut(QKeySequence("Ctrl+O"));
+  mnuFileSaveAs = mnuFile->addAction("&Save As...");
+  mnuFile->addSeparator();
+  mnuFileCompact = mnuFile->addAction("&Compact database");
+  mnuFileCompact->setShortcut(QKeySequence("Ctrl+C"));
+  mnuFileImport = mnuFile->addAction("&Import data from disk");
+  mnuFileImport->setShortcut(QKeySequence("Ctrl+I"));
+  mnuFile->addSeparator();
+  mnuFileInfo = mnuFile->addAction("MP3 &Tag Info");
+  mnuFileInfo->setShortcut(QKeySequence("Ctrl+T"));
+  for (QAction* pending : {mnuFileOpen, mnuFileSaveAs, mnuFileCompact, mnuFileImport, mnuFileInfo}) {
+    pending->setEnabled(false);
+  }
+  mnuFileBar3 = mnuFile->addSeparator();
+  mnuFileBar3->setVisible(false);
+  for (int i = 0; i < RecentList::kSize; ++i) {
+    mnuFileMRU[i] = mnuFile->addAction(QString(), this, [this, i] { mnuFileMRU_Click(i); });
+    mnuFileMRU[i]->setObjectName(QStringLiteral("mnuFileMRU%1").arg(i));
+    mnuFileMRU[i]->setVisible(false);
+  }
+  mnuFileBar4 = mnuFile->addSeparator();
   mnuFileExit = mnuFile->addAction("E&xit", this, &frmMain::mnuFileExit_Click);
   mnuFileExit->setObjectName("mnuFileExit");
+
+  mnuView = menuBar()->addMenu("&View");
+  mnuView->setObjectName("mnuView");
+  mnuViewToolbar = mnuView->addAction("&Toolbar", this, &frmMain::mnuViewToolbar_Click);
+  mnuViewToolbar->setCheckable(true);
+  mnuViewStatusBar = mnuView->addAction("Status &Bar", this, &frmMain::mnuViewStatusBar_Click);
+  mnuViewStatusBar->setCheckable(true);
+  mnuView->addSeparator();
+  mnuViewPlaylist = mnuView->addAction("&Playlist", this, &frmMain::mnuViewPlaylist_Click);
+  mnuViewPlaylist->setCheckable(true);
+  mnuView->addSeparator();
+  const std::pair<int, const char*> modes[] = {{0, "Lar&ge Icons"}, {2, "S&mall Icons"}, {3, "&Details"}};
+  for (const auto& [index, caption] : modes) {
+    const int mode = index;
+    mnuViewListMode[mode] = mnuView->addAction(caption, this, [this, mode] { mnuViewListMode_Click(mode); });
+    mnuViewListMode[mode]->setCheckable(true);
+  }
+  mnuView->addSeparator();
+  mnuViewRefresh = mnuView->addAction("&Refresh", this, &frmMain::mnuViewRefresh_Click);
+  mnuViewRefresh->setShortcut(QKeySequence(Qt::Key_F5));
 
   mnuHelp = menuBar()->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
@@ -34,16 +137,116 @@ void frmMain::CreateMenus() {
   mnuHelpAbout->setObjectName("mnuHelpAbout");
 }
 
+void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
+  if (!tbToolBar) {
+    tbToolBar = addToolBar("Toolbar");
+    tbToolBar->setObjectName("tbToolBar");
+    tbToolBar->setAccessibleName("Toolbar");
+    tbToolBar->setMovable(false);
+  }
+  tbToolBar->clear();
+  toolbarArrangement_ = arrangement;
+  for (const std::string& key : arrangement) {
+    if (key == browser::kToolbarSeparator) {
+      tbToolBar->addSeparator();
+      continue;
+    }
+    const browser::ToolbarButton* button = browser::FindToolbarButton(key);
+    QAction* action = tbToolBar->addAction(ButtonIcon(style(), key), Q(std::string(button->tip)));
+    action->setObjectName(Q(key));
+    action->setToolTip(Q(std::string(button->tip)));
+    action->setStatusTip(Q(std::string(button->description)));
+    const QString name = Q(key);
+    connect(action, &QAction::triggered, this, [this, name] { tbToolBar_ButtonClick(name); });
+  }
+}
+
+void frmMain::CreatePanes() {
+  panes_ = new QWidget(this);
+  panes_->setObjectName("panes");
+  setCentralWidget(panes_);
+
+  const char* titles[] = {"Category/Artist:", "Track(s):"};
+  for (int i = 0; i < 2; ++i) {
+    lblTitle[i] = new QLabel(titles[i], panes_);
+    lblTitle[i]->setObjectName(QStringLiteral("lblTitle%1").arg(i));
+    lblTitle[i]->setAccessibleName(titles[i]);
+    lblTitle[i]->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  }
+
+  tvTreeView = new QTreeWidget(panes_);
+  tvTreeView->setObjectName("tvTreeView");
+  tvTreeView->setAccessibleName("Category/Artist:");
+  tvTreeView->setHeaderHidden(true);
+  tvTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lblTitle[0]->setBuddy(tvTreeView);
+
+  lvListView = new browser::TrackListView(panes_);
+  lblTitle[1]->setBuddy(lvListView);
+
+  imgSplitter = new QFrame(panes_);
+  imgSplitter->setObjectName("imgSplitter");
+  imgSplitter->setAccessibleName("Splitter");
+  imgSplitter->setCursor(Qt::SplitHCursor);
+  imgSplitter->installEventFilter(this);
+
+  picSplitter = new QFrame(panes_);
+  picSplitter->setObjectName("picSplitter");
+  picSplitter->setAccessibleName("Splitter bar");
+  picSplitter->setFrameStyle(QFrame::Box | QFrame::Plain);
+  picSplitter->setStyleSheet("background: palette(dark);");
+  picSplitter->hide();
+}
+
+void frmMain::CreateStatusBar() {
+  sbStatusBar = statusBar();
+  sbStatusBar->setObjectName("sbStatusBar");
+  sbStatusBar->setAccessibleName("Status bar");
+  auto* text = new QLabel("Status", sbStatusBar);
+  text->setObjectName("Text");
+  text->setAccessibleName("Status");
+  auto* date = new QLabel(sbStatusBar);
+  date->setObjectName("Date");
+  date->setAccessibleName("Date");
+  auto* time = new QLabel(sbStatusBar);
+  time->setObjectName("Time");
+  time->setAccessibleName("Time");
+  sbStatusBar->addWidget(text, 1);
+  sbStatusBar->addPermanentWidget(date);
+  sbStatusBar->addPermanentWidget(time);
+  auto tick = [date, time] {
+    const QDateTime now = QDateTime::currentDateTime();
+    date->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
+    time->setText(QLocale().toString(now.time(), QLocale::ShortFormat));
+  };
+  tick();
+  auto* clock = new QTimer(this);
+  connect(clock, &QTimer::timeout, this, tick);
+  clock->start(15000);
+}
+
+// ---------------------------------------------------------------- life cycle
+
 void frmMain::Form_Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  const LayoutSettings layout = ReadLayoutSettings(store_);
+  move(Px(layout.MainLeft), Px(layout.MainTop));
+  resize(Px(layout.MainWidth), Px(layout.MainHeight));
+  ApplyPaneGeometry(layout.TreeViewWidth, layout.SplitterLeft, layout.ListViewLeft);
+  SetListMode(layout.ViewMode);
+  for (int c = 0; c < browser::TrackListView::kColumns; ++c) lvListView->setColumnWidth(c, Px(layout.Heading[c]));
+  sbStatusBar->setVisible(layout.Statusbar);
+  mnuViewStatusBar->setChecked(layout.Statusbar);
+  tbToolBar->setVisible(layout.Toolbar);
+  mnuViewToolbar->setChecked(layout.Toolbar);
   firstActivate_ = true;
 }
 
 bool frmMain::event(QEvent* event) {
   // The first activation also runs when the window is first shown, since a
   // desktop without a window manager never activates it.
-  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {
-    if (firstActivate_) QTimer::singleShot(0, this, &frmMain::Form_Activate);
+  if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && firstActivate_) {
+    QTimer::singleShot(0, this, &frmMain::Form_Activate);
   }
   return QMainWindow::event(event);
 }
@@ -51,15 +254,211 @@ bool frmMain::event(QEvent* event) {
 void frmMain::Form_Activate() {
   if (!firstActivate_) return;
   firstActivate_ = false;
+
+  if (const auto stored = store_.Read("Toolbar", "Buttons")) {
+    CreateToolbar(browser::ParseToolbarArrangement(*stored));
+  }
+  for (QAction* action : tbToolBar->actions()) action->setVisible(true);
+
+  ReadActivationSettings(store_, settings_);
+  current_.DatabasePath = settings_.DatabasePath;
+
+  const PlaylistLayout playlist = ReadPlaylistLayout(store_);
+  frmPlaylist_ = new playlist::frmPlaylist(this);
+  for (int n = 0; n < 5; ++n) frmPlaylist_->setPanelVisible(n + 2, playlist.Button[n]);
+  frmPlaylist_->move(Px(playlist.Left), Px(playlist.Top));
+  frmPlaylist_->resize(Px(playlist.Width), Px(playlist.Height));
+  for (int c = 0; c < 6; ++c) {
+    const int width = Px(playlist.PlaylistHeading[c]);
+    frmPlaylist_->lvPlaylist->setColumnHidden(c, width <= 0);
+    if (width > 0) frmPlaylist_->lvPlaylist->setColumnWidth(c, width);
+  }
+
+  recent_.SetCaptions(ReadRecentCaptions(store_));
+  ApplyRecentList();
+
+  // From here on a failing step is passed over.
+  if (FileExists(current_.DatabasePath, dialogs_) == 0) {
+    platform::FileDialogOptions options;
+    options.title = "Please select default Trackwise database";
+    options.fileName = "*.mdb";
+    options.filter = kCatalogueFilter;
+    options.defaultExt = "MDB";
+    options.mustExist = true;
+    const auto chosen = dialogs_.OpenFile(options);
+    if (!chosen) {
+      // Cancel ends the program at once: no setting is written.
+      unloaded_ = true;
+      QApplication::restoreOverrideCursor();
+      endProgram_();
+      return;
+    }
+    current_.DatabasePath = *chosen;
+  }
   catalogue::LoadDatabase(current_, *this);
+  mnuViewRefresh_Click();
+  AddTrayIcon();
   QApplication::restoreOverrideCursor();
 }
 
-void frmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (!unloaded_) Form_Unload();
+  event->accept();
+  QMainWindow::closeEvent(event);
+  endProgram_();
+}
 
-void frmMain::AddMRU(const std::string&) {}
+void frmMain::Form_Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  RemoveTrayIcon();
+  if (settings_.SaveToolbar != 0) {
+    store_.Write("Toolbar", "Buttons", browser::FormatToolbarArrangement(toolbarArrangement_));
+  }
+  WriteExitSettings(store_, CollectExitState());
+  // A store that cannot be written loses the settings of this run only; the
+  // catalogue has nothing unsaved.
+  store_.Flush();
+  if (frmPlaylist_) frmPlaylist_->close();
+}
 
-void frmMain::SaveDatabaseSetting(const std::string&) {}
+ExitState frmMain::CollectExitState() const {
+  ExitState state;
+  state.settings = settings_;
+  state.settings.DatabasePath = current_.DatabasePath;
+  state.statusbarChecked = mnuViewStatusBar->isChecked();
+  state.toolbarChecked = mnuViewToolbar->isChecked();
+  state.minimized = isMinimized();
+  state.mainLeft = static_cast<float>(Twips(pos().x()));
+  state.mainTop = static_cast<float>(Twips(pos().y()));
+  state.mainWidth = static_cast<float>(Twips(width()));
+  state.mainHeight = static_cast<float>(Twips(height()));
+  state.viewMode = static_cast<std::int16_t>(lvListView->viewMode());
+  state.treeViewWidth = static_cast<float>(treeWidth_);
+  state.splitterLeft = static_cast<float>(splitterLeft_);
+  state.listViewLeft = static_cast<float>(listLeft_);
+  state.recentCaptions = recent_.captions();
+  for (int c = 0; c < 6; ++c) state.headings[c] = static_cast<float>(Twips(lvListView->columnWidth(c)));
+  if (frmPlaylist_) {
+    for (int n = 0; n < 5; ++n) state.playlist.Button[n] = frmPlaylist_->isPanelVisible(n + 2);
+    for (int c = 0; c < 6; ++c) {
+      const auto* list = frmPlaylist_->lvPlaylist;
+      state.playlist.PlaylistHeading[c] =
+          static_cast<float>(list->isColumnHidden(c) ? 0 : Twips(list->columnWidth(c)));
+    }
+    state.playlist.Top = static_cast<float>(Twips(frmPlaylist_->pos().y()));
+    state.playlist.Left = static_cast<float>(Twips(frmPlaylist_->pos().x()));
+    state.playlist.Width = static_cast<float>(Twips(frmPlaylist_->width()));
+    state.playlist.Height = static_cast<float>(Twips(frmPlaylist_->height()));
+  }
+  return state;
+}
+
+// ---------------------------------------------------------------- catalogue host
+
+void frmMain::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+void frmMain::AddMRU(const std::string& path) {
+  recent_.AddMRU(path);
+  mnuFileBar3->setVisible(true);
+  ApplyRecentList();
+}
+
+void frmMain::SaveDatabaseSetting(const std::string& path) {
+  store_.Write("Settings", "Database", path);
+  store_.Flush();
+}
+
+void frmMain::ApplyRecentList() {
+  for (int i = 0; i < RecentList::kSize; ++i) {
+    mnuFileMRU[i]->setText(MenuCaption(recent_.captions()[i]));
+    mnuFileMRU[i]->setVisible(recent_.IsShown(i));
+    if (recent_.IsShown(i)) mnuFileBar3->setVisible(true);
+  }
+}
+
+// ---------------------------------------------------------------- commands
+
+void frmMain::mnuFileMRU_Click(int index) {
+  current_.DatabasePath = recent_.PathOf(index);
+  catalogue::LoadDatabase(current_, *this);
+  mnuViewRefresh_Click();
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+// The bars' own visibility decides, since a checkable menu item has already
+// flipped its check by the time its command runs.
+void frmMain::mnuViewToolbar_Click() {
+  const bool show = tbToolBar->isHidden();
+  tbToolBar->setVisible(show);
+  mnuViewToolbar->setChecked(show);
+  SizeControls(splitterLeft_);
+}
+
+void frmMain::mnuViewStatusBar_Click() {
+  const bool show = sbStatusBar->isHidden();
+  sbStatusBar->setVisible(show);
+  mnuViewStatusBar->setChecked(show);
+  SizeControls(splitterLeft_);
+}
+
+void frmMain::mnuViewPlaylist_Click() {
+  if (!frmPlaylist_) return;
+  const bool show = frmPlaylist_->isHidden();
+  frmPlaylist_->setVisible(show);
+  mnuViewPlaylist->setChecked(show);
+}
+
+void frmMain::SetListMode(int mode) {
+  lvListView->setViewMode(mode);
+  for (QAction* item : mnuViewListMode) {
+    if (item) item->setChecked(false);
+  }
+  if (mnuViewListMode[lvListView->viewMode()]) mnuViewListMode[lvListView->viewMode()]->setChecked(true);
+}
+
+void frmMain::mnuViewListMode_Click(int index) { SetListMode(index); }
+
+void frmMain::mnuViewRefresh_Click() {
+  // The folder tree and track list are filled by the browser.
+  tvTreeView->clear();
+  lvListView->model()->removeRows(0, lvListView->model()->rowCount());
+}
+
+void frmMain::mnuHelpAbout_Click() {
+  frmAbout about(this);
+  about.exec();
+}
+
+void frmMain::tbToolBar_ButtonClick(const QString& key) {
+  if (key == "Playlist") {
+    mnuViewPlaylist_Click();
+  } else if (key == "About") {
+    mnuHelpAbout_Click();
+  }
+}
+
+// ---------------------------------------------------------------- tray icon
+
+void frmMain::AddTrayIcon() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  trayIcon_ = new QSystemTrayIcon(AppIcon(), this);
+  trayIcon_->setToolTip(kTrayTip);
+  connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::Context) ShowInFront();
+  });
+  trayIcon_->show();
+}
+
+void frmMain::RemoveTrayIcon() {
+  if (!trayIcon_) return;
+  trayIcon_->hide();
+  delete trayIcon_;
+  trayIcon_ = nullptr;
+}
+
+bool frmMain::trayIconShown() const { return trayIcon_ && trayIcon_->isVisible(); }
 
 void frmMain::ShowInFront() {
   if (isMinimized()) showNormal();
@@ -68,11 +467,69 @@ void frmMain::ShowInFront() {
   activateWindow();
 }
 
-void frmMain::mnuFileExit_Click() { close(); }
+// ---------------------------------------------------------------- panes
 
-void frmMain::mnuHelpAbout_Click() {
-  frmAbout about(this);
-  about.exec();
+void frmMain::ApplyPaneGeometry(double treeWidth, double splitterLeft, double listLeft) {
+  const double W = Twips(frameGeometry().width());
+  const double area = Twips(panes_->height());
+  const browser::PaneLayout fitted = browser::SizeControls(splitterLeft, W, area, kCaptionStripTwips);
+  treeWidth_ = treeWidth;
+  splitterLeft_ = splitterLeft;
+  listLeft_ = listLeft;
+  const double top = kCaptionStripTwips;
+  const double treeHeight = fitted.tree.height;
+  const double listWidth = std::max(0.0, W - (treeWidth + 140));
+  tvTreeView->setGeometry(0, Px(top), Px(treeWidth), Px(treeHeight));
+  imgSplitter->setGeometry(Px(splitterLeft), Px(top), Px(40), Px(treeHeight));
+  lvListView->setGeometry(Px(listLeft), Px(top), Px(listWidth), Px(treeHeight + 10));
+  lblTitle[0]->setGeometry(0, 0, Px(treeWidth), Px(kCaptionStripTwips));
+  lblTitle[1]->setGeometry(Px(listLeft + 20), 0, Px(std::max(0.0, listWidth - 40)), Px(kCaptionStripTwips));
+}
+
+void frmMain::SizeControls(double x) {
+  const double W = Twips(frameGeometry().width());
+  const browser::PaneLayout layout = browser::SizeControls(x, W, Twips(panes_->height()), kCaptionStripTwips);
+  ApplyPaneGeometry(layout.tree.width, layout.splitterStrip.left, layout.list.left);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isMinimized()) return;
+  if (Twips(width()) < browser::kMinWindowWidth) {
+    resize(Px(browser::kMinWindowWidth), height());
+    return;
+  }
+  SizeControls(splitterLeft_);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != imgSplitter) return QMainWindow::eventFilter(watched, event);
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton) break;
+      picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(), imgSplitter->width(),
+                               std::max(0, imgSplitter->height() - Px(20)));
+      picSplitter->show();
+      picSplitter->raise();
+      splitterDragging_ = true;
+      return true;
+    case QEvent::MouseMove:
+      if (!splitterDragging_) break;
+      picSplitter->move(Px(browser::SplitterDragPosition(Twips(imgSplitter->x()), Twips(mouse->position().x()),
+                                                        Twips(frameGeometry().width()))),
+                        picSplitter->y());
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (!splitterDragging_) break;
+      SizeControls(Twips(picSplitter->x()));
+      picSplitter->hide();
+      splitterDragging_ = false;
+      return true;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace trackwise::app

@@ -1,56 +1,146 @@
-// The main window: owns the current catalogue and runs the program's life
-// cycle (load, first activation, unload).
+// The main window: owns the settings, the current catalogue and the recent
+// list, and runs the program's life cycle: load (layout), first activation
+// (settings, default catalogue, tray icon) and unload (settings written).
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <functional>
 
+#include "app/recent_list.h"
+#include "app/settings.h"
 #include "catalogue/load_database.h"
 #include "platform/dialogs.h"
+#include "platform/settings_store.h"
 
 class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
 class QMenu;
+class QSystemTrayIcon;
+class QToolBar;
+class QTreeWidget;
+
+namespace trackwise::browser {
+class TrackListView;
+}
+namespace trackwise::playlist {
+class frmPlaylist;
+}
 
 namespace trackwise::app {
 
 class frmMain : public QMainWindow, public catalogue::CatalogueHost {
   Q_OBJECT
  public:
-  explicit frmMain(platform::Dialogs& dialogs, QWidget* parent = nullptr);
+  frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWidget* parent = nullptr);
   ~frmMain() override;
 
-  // Runs the load handler (layout) once, before the window is first shown.
+  // The load handler: window layout, view mode, columns, bars. Run once
+  // before the window is first shown.
   void Form_Load();
 
   catalogue::CurrentCatalogue& current() { return current_; }
+  Settings& settings() { return settings_; }
+  const RecentList& recent() const { return recent_; }
   platform::Dialogs& dialogs() { return dialogs_; }
+  playlist::frmPlaylist* playlistWindow() const { return frmPlaylist_; }
+  bool trayIconShown() const;
+
+  // What ends the program (by default: leave the event loop). Tests replace it.
+  void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
 
   // CatalogueHost
   void SetCaption(const std::string& caption) override;
   void AddMRU(const std::string& path) override;
   void SaveDatabaseSetting(const std::string& path) override;
 
-  // Brings the window to the front, restored if it was minimized.
-  void ShowInFront();
+  // Twips <-> pixels on this window's screen.
+  int Px(double twips) const;
+  double Twips(int pixels) const;
+
+  // Lays the panes out for splitter position x (twips).
+  void SizeControls(double x);
+  double splitterLeft() const { return splitterLeft_; }
+
+  // Controls, named as the program knows them.
+  QTreeWidget* tvTreeView = nullptr;
+  browser::TrackListView* lvListView = nullptr;
+  QToolBar* tbToolBar = nullptr;
+  QStatusBar* sbStatusBar = nullptr;
+  std::array<QLabel*, 2> lblTitle{};
+  QFrame* imgSplitter = nullptr;
+  QFrame* picSplitter = nullptr;
 
   QMenu* mnuFile = nullptr;
+  QAction* mnuFileOpen = nullptr;
+  QAction* mnuFileSaveAs = nullptr;
+  QAction* mnuFileCompact = nullptr;
+  QAction* mnuFileImport = nullptr;
+  QAction* mnuFileInfo = nullptr;
+  QAction* mnuFileBar3 = nullptr;
+  std::array<QAction*, RecentList::kSize> mnuFileMRU{};
+  QAction* mnuFileBar4 = nullptr;
   QAction* mnuFileExit = nullptr;
+  QMenu* mnuView = nullptr;
+  QAction* mnuViewToolbar = nullptr;
+  QAction* mnuViewStatusBar = nullptr;
+  QAction* mnuViewPlaylist = nullptr;
+  std::array<QAction*, 4> mnuViewListMode{};  // indexes 0, 2, 3 are used
+  QAction* mnuViewRefresh = nullptr;
   QMenu* mnuHelp = nullptr;
   QAction* mnuHelpAbout = nullptr;
 
  public slots:
   void Form_Activate();
+  void Form_Unload();
+  void mnuFileMRU_Click(int index);
   void mnuFileExit_Click();
+  void mnuViewToolbar_Click();
+  void mnuViewStatusBar_Click();
+  void mnuViewPlaylist_Click();
+  void mnuViewListMode_Click(int index);
+  void mnuViewRefresh_Click();
   void mnuHelpAbout_Click();
+  void tbToolBar_ButtonClick(const QString& key);
+  // Brings the window to the front, restored if it was minimized.
+  void ShowInFront();
 
  protected:
   bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateMenus();
+  void CreateToolbar(const std::vector<std::string>& arrangement);
+  void CreatePanes();
+  void CreateStatusBar();
+  void ApplyRecentList();
+  void ApplyPaneGeometry(double treeWidth, double splitterLeft, double listLeft);
+  void SetListMode(int mode);
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  ExitState CollectExitState() const;
 
   platform::Dialogs& dialogs_;
+  platform::SettingsStore& store_;
   catalogue::CurrentCatalogue current_;
+  Settings settings_;
+  RecentList recent_;
+  std::vector<std::string> toolbarArrangement_;
+  playlist::frmPlaylist* frmPlaylist_ = nullptr;
+  QSystemTrayIcon* trayIcon_ = nullptr;
+  std::function<void()> endProgram_;
   bool firstActivate_ = false;
+  bool unloaded_ = false;
+
+  // Pane geometry in twips, as last applied.
+  double treeWidth_ = 2500, splitterLeft_ = 2410, listLeft_ = 2545;
+  bool splitterDragging_ = false;
+  QWidget* panes_ = nullptr;
 };
 
 }  // namespace trackwise::app

@@ -8,6 +8,7 @@
 #include "app/frm_about.h"
 #include "app/frm_main.h"
 #include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,8 @@ namespace {
 TEST(MainWindow, StartsCaptionedAndNamesTheLoadedCatalogue) {
   test::TempDir dir;
   platform::ScriptedDialogs dialogs;
-  frmMain window(dialogs);
+  platform::MemorySettingsStore store;
+  frmMain window(dialogs, store);
   EXPECT_EQ(window.windowTitle(), " Trackwise");
 
   window.current().DatabasePath = dir.File("missing.mdb");
@@ -34,7 +36,8 @@ TEST(MainWindow, StartsCaptionedAndNamesTheLoadedCatalogue) {
 
 TEST(MainWindow, HelpAboutOpensTheAboutDialogModally) {
   platform::ScriptedDialogs dialogs;
-  frmMain window(dialogs);
+  platform::MemorySettingsStore store;
+  frmMain window(dialogs, store);
   bool seen = false;
   QTimer::singleShot(0, [&] {
     auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget());

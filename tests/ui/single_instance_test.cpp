@@ -11,6 +11,7 @@
 #include "app/entry.h"
 #include "app/frm_main.h"
 #include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::app {
@@ -32,13 +33,13 @@ TEST(SingleInstance, ASecondStartIsRefusedAndRaisesTheFirst) {
 
   SingleInstance second(socket);
   platform::ScriptedDialogs dialogs;
-  // The refused start runs in its own thread of control: the running
-  // instance's socket is served by this event loop while it waits.
-  std::unique_ptr<frmMain> window;
-  QTimer::singleShot(0, [&] { window = StartProgram(second, dialogs); });
+  // The refused start runs from the event loop, which also serves the
+  // running instance's socket.
+  bool refused = false;
+  QTimer::singleShot(0, [&] { refused = RefuseSecondInstance(second, dialogs); });
   ProcessEventsUntil([&] { return activations > 0; });
 
-  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(refused);
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_EQ(dialogs.shown()[0].text, "Program already active!");
   EXPECT_EQ(dialogs.shown()[0].title, "Trackwise");
@@ -64,7 +65,10 @@ TEST(SingleInstance, TheRunningWindowComesToTheFrontWhenAsked) {
   const QString socket = QString::fromStdString(dir.File("instance"));
   SingleInstance instance(socket);
   platform::ScriptedDialogs dialogs;
-  auto window = StartProgram(instance, dialogs);
+  platform::MemorySettingsStore store;
+  ASSERT_FALSE(RefuseSecondInstance(instance, dialogs));
+  auto window = ShowMainWindow(instance, dialogs, store);
+  window->setEndProgram([] {});
   ASSERT_NE(window, nullptr);
   window->showMinimized();
   emit instance.activationRequested();

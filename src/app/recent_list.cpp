@@ -1,0 +1,35 @@
+#include "app/recent_list.h"
+
+#include "common/text.h"
+
+namespace trackwise::app {
+
+namespace {
+std::string Caption(int position, const std::string& path) { return "&" + std::to_string(position) + " " + path; }
+}  // namespace
+
+std::string RecentList::PathOf(int n) const { return captions_[n].size() > 3 ? captions_[n].substr(3) : ""; }
+
+bool RecentList::IsShown(int n) const { return PathOf(n).find_first_not_of(" \t\r\n") != std::string::npos; }
+
+bool RecentList::AnyShown() const {
+  for (int n = 0; n < kSize; ++n) {
+    if (IsShown(n)) return true;
+  }
+  return false;
+}
+
+void RecentList::AddMRU(const std::string& path) {
+  int found = -1;
+  for (int i = 0; i < kSize && found < 0; ++i) {
+    if (EqualsNoCase(PathOf(i), path)) found = i;
+  }
+  if (found >= 0) {
+    for (int j = found; j >= 1; --j) captions_[j] = Caption(j + 1, PathOf(j - 1));
+  } else {
+    for (int j = kSize - 2; j >= 0; --j) captions_[j + 1] = Caption(j + 2, PathOf(j));
+  }
+  captions_[0] = Caption(1, path);
+}
+
+}  // namespace trackwise::app

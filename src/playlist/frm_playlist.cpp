@@ -1,0 +1,74 @@
+#include "playlist/frm_playlist.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace trackwise::playlist {
+
+namespace {
+
+struct PanelDef {
+  const char* key;
+  const char* text;
+  const char* tip;
+};
+const PanelDef kPanelDefs[frmPlaylist::kPanels] = {
+    {"Text", "", "Display track information"},
+    {"Stop", "Stop", "Stop current playback"},
+    {"Play", "Play", "Play selected track(s)"},
+    {"Pause", "Pause", "Pause current playback"},
+    {"Prev", "Prev", "Previous Track"},
+    {"Next", "Next", "Next Track"},
+};
+
+}  // namespace
+
+frmPlaylist::frmPlaylist(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setObjectName("frmPlaylist");
+  setWindowTitle("MP3 Playlist");
+  setAccessibleName("MP3 Playlist");
+
+  lvPlaylist = new QTreeWidget(this);
+  lvPlaylist->setObjectName("lvPlaylist");
+  lvPlaylist->setAccessibleName("Playlist:");
+  lvPlaylist->setColumnCount(6);
+  lvPlaylist->setHeaderLabels({"Title:", "Directory:", "Filename:", "No:", "Bitrate:", "Time:"});
+  lvPlaylist->setRootIsDecorated(false);
+  lvPlaylist->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+  sbStatusBar = new QStatusBar(this);
+  sbStatusBar->setObjectName("sbStatusBar");
+  sbStatusBar->setAccessibleName("Playlist status");
+  sbStatusBar->setSizeGripEnabled(false);
+  for (int i = 0; i < kPanels; ++i) {
+    auto* label = new QLabel(kPanelDefs[i].text, sbStatusBar);
+    label->setObjectName(kPanelDefs[i].key);
+    label->setAccessibleName(kPanelDefs[i].tip);
+    label->setToolTip(kPanelDefs[i].tip);
+    label->setFrameStyle(QFrame::Panel | (i == 0 ? QFrame::Sunken : QFrame::Raised));
+    if (i == 0) {
+      sbStatusBar->addWidget(label, 1);
+    } else {
+      sbStatusBar->addPermanentWidget(label);
+    }
+    panels_[i] = label;
+    panelVisible_[i] = true;
+  }
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(lvPlaylist);
+  layout->addWidget(sbStatusBar);
+}
+
+void frmPlaylist::setPanelVisible(int number, bool visible) {
+  panelVisible_[number - 1] = visible;
+  panels_[number - 1]->setVisible(visible);
+}
+
+bool frmPlaylist::isPanelVisible(int number) const { return panelVisible_[number - 1]; }
+
+}  // namespace trackwise::playlist

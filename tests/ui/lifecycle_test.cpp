@@ -1,0 +1,325 @@
+// The main window's life: first run, first activation, exit, second run, the
+// recent list and damaged settings files, on real widgets and a real
+// settings file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/frm_main.h"
+#include "browser/track_list_view.h"
+#include "common/twips.h"
+#include "platform/qt_settings_store.h"
+#include "platform/scripted_dialogs.h"
+#include "playlist/frm_playlist.h"
+#include "support/catalogue_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousDir_ = fs::current_path();
+    fs::current_path(dir.path());
+  }
+  void TearDown() override { fs::current_path(previousDir_); }
+
+  // Creates the main window on the settings file and runs its load and
+  // first activation, as the entry and the first show do.
+  std::unique_ptr<frmMain> Start(platform::SettingsStore& store) {
+    auto window = std::make_unique<frmMain>(dialogs, store);
+    window->setEndProgram([this] { ++ended; });
+    window->Form_Load();
+    window->Form_Activate();
+    return window;
+  }
+
+  std::string Stored(const char* section, const char* key) {
+    QSettings file(settingsPath, QSettings::IniFormat);
+    return file.value(QString(section) + "/" + key, "<absent>").toString().toStdString();
+  }
+
+  test::TempDir dir;
+  QString settingsPath = QString::fromStdString(dir.File("config/Trackwise/Trackwise.conf"));
+  platform::ScriptedDialogs dialogs;
+  int ended = 0;
+
+ private:
+  fs::path previousDir_;
+};
+
+TEST_F(LifecycleTest, FirstRunOpensTheDefaultCatalogueWithDefaultLayout) {
+  test::CreateCatalogue("Music Collection.mdb");
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Music Collection.mdb'");
+  EXPECT_EQ(window->pos(), QPoint(window->Px(1000), window->Px(1000)));
+  EXPECT_EQ(window->size(), QSize(window->Px(6500), window->Px(6000)));
+  EXPECT_EQ(window->lvListView->viewMode(), browser::TrackListView::kDetails);
+  EXPECT_TRUE(window->mnuViewListMode[3]->isChecked());
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(window->lvListView->columnWidth(c), window->Px(1500));
+  EXPECT_FALSE(window->tbToolBar->isHidden());
+  EXPECT_FALSE(window->sbStatusBar->isHidden());
+  EXPECT_TRUE(window->mnuViewToolbar->isChecked() && window->mnuViewStatusBar->isChecked());
+
+  EXPECT_TRUE(window->mnuFileBar3->isVisible());
+  EXPECT_TRUE(window->mnuFileMRU[0]->isVisible());
+  EXPECT_EQ(window->mnuFileMRU[0]->text(), "&1 Music Collection.mdb");
+  EXPECT_FALSE(window->mnuFileMRU[1]->isVisible());
+
+  // The playlist window exists, hidden, with its panels and size.
+  ASSERT_NE(window->playlistWindow(), nullptr);
+  EXPECT_FALSE(window->playlistWindow()->isVisible());
+  EXPECT_EQ(window->playlistWindow()->size(), QSize(window->Px(4800), window->Px(3600)));
+  for (int panel = 2; panel <= 6; ++panel) EXPECT_TRUE(window->playlistWindow()->isPanelVisible(panel));
+
+  // Until the window closes, only the catalogue's path has been written.
+  EXPECT_EQ(Stored("Settings", "Database"), "Music Collection.mdb");
+  QSettings file(settingsPath, QSettings::IniFormat);
+  EXPECT_EQ(file.allKeys(), QStringList{"Settings/Database"});
+  EXPECT_EQ(ended, 0);
+}
+
+TEST_F(LifecycleTest, ExitWritesTheSettingsAndTheNextRunRestoresThem) {
+  test::CreateCatalogue("Music Collection.mdb");
+  test::CreateCatalogue("Other.mdb");
+  const std::string other = dir.File("Other.mdb");
+  {
+    platform::QtSettingsStore store(settingsPath);
+    auto window = Start(store);
+    window->current().DatabasePath = other;
+    catalogue::LoadDatabase(window->current(), *window);
+    window->move(window->Px(1500), window->Px(1200));
+    window->resize(window->Px(9000), window->Px(7500));
+    window->lvListView->setColumnWidth(1, 0);
+    window->lvListView->setColumnWidth(2, window->Px(2400));
+    window->mnuViewListMode[0]->trigger();
+    window->mnuViewToolbar->trigger();
+    window->playlistWindow()->setPanelVisible(3, false);
+    window->mnuFileExit->trigger();
+    EXPECT_EQ(ended, 1);
+  }
+  EXPECT_EQ(Stored("General", "Database"), other);
+  EXPECT_EQ(Stored("General", "Toolbar"), "False");
+  EXPECT_EQ(Stored("General", "Statusbar"), "True");
+  EXPECT_EQ(Stored("General", "SaveWinPos"), "1");
+  EXPECT_EQ(Stored("Settings", "ViewMode"), "0");
+  EXPECT_EQ(Stored("Settings", "Heading( 2)"), "0");
+  EXPECT_EQ(Stored("Settings", "Heading( 3)"), "2400");
+  EXPECT_EQ(Stored("Settings", "MainLeft"), "1500");
+  EXPECT_EQ(Stored("Settings", "MRU( 0)"), "&1 " + other);
+  EXPECT_EQ(Stored("Settings", "MRU( 1)"), "&2 Music Collection.mdb");
+  EXPECT_EQ(Stored("Settings", "MRU( 2)"), "&3 ");  // moved down, though empty
+  EXPECT_EQ(Stored("Playlist", "Button( 1)"), "False");
+  EXPECT_EQ(Stored("Playlist", "Width"), "4800");
+  EXPECT_EQ(Stored("Playlist", "AlwaysOnTop"), "1");
+
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Other.mdb'");
+  EXPECT_EQ(window->pos(), QPoint(window->Px(1500), window->Px(1200)));
+  EXPECT_EQ(window->size(), QSize(window->Px(9000), window->Px(7500)));
+  EXPECT_EQ(window->lvListView->viewMode(), browser::TrackListView::kLargeIcons);
+  EXPECT_EQ(window->lvListView->columnWidth(1), 0);
+  EXPECT_EQ(window->lvListView->columnWidth(2), window->Px(2400));
+  EXPECT_TRUE(window->tbToolBar->isHidden());
+  EXPECT_FALSE(window->mnuViewToolbar->isChecked());
+  EXPECT_EQ(window->mnuFileMRU[0]->text().toStdString(), "&1 " + other);
+  EXPECT_EQ(window->mnuFileMRU[1]->text(), "&2 Music Collection.mdb");
+  EXPECT_FALSE(window->playlistWindow()->isPanelVisible(3));
+  EXPECT_TRUE(window->playlistWindow()->isPanelVisible(2));
+}
+
+TEST_F(LifecycleTest, TheCloseBoxRunsTheSameUnload) {
+  test::CreateCatalogue("Music Collection.mdb");
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  window->close();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(Stored("General", "Database"), "Music Collection.mdb");
+  EXPECT_EQ(Stored("Settings", "Heading( 6)"), "1500");
+}
+
+TEST_F(LifecycleTest, AMinimizedWindowKeepsItsStoredPlace) {
+  test::CreateCatalogue("Music Collection.mdb");
+  {
+    QSettings seed(settingsPath, QSettings::IniFormat);
+    seed.setValue("Settings/MainLeft", "2222");
+    seed.setValue("Settings/MainWidth", "7777");
+  }
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  window->showMinimized();
+  window->mnuViewListMode[2]->trigger();
+  window->close();
+  EXPECT_EQ(Stored("Settings", "MainLeft"), "2222");
+  EXPECT_EQ(Stored("Settings", "MainWidth"), "7777");
+  EXPECT_EQ(Stored("Settings", "MainTop"), "<absent>");
+  EXPECT_EQ(Stored("Settings", "ViewMode"), "2");
+  EXPECT_NE(Stored("Settings", "TreeViewWidth"), "<absent>");
+}
+
+TEST_F(LifecycleTest, WithSaveWindowPositionOffOnlyColumnsAndRecentListAreWritten) {
+  test::CreateCatalogue("Music Collection.mdb");
+  {
+    QSettings seed(settingsPath, QSettings::IniFormat);
+    seed.setValue("General/SaveWinPos", "0");
+    seed.setValue("Settings/ViewMode", "2");
+  }
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  window->mnuViewListMode[3]->trigger();
+  window->close();
+  for (const char* key : {"MainLeft", "MainTop", "MainWidth", "MainHeight", "TreeViewWidth", "SplitterLeft",
+                          "ListViewLeft"}) {
+    EXPECT_EQ(Stored("Settings", key), "<absent>") << key;
+  }
+  EXPECT_EQ(Stored("Settings", "ViewMode"), "2");
+  EXPECT_EQ(Stored("Settings", "Heading( 1)"), "1500");
+  EXPECT_EQ(Stored("Settings", "MRU( 0)"), "&1 Music Collection.mdb");
+  EXPECT_EQ(Stored("General", "SaveWinPos"), "0");
+}
+
+TEST_F(LifecycleTest, FirstRunWithoutTheDefaultCatalogueAsksAndCancelEndsTheProgram) {
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  const auto& asked = dialogs.shown()[0];
+  EXPECT_EQ(asked.kind, platform::ScriptedDialogs::Shown::Kind::kOpenFile);
+  EXPECT_EQ(asked.options.title, "Please select default Trackwise database");
+  EXPECT_EQ(asked.options.fileName, "*.mdb");
+  EXPECT_TRUE(asked.options.mustExist);
+  EXPECT_EQ(ended, 1);
+  window.reset();  // destroying the window does not unload it
+  EXPECT_FALSE(fs::exists(settingsPath.toStdString())) << "no setting is written";
+}
+
+TEST_F(LifecycleTest, FirstRunWithoutTheDefaultCatalogueOpensTheChosenOne) {
+  test::CreateCatalogue("Chosen.mdb");
+  dialogs.AnswerFile(dir.File("Chosen.mdb"));
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Chosen.mdb'");
+  EXPECT_EQ(window->current().DatabasePath, dir.File("Chosen.mdb"));
+  EXPECT_EQ(ended, 0);
+}
+
+TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneJustFails) {
+  for (const char* name : {"Music Collection.mdb", "A.mdb", "B.mdb"}) test::CreateCatalogue(name);
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  for (const char* name : {"A.mdb", "B.mdb"}) {
+    window->current().DatabasePath = dir.File(name);
+    catalogue::LoadDatabase(window->current(), *window);
+  }
+  EXPECT_EQ(window->mnuFileMRU[2]->text(), "&3 Music Collection.mdb");
+  window->mnuFileMRU[1]->trigger();  // A.mdb
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'A.mdb'");
+  EXPECT_EQ(window->mnuFileMRU[0]->text().toStdString(), "&1 " + dir.File("A.mdb"));
+
+  fs::remove(dir.File("B.mdb"));
+  window->mnuFileMRU[1]->trigger();  // B.mdb, gone
+  EXPECT_EQ(window->windowTitle(), " Trackwise - Retrieving data");
+  EXPECT_EQ(window->current().DatabasePath, dir.File("A.mdb")) << "A stays the current catalogue";
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(LifecycleTest, DamagedSettingsFilesGiveDefaultsAndNeverStopTheProgram) {
+  test::CreateCatalogue("Music Collection.mdb");
+  const std::string path = settingsPath.toStdString();
+  fs::create_directories(fs::path(path).parent_path());
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"binary noise", std::string("\x00\xff\x13[[[=\n\x01", 9) + std::string(300, '\x7f')},
+      {"not INI", "this is not a settings file\n=== ??? ===\n"},
+      {"truncated", "[Settings]\nMainLeft=2000\nHeading%28%201%29=9"},
+      {"bad values", "[Settings]\nMainLeft=abc\nViewMode=99999\nMainWidth=\n[General]\nStatusbar=perhaps\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(path, c.content);
+    platform::QtSettingsStore store(settingsPath);
+    auto window = Start(store);
+    EXPECT_EQ(window->windowTitle(), " Trackwise 'Music Collection.mdb'");
+    EXPECT_EQ(window->size().width(), window->Px(6500));
+    EXPECT_EQ(window->lvListView->viewMode(), browser::TrackListView::kDetails);
+    EXPECT_FALSE(window->sbStatusBar->isHidden());
+    window->close();
+  }
+  // A truncated file still gives what it holds.
+  test::WriteFile(path, "[Settings]\nMainLeft=2000\nMainTop=15");
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_EQ(window->pos(), QPoint(window->Px(2000), window->Px(15)));
+  window->setEndProgram([] {});
+}
+
+TEST_F(LifecycleTest, ASettingsStoreThatCannotBeReadOrWrittenLosesNoCatalogueData) {
+  test::CreateCatalogue("Music Collection.mdb");
+  fs::create_directories(settingsPath.toStdString());  // a directory where the file should be
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Music Collection.mdb'");
+  window->close();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(catalogue::Catalogue::Open("Music Collection.mdb").ok());
+}
+
+TEST_F(LifecycleTest, TheToolbarArrangementIsSavedOnlyWhenAsked) {
+  test::CreateCatalogue("Music Collection.mdb");
+  {
+    QSettings seed(settingsPath, QSettings::IniFormat);
+    seed.setValue("Toolbar/Buttons", "Play,Stop,|,About");
+    seed.setValue("General/SaveToolbar", "0");
+  }
+  {
+    platform::QtSettingsStore store(settingsPath);
+    auto window = Start(store);
+    QStringList keys;
+    for (QAction* action : window->tbToolBar->actions()) {
+      keys << (action->isSeparator() ? "|" : action->objectName());
+      EXPECT_TRUE(action->isVisible());
+    }
+    EXPECT_EQ(keys, (QStringList{"Play", "Stop", "|", "About"}));
+    window->settings().SaveToolbar = 0;
+    window->close();
+  }
+  EXPECT_EQ(Stored("Toolbar", "Buttons"), "Play,Stop,|,About");
+  {
+    QSettings seed(settingsPath, QSettings::IniFormat);
+    seed.setValue("Toolbar/Buttons", "nonsense");
+    seed.setValue("General/SaveToolbar", "1");
+  }
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_EQ(window->tbToolBar->actions().size(), 19) << "an unknown arrangement gives the default";
+  window->close();
+  EXPECT_EQ(Stored("Toolbar", "Buttons"),
+            "Open,Compact,Import,|,Insert,Delete,Options,|,Go,Playlist,Alarm,Info,About,|,Stop,Play,Pause,Prev,Next");
+}
+
+TEST_F(LifecycleTest, WithoutANotificationAreaTheProgramRunsWithoutItsIcon) {
+  test::CreateCatalogue("Music Collection.mdb");
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_FALSE(window->trayIconShown());  // the offscreen platform has no tray
+  window->close();
+  EXPECT_EQ(ended, 1);
+}
+
+}  // namespace
+}  // namespace trackwise::app
