@@ -22,6 +22,8 @@
 #include "app/frm_about.h"
 #include "app/icons.h"
 #include "common/twips.h"
+#include "browser/folder_contents.h"
+#include "browser/folder_tree.h"
 #include "browser/frame_layout.h"
 #include "browser/toolbar_buttons.h"
 #include "browser/track_list_view.h"
@@ -174,15 +176,11 @@ void frmMain::CreatePanes() {
     lblTitle[i]->setFrameStyle(QFrame::Panel | QFrame::Raised);
   }
 
-  tvTreeView = new QTreeWidget(panes_);
-  tvTreeView->setObjectName("tvTreeView");
-  tvTreeView->setAccessibleName("Category/Artist:");
-  tvTreeView->setHeaderHidden(true);
-  tvTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvTreeView = new browser::FolderTree([this] { return CurrentCatalogue(); }, panes_);
   lblTitle[0]->setBuddy(tvTreeView);
-
   lvListView = new browser::TrackListView(panes_);
   lblTitle[1]->setBuddy(lvListView);
+  browser_ = new browser::Browser(tvTreeView, lvListView, *this, this);
 
   imgSplitter = new QFrame(panes_);
   imgSplitter->setObjectName("imgSplitter");
@@ -420,10 +418,18 @@ void frmMain::SetListMode(int mode) {
 
 void frmMain::mnuViewListMode_Click(int index) { SetListMode(index); }
 
-void frmMain::mnuViewRefresh_Click() {
-  // The folder tree and track list are filled by the browser.
-  tvTreeView->clear();
-  lvListView->model()->removeRows(0, lvListView->model()->rowCount());
+void frmMain::mnuViewRefresh_Click() { browser_->mnuViewRefresh_Click(); }
+
+void frmMain::PlayMP3File(const std::string& path) { playRequests_.push_back(path); }
+
+// Deleting and inserting folders come with the Edit commands.
+void frmMain::mnuEditDelete_Click() {}
+void frmMain::mnuEditInsert_Click() {}
+
+void frmMain::UpdateMainStatus() {
+  auto* text = sbStatusBar->findChild<QLabel*>("Text");
+  const auto status = browser::MainStatusText(settings_.InfoDisplay, browser_->TracksShown, browser_->FoldersShown);
+  if (text && status) text->setText(Q(*status));
 }
 
 void frmMain::mnuHelpAbout_Click() {

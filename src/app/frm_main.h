@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/recent_list.h"
+#include "browser/browser.h"
 #include "app/settings.h"
 #include "catalogue/load_database.h"
 #include "platform/dialogs.h"
@@ -23,6 +24,7 @@ class QToolBar;
 class QTreeWidget;
 
 namespace trackwise::browser {
+class FolderTree;
 class TrackListView;
 }
 namespace trackwise::playlist {
@@ -31,7 +33,7 @@ class frmPlaylist;
 
 namespace trackwise::app {
 
-class frmMain : public QMainWindow, public catalogue::CatalogueHost {
+class frmMain : public QMainWindow, public catalogue::CatalogueHost, public browser::BrowserHost {
   Q_OBJECT
  public:
   frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWidget* parent = nullptr);
@@ -44,7 +46,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost {
   catalogue::CurrentCatalogue& current() { return current_; }
   Settings& settings() { return settings_; }
   const RecentList& recent() const { return recent_; }
-  platform::Dialogs& dialogs() { return dialogs_; }
+  browser::Browser& browser() { return *browser_; }
   playlist::frmPlaylist* playlistWindow() const { return frmPlaylist_; }
   bool trayIconShown() const;
 
@@ -56,6 +58,16 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost {
   void AddMRU(const std::string& path) override;
   void SaveDatabaseSetting(const std::string& path) override;
 
+  // BrowserHost
+  catalogue::Catalogue* CurrentCatalogue() override { return current_.CatalogueDb.get(); }
+  platform::Dialogs& dialogs() override { return dialogs_; }
+  void PlayMP3File(const std::string& path) override;
+  void mnuEditDelete_Click() override;
+  void mnuEditInsert_Click() override;
+  void UpdateMainStatus() override;
+  // Files handed to the player so far (the player itself comes later).
+  const std::vector<std::string>& playRequests() const { return playRequests_; }
+
   // Twips <-> pixels on this window's screen.
   int Px(double twips) const;
   double Twips(int pixels) const;
@@ -65,7 +77,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost {
   double splitterLeft() const { return splitterLeft_; }
 
   // Controls, named as the program knows them.
-  QTreeWidget* tvTreeView = nullptr;
+  browser::FolderTree* tvTreeView = nullptr;
   browser::TrackListView* lvListView = nullptr;
   QToolBar* tbToolBar = nullptr;
   QStatusBar* sbStatusBar = nullptr;
@@ -134,6 +146,8 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost {
   playlist::frmPlaylist* frmPlaylist_ = nullptr;
   QSystemTrayIcon* trayIcon_ = nullptr;
   std::function<void()> endProgram_;
+  browser::Browser* browser_ = nullptr;
+  std::vector<std::string> playRequests_;
   bool firstActivate_ = false;
   bool unloaded_ = false;
 

@@ -1,0 +1,181 @@
+#include "browser/browser.h"
+
+#include <QTreeWidgetItem>
+
+#include "browser/folder_contents.h"
+#include "browser/folder_tree.h"
+#include "browser/rename.h"
+#include "browser/track_list_view.h"
+
+namespace trackwise::browser {
+
+namespace {
+
+// The three IDs of the folder a node stands for: a category alone, an artist
+// with its category, an album with its artist and category.
+struct FolderIds {
+  std::int64_t category = -1, artist = -1, album = -1;
+};
+
+FolderIds IdsOf(const QTreeWidgetItem* node) {
+  const FolderRef ref = FolderTree::RefOf(node);
+  switch (ref.kind) {
+    case FolderKind::kCategory: return {ref.id, -1, -1};
+    case FolderKind::kArtist: return {FolderTree::RefOf(node->parent()).id, ref.id, -1};
+    case FolderKind::kAlbum:
+      return {FolderTree::RefOf(node->parent() ? node->parent()->parent() : nullptr).id,
+              FolderTree::RefOf(node->parent()).id, ref.id};
+    case FolderKind::kNone: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+Browser::Browser(FolderTree* tree, TrackListView* list, BrowserHost& host, QObject* parent)
+    : QObject(parent), tree_(tree), list_(list), host_(host) {
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (!selecting_ && current) tvTreeView_NodeClick(current);
+  });
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvTreeView_NodeClick(node); });
+  connect(tree_, &FolderTree::clicked, this, &Browser::tvTreeView_Click);
+  connect(tree_, &FolderTree::keyCommand, this, &Browser::tvTreeView_KeyDown);
+  tree_->setLabelCheck([this](QTreeWidgetItem* node, const QString& text) {
+    return tvTreeView_AfterLabelEdit(node, text.toStdString());
+  });
+  connect(list_, &TrackListView::clicked, this, &Browser::lvListView_Click);
+  connect(list_, &TrackListView::doubleClicked, this, &Browser::lvListView_DblClick);
+  connect(list_, &TrackListView::keyCommand, this, &Browser::lvListView_KeyDown);
+  list_->setLabelCheck([this](int row, const QString& text) { return lvListView_AfterLabelEdit(row, text.toStdString()); });
+}
+
+void Browser::FillFolderTree() {
+  selecting_ = true;
+  tree_->FillFolderTree();
+  selecting_ = false;
+}
+
+void Browser::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+  tree_->InsertTreeItem(kind, id, parentId, name);
+}
+
+void Browser::SelectNode(QTreeWidgetItem* node) {
+  selecting_ = true;
+  for (QTreeWidgetItem* up = node ? node->parent() : nullptr; up; up = up->parent()) up->setExpanded(true);
+  tree_->setCurrentItem(node);
+  if (node) tree_->scrollToItem(node);
+  selecting_ = false;
+}
+
+void Browser::ShowNode(QTreeWidgetItem* node) {
+  ShownFolder = FolderTree::RefOf(node);
+  const FolderIds ids = IdsOf(node);
+  ShowFolder(ids.category, ids.artist, ids.album);
+}
+
+void Browser::mnuViewRefresh_Click() {
+  FillFolderTree();
+  if (tree_->topLevelItemCount() == 0) {
+    list_->Clear();
+    TracksShown = FoldersShown = 0;
+    ShownFolder = {};
+    return;
+  }
+  QTreeWidgetItem* first = tree_->topLevelItem(0);
+  SelectNode(first);
+  ShownFolder = FolderTree::RefOf(first);
+  ShowFolder(ShownFolder.id, -1, -1);
+}
+
+void Browser::ShowSelectedFolder() {
+  list_->setUpdatesEnabled(false);
+  QTreeWidgetItem* node = tree_->currentItem();
+  if (node) {
+    ShowNode(node);
+  } else {
+    list_->Clear();
+    ShownFolder = {};
+  }
+  list_->setUpdatesEnabled(true);
+}
+
+void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
+  list_->setUpdatesEnabled(false);
+  list_->Clear();
+  TracksShown = FoldersShown = 0;
+  if (catalogue::Catalogue* catalogue = host_.CurrentCatalogue()) {
+    ForEachFolderEntry(*catalogue, categoryId, artistId, albumId, [this](const ListEntry& entry) {
+      list_->AppendEntry(entry);
+      ++(entry.IsFolder() ? FoldersShown : TracksShown);
+    });
+  }
+  list_->setUpdatesEnabled(true);
+  host_.UpdateMainStatus();
+}
+
+void Browser::tvTreeView_NodeClick(QTreeWidgetItem* node) {
+  if (!node) return;
+  const FolderRef ref = FolderTree::RefOf(node);
+  if (ref.kind == FolderKind::kNone || ref == ShownFolder) return;
+  ShowNode(node);
+}
+
+void Browser::tvTreeView_Click() { FocusFlag = 0; }
+
+void Browser::tvTreeView_KeyDown(int key) {
+  if (key == Qt::Key_Delete) host_.mnuEditDelete_Click();
+  if (key == Qt::Key_Insert) host_.mnuEditInsert_Click();
+}
+
+bool Browser::tvTreeView_AfterLabelEdit(QTreeWidgetItem* node, const std::string& newString) {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  const FolderRef ref = FolderTree::RefOf(node);
+  if (!catalogue || ref.kind == FolderKind::kNone) return false;
+  const Status status = RenameFolder(*catalogue, ref, newString);
+  if (!status.ok()) host_.dialogs().ShowMessage(status.message());
+  return status.ok();
+}
+
+void Browser::lvListView_Click() { FocusFlag = 1; }
+
+void Browser::lvListView_DblClick() {
+  const int row = list_->SelectedRow();
+  if (row < 0) return;
+  const ListEntry entry = list_->EntryAt(row);
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  switch (entry.kind) {
+    case EntryKind::kArtist:
+    case EntryKind::kAlbum: {
+      QTreeWidgetItem* node =
+          tree_->FindNode(FolderKey(entry.kind == EntryKind::kArtist ? FolderKind::kArtist : FolderKind::kAlbum, entry.id));
+      if (!node) return;
+      SelectNode(node);
+      ShowNode(node);
+      break;
+    }
+    case EntryKind::kTrack:
+      if (catalogue && catalogue->rsTrackSorted().FindFirst({"TrackID", entry.id})) {
+        host_.PlayMP3File(TrackPath(catalogue->rsTrackSorted()));
+      }
+      break;
+    case EntryKind::kCategory:
+      break;
+  }
+}
+
+void Browser::lvListView_KeyDown(int key) {
+  if (key == Qt::Key_Delete) host_.mnuEditDelete_Click();
+  if (key == Qt::Key_Insert) host_.mnuEditInsert_Click();
+  if (key == Qt::Key_Return) lvListView_DblClick();
+}
+
+bool Browser::lvListView_AfterLabelEdit(int row, const std::string& newString) {
+  const ListEntry entry = list_->EntryAt(row);
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (entry.IsFolder() || !catalogue) return false;
+  const Status status = RenameTrack(*catalogue, entry.id, newString);
+  if (!status.ok()) host_.dialogs().ShowMessage(status.message());
+  return status.ok();
+}
+
+}  // namespace trackwise::browser

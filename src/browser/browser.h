@@ -1,0 +1,82 @@
+// The catalogue browser: the folder tree beside the track list, and the view
+// state they share (the shown folder, the focus flag and the counts of the
+// last fill).
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+
+#include "browser/folder_key.h"
+#include "catalogue/catalogue.h"
+#include "platform/dialogs.h"
+
+class QTreeWidgetItem;
+
+namespace trackwise::browser {
+
+class FolderTree;
+class TrackListView;
+
+// What the browser needs from the window around it.
+class BrowserHost {
+ public:
+  virtual ~BrowserHost() = default;
+  virtual catalogue::Catalogue* CurrentCatalogue() = 0;
+  virtual platform::Dialogs& dialogs() = 0;
+  // Starts the player on one file.
+  virtual void PlayMP3File(const std::string& path) = 0;
+  virtual void mnuEditDelete_Click() = 0;
+  virtual void mnuEditInsert_Click() = 0;
+  // Writes the counts into the status bar.
+  virtual void UpdateMainStatus() = 0;
+};
+
+class Browser : public QObject {
+  Q_OBJECT
+ public:
+  Browser(FolderTree* tree, TrackListView* list, BrowserHost& host, QObject* parent = nullptr);
+
+  // View state.
+  FolderRef ShownFolder;
+  std::int16_t FocusFlag = 0;  // 0 after a click in the tree, 1 after a click in the list
+  int TracksShown = 0;
+  int FoldersShown = 0;
+
+  // Rebuilds the tree and shows its first category (or clears the list).
+  void mnuViewRefresh_Click();
+  void FillFolderTree();
+  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name);
+  // Shows the folder of the tree's selected node (clears the list without one).
+  void ShowSelectedFolder();
+  // Fills the list with the folder's sub-folders and its own tracks; -1 for
+  // no artist and for no album.
+  void ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+
+  void tvTreeView_NodeClick(QTreeWidgetItem* node);
+  void tvTreeView_Click();
+  void tvTreeView_KeyDown(int key);
+  // Writes a folder's new name; false (with a message) when it is refused.
+  bool tvTreeView_AfterLabelEdit(QTreeWidgetItem* node, const std::string& newString);
+
+  void lvListView_Click();
+  void lvListView_DblClick();
+  void lvListView_KeyDown(int key);
+  // Writes a track's new title; false (with a message) when it is refused.
+  bool lvListView_AfterLabelEdit(int row, const std::string& newString);
+
+  FolderTree* tree() const { return tree_; }
+  TrackListView* list() const { return list_; }
+
+ private:
+  // Records the node as the shown folder and fills the list with it.
+  void ShowNode(QTreeWidgetItem* node);
+  void SelectNode(QTreeWidgetItem* node);
+
+  FolderTree* tree_;
+  TrackListView* list_;
+  BrowserHost& host_;
+  bool selecting_ = false;
+};
+
+}  // namespace trackwise::browser

@@ -1,0 +1,65 @@
+#include "browser/folder_contents.h"
+
+#include "common/number_text.h"
+
+namespace trackwise::browser {
+
+using catalogue::Criterion;
+using catalogue::Recordset;
+
+std::int64_t ListEntry::Tag() const {
+  switch (kind) {
+    case EntryKind::kCategory: return id + 20000;
+    case EntryKind::kArtist: return id + 10000;
+    case EntryKind::kAlbum:
+    case EntryKind::kTrack: break;
+  }
+  return id;
+}
+
+std::array<std::string, 5> TrackCells(const Recordset& tracks) {
+  const auto& number = tracks.Field("TrackNum");
+  const auto& bitrate = tracks.Field("TrackBitrate");
+  return {tracks.Field("TrackDirectory").ToText(), tracks.Field("TrackName").ToText(),
+          number.IsNull() ? std::string() : NumText(number.ToInt()),
+          bitrate.IsNull() ? std::string() : NumText(bitrate.ToInt()) + "kBit/s",
+          tracks.Field("TrackTime").ToText()};
+}
+
+std::string TrackPath(const Recordset& tracks) {
+  return tracks.Field("TrackDirectory").ToText() + tracks.Field("TrackName").ToText();
+}
+
+void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId, std::int64_t artistId,
+                        std::int64_t albumId, const std::function<void(const ListEntry&)>& visit) {
+  if (artistId == -1) {
+    Recordset& artists = catalogue.rsArtistSorted();
+    const Criterion criterion("CategoryID", categoryId);
+    for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
+      visit({EntryKind::kArtist, artists.Field("ArtistID").ToInt(), artists.Field("ArtistName").ToText(), {}});
+    }
+  } else if (albumId == -1) {
+    Recordset& albums = catalogue.rsAlbumSorted();
+    const Criterion criterion("ArtistID", artistId);
+    for (bool found = albums.FindFirst(criterion); found; found = albums.FindNext(criterion)) {
+      visit({EntryKind::kAlbum, albums.Field("AlbumID").ToInt(), albums.Field("AlbumTitle").ToText(), {}});
+    }
+  }
+  Recordset& tracks = catalogue.rsTrackSorted();
+  const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
+  for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
+    visit({EntryKind::kTrack, tracks.Field("TrackID").ToInt(), tracks.Field("TrackTitle").ToText(),
+           TrackCells(tracks)});
+  }
+}
+
+std::optional<std::string> MainStatusText(int infoDisplay, int tracksShown, int foldersShown) {
+  switch (infoDisplay) {
+    case 1: return "Tracks: " + NumText(tracksShown) + " - Folders: " + NumText(foldersShown);
+    case 2: return "Tracks: " + NumText(tracksShown);
+    case 3: return "Folders: " + NumText(foldersShown);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace trackwise::browser

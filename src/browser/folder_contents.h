@@ -1,0 +1,51 @@
+// What the track list shows for one folder: its sub-folders in name order,
+// then the tracks filed directly in it in title order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+
+namespace trackwise::browser {
+
+// An entry of the track list or the playlist. The kind is kept beside the
+// identifier, so identifiers of any size stay apart.
+enum class EntryKind { kCategory, kArtist, kAlbum, kTrack };
+
+struct ListEntry {
+  EntryKind kind = EntryKind::kTrack;
+  std::int64_t id = 0;
+  std::string text;                 // name, title or track title
+  std::array<std::string, 5> cells;  // tracks: directory, file name, number, bitrate, time
+
+  bool IsFolder() const { return kind != EntryKind::kTrack; }
+  // The classic list tag: artist ID + 10000, category ID + 20000, the album's
+  // or track's own ID. Meaningful for identifiers within the classic range.
+  std::int64_t Tag() const;
+};
+
+// Calls `visit` for each entry of the folder (categoryId, artistId, albumId),
+// where -1 stands for no artist and for no album: a category lists its
+// artists, an artist its albums, an album nothing; then the tracks whose
+// three IDs are exactly these.
+void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId, std::int64_t artistId,
+                        std::int64_t albumId, const std::function<void(const ListEntry&)>& visit);
+
+// The five cells of the track on which `tracks` stands: TrackDirectory and
+// TrackName as stored, TrackNum as " 5", TrackBitrate as " 128kBit/s" (empty
+// when the field is), TrackTime as stored.
+std::array<std::string, 5> TrackCells(const catalogue::Recordset& tracks);
+
+// The full path of the track on which `tracks` stands: directory then name.
+std::string TrackPath(const catalogue::Recordset& tracks);
+
+// The main status bar's text for the counts, by the InfoDisplay setting:
+// 1 "Tracks:  12 - Folders:  3", 2 "Tracks:  12", 3 "Folders:  3"; nothing
+// for any other value.
+std::optional<std::string> MainStatusText(int infoDisplay, int tracksShown, int foldersShown);
+
+}  // namespace trackwise::browser

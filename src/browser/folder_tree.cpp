@@ -1,0 +1,202 @@
+#include "browser/folder_tree.h"
+
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QStyledItemDelegate>
+
+#include "browser/folder_source.h"
+#include "browser/list_icons.h"
+
+namespace trackwise::browser {
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kFilledRole = Qt::UserRole + 2;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Takes an edited label only when the tree's check accepts it.
+class LabelDelegate : public QStyledItemDelegate {
+ public:
+  LabelDelegate(FolderTree* tree, std::function<bool(const QModelIndex&, const QString&)> accept)
+      : QStyledItemDelegate(tree), accept_(std::move(accept)) {}
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    const QString text = editor->property("text").toString();
+    if (text == index.data().toString() || accept_(index, text)) QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ private:
+  std::function<bool(const QModelIndex&, const QString&)> accept_;
+};
+
+}  // namespace
+
+FolderTree::FolderTree(CatalogueSource catalogue, QWidget* parent)
+    : QTreeWidget(parent), catalogue_(std::move(catalogue)) {
+  setObjectName("tvTreeView");
+  setAccessibleName("Category/Artist:");
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setIconSize(QSize(16, 16));
+  setItemDelegate(new LabelDelegate(this, [this](const QModelIndex& index, const QString& text) {
+    QTreeWidgetItem* node = itemFromIndex(index);
+    return !labelCheck_ || labelCheck_(node, text);
+  }));
+  connect(this, &QTreeWidget::itemExpanded, this, &FolderTree::EnsureChildren);
+}
+
+std::string FolderTree::KeyOf(const QTreeWidgetItem* node) {
+  return node ? node->data(0, kKeyRole).toString().toStdString() : std::string();
+}
+
+FolderRef FolderTree::RefOf(const QTreeWidgetItem* node) { return ParseFolderKey(KeyOf(node)); }
+
+bool FolderTree::HasChildFolders(catalogue::Catalogue& catalogue, const FolderRef& ref) {
+  if (ref.kind == FolderKind::kCategory) return catalogue.rsArtistSorted().FindFirst({"CategoryID", ref.id});
+  if (ref.kind == FolderKind::kArtist) return catalogue.rsAlbumSorted().FindFirst({"ArtistID", ref.id});
+  return false;
+}
+
+QTreeWidgetItem* FolderTree::AddNode(QTreeWidgetItem* parent, FolderKind kind, std::int64_t id,
+                                     const std::string& name, bool mayHaveChildren) {
+  const QString key = Q(FolderKey(kind, id));
+  if (nodes_.contains(key)) return nullptr;
+  auto* node = new QTreeWidgetItem(QStringList{Q(name)});
+  node->setData(0, kKeyRole, key);
+  node->setIcon(0, FolderIcon());
+  node->setFlags(node->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+  node->setData(0, kFilledRole, kind == FolderKind::kAlbum || !mayHaveChildren);
+  node->setChildIndicatorPolicy(mayHaveChildren ? QTreeWidgetItem::ShowIndicator
+                                                : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  if (parent) {
+    parent->addChild(node);
+  } else {
+    addTopLevelItem(node);
+  }
+  nodes_.insert(key, node);
+  return node;
+}
+
+void FolderTree::FillFolderTree() {
+  setUpdatesEnabled(false);
+  clear();
+  nodes_.clear();
+  if (catalogue::Catalogue* catalogue = catalogue_()) {
+    std::vector<FolderEntry> categories;
+    ForEachChildFolder(*catalogue, FolderRef{}, [&](const FolderEntry& entry) { categories.push_back(entry); });
+    for (const FolderEntry& category : categories) {
+      AddNode(nullptr, FolderKind::kCategory, category.ref.id, category.name, HasChildFolders(*catalogue, category.ref));
+    }
+  }
+  setUpdatesEnabled(true);
+}
+
+void FolderTree::EnsureChildren(QTreeWidgetItem* node) {
+  if (!node || node->data(0, kFilledRole).toBool()) return;
+  node->setData(0, kFilledRole, true);
+  node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  catalogue::Catalogue* catalogue = catalogue_();
+  if (!catalogue) return;
+  const FolderRef ref = RefOf(node);
+  std::vector<FolderEntry> children;
+  ForEachChildFolder(*catalogue, ref, [&](const FolderEntry& entry) { children.push_back(entry); });
+  const bool wasUpdating = updatesEnabled();
+  setUpdatesEnabled(false);
+  // Nodes that arrived through InsertTreeItem before stay after the others.
+  QList<QTreeWidgetItem*> early = node->takeChildren();
+  for (const FolderEntry& child : children) {
+    AddNode(node, child.ref.kind, child.ref.id, child.name, HasChildFolders(*catalogue, child.ref));
+  }
+  for (QTreeWidgetItem* item : early) node->addChild(item);
+  setUpdatesEnabled(wasUpdating);
+}
+
+QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
+  if (QTreeWidgetItem* node = nodes_.value(Q(key))) return node;
+  catalogue::Catalogue* catalogue = catalogue_();
+  const FolderRef ref = ParseFolderKey(key);
+  if (!catalogue || ref.kind == FolderKind::kCategory || ref.kind == FolderKind::kNone) return nullptr;
+  // Find the parent's key from the catalogue and read the parent's children.
+  std::string parentKey;
+  if (ref.kind == FolderKind::kArtist) {
+    if (!catalogue->rsArtist().FindFirst({"ArtistID", ref.id})) return nullptr;
+    parentKey = FolderKey(FolderKind::kCategory, catalogue->rsArtist().Field("CategoryID").ToInt());
+  } else {
+    if (!catalogue->rsAlbum().FindFirst({"AlbumID", ref.id})) return nullptr;
+    parentKey = FolderKey(FolderKind::kArtist, catalogue->rsAlbum().Field("ArtistID").ToInt());
+  }
+  QTreeWidgetItem* parent = FindNode(parentKey);
+  if (!parent) return nullptr;
+  EnsureChildren(parent);
+  return nodes_.value(Q(key));
+}
+
+void FolderTree::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+  if (kind == 0) {
+    AddNode(nullptr, FolderKind::kCategory, id, name, false);
+    return;
+  }
+  const FolderKind ownKind = kind == 1 ? FolderKind::kArtist : FolderKind::kAlbum;
+  // A key already in the tree (perhaps under a node not read yet) stays as it is.
+  if (FindNode(FolderKey(ownKind, id))) return;
+  const FolderKind parentKind = kind == 1 ? FolderKind::kCategory : FolderKind::kArtist;
+  QTreeWidgetItem* parent = FindNode(FolderKey(parentKind, parentId));
+  if (!parent) return;
+  EnsureChildren(parent);
+  AddNode(parent, ownKind, id, name, false);
+}
+
+void FolderTree::Forget(QTreeWidgetItem* node) {
+  nodes_.remove(node->data(0, kKeyRole).toString());
+  for (int i = 0; i < node->childCount(); ++i) Forget(node->child(i));
+}
+
+void FolderTree::RemoveNode(QTreeWidgetItem* node) {
+  if (!node) return;
+  Forget(node);
+  delete node;
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event) {
+  emit clicked();
+  QTreeWidget::mousePressEvent(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert) && state() != EditingState) {
+    emit keyCommand(event->key());
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+QStringList FolderTree::mimeTypes() const { return {kEntriesMimeType}; }
+
+QMimeData* FolderTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
+  QByteArray lines;
+  for (const QTreeWidgetItem* item : items) {
+    const FolderRef ref = RefOf(item);
+    lines += QByteArray(ref.kind == FolderKind::kCategory ? "C " : ref.kind == FolderKind::kArtist ? "A " : "AL ") +
+             QByteArray::number(static_cast<qlonglong>(ref.id)) + '\n';
+  }
+  auto* data = new QMimeData;
+  data->setData(kEntriesMimeType, lines);
+  return data;
+}
+
+void FolderTree::startDrag(Qt::DropActions) {
+  QTreeWidgetItem* node = currentItem();
+  if (!node) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mimeData({node}));
+  drag->setPixmap(FolderIcon().pixmap(32, 32));
+  drag->exec(Qt::CopyAction);
+}
+
+}  // namespace trackwise::browser

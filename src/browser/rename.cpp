@@ -1,0 +1,70 @@
+#include "browser/rename.h"
+
+#include "common/text.h"
+
+namespace trackwise::browser {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 255;
+constexpr std::size_t kAlbumTitleLimit = 100;
+
+Status Refused(const std::string& why) { return Status::Error(Status::Code::kInvalid, why); }
+
+// Edits one field of the row found by `criterion`; nothing when none is found.
+Status EditField(catalogue::Recordset& table, const catalogue::Criterion& criterion, const char* field,
+                 const std::string& value) {
+  if (!table.FindFirst(criterion)) return table.LastError();
+  Status status = table.Edit();
+  if (status.ok()) status = table.SetField(field, value);
+  if (status.ok()) status = table.Update();
+  if (!status.ok()) table.CancelUpdate();
+  return status;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckFolderName(FolderKind kind, const std::string& name) {
+  if (name.empty()) return std::string("A folder needs a name; the old name stays.");
+  const std::size_t limit = kind == FolderKind::kAlbum ? kAlbumTitleLimit : kNameLimit;
+  if (Utf8Length(name) > limit) {
+    return (kind == FolderKind::kAlbum ? "An album title" : "A name") + std::string(" holds at most ") +
+           std::to_string(limit) + " characters; the old name stays.";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckTrackTitle(const std::string& title) {
+  if (Utf8Length(title) > kNameLimit) {
+    return "A track title holds at most " + std::to_string(kNameLimit) + " characters; the old title stays.";
+  }
+  return std::nullopt;
+}
+
+Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, const std::string& name) {
+  if (auto why = CheckFolderName(folder.kind, name)) return Refused(*why);
+  switch (folder.kind) {
+    case FolderKind::kCategory: {
+      Status status = EditField(catalogue.rsCategory(), {"CategoryID", folder.id}, "CategoryName", name);
+      return status.ok() ? catalogue.rsCategorySorted().Requery() : status;
+    }
+    case FolderKind::kArtist: {
+      Status status = EditField(catalogue.rsArtist(), {"ArtistID", folder.id}, "ArtistName", name);
+      return status.ok() ? catalogue.rsArtistSorted().Requery() : status;
+    }
+    case FolderKind::kAlbum: {
+      Status status = EditField(catalogue.rsAlbum(), {"AlbumID", folder.id}, "AlbumTitle", name);
+      return status.ok() ? catalogue.rsAlbumSorted().Requery() : status;
+    }
+    case FolderKind::kNone: break;
+  }
+  return Status::Ok();
+}
+
+Status RenameTrack(catalogue::Catalogue& catalogue, std::int64_t trackId, const std::string& title) {
+  if (auto why = CheckTrackTitle(title)) return Refused(*why);
+  Status status = EditField(catalogue.rsTrack(), {"TrackID", trackId}, "TrackTitle", title);
+  return status.ok() ? catalogue.rsTrackSorted().Requery() : status;
+}
+
+}  // namespace trackwise::browser

@@ -1,0 +1,28 @@
+// Renaming a folder or a track in place: one row changes, and the snapshot
+// that shows it is re-queried so that later reads see the new name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "browser/folder_key.h"
+#include "catalogue/catalogue.h"
+#include "common/status.h"
+
+namespace trackwise::browser {
+
+// Why `name` cannot become the name of a folder of this kind (empty, or
+// longer than its field holds), or nothing when it can.
+std::optional<std::string> CheckFolderName(FolderKind kind, const std::string& name);
+std::optional<std::string> CheckTrackTitle(const std::string& title);
+
+// Sets CategoryName, ArtistName or AlbumTitle of the one row the folder names
+// and re-queries its sorted snapshot. A folder whose row is gone changes
+// nothing (and is no error); a name that CheckFolderName refuses is an error.
+Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, const std::string& name);
+
+// Sets TrackTitle of the one track and re-queries rsTrackSorted.
+Status RenameTrack(catalogue::Catalogue& catalogue, std::int64_t trackId, const std::string& title);
+
+}  // namespace trackwise::browser
