@@ -6,6 +6,7 @@
 
 namespace trackwise::bench {
 int CatalogueBench(const std::vector<std::string>& args);
+int BrowseBench(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
@@ -13,8 +14,10 @@ int main(int argc, char* argv[]) {
   const std::string area = args.empty() ? "" : args[0];
   const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
   if (area == "catalogue") return trackwise::bench::CatalogueBench(rest);
+  if (area == "browse") return trackwise::bench::BrowseBench(rest);
   std::fprintf(stderr,
                "Usage: trackwise-bench AREA [OPTIONS]\n"
-               "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n");
+               "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
+               "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }

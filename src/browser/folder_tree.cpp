@@ -44,6 +44,7 @@ FolderTree::FolderTree(CatalogueSource catalogue, QWidget* parent)
   setDragEnabled(true);
   setDragDropMode(QAbstractItemView::DragOnly);
   setIconSize(QSize(16, 16));
+  setUniformRowHeights(true);
   setItemDelegate(new LabelDelegate(this, [this](const QModelIndex& index, const QString& text) {
     QTreeWidgetItem* node = itemFromIndex(index);
     return !labelCheck_ || labelCheck_(node, text);
@@ -64,7 +65,7 @@ bool FolderTree::HasChildFolders(catalogue::Catalogue& catalogue, const FolderRe
 }
 
 QTreeWidgetItem* FolderTree::AddNode(QTreeWidgetItem* parent, FolderKind kind, std::int64_t id,
-                                     const std::string& name, bool mayHaveChildren) {
+                                     const std::string& name, bool mayHaveChildren, bool attach) {
   const QString key = Q(FolderKey(kind, id));
   if (nodes_.contains(key)) return nullptr;
   auto* node = new QTreeWidgetItem(QStringList{Q(name)});
@@ -74,12 +75,13 @@ QTreeWidgetItem* FolderTree::AddNode(QTreeWidgetItem* parent, FolderKind kind, s
   node->setData(0, kFilledRole, kind == FolderKind::kAlbum || !mayHaveChildren);
   node->setChildIndicatorPolicy(mayHaveChildren ? QTreeWidgetItem::ShowIndicator
                                                 : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  nodes_.insert(key, node);
+  if (!attach) return node;
   if (parent) {
     parent->addChild(node);
   } else {
     addTopLevelItem(node);
   }
-  nodes_.insert(key, node);
   return node;
 }
 
@@ -90,9 +92,14 @@ void FolderTree::FillFolderTree() {
   if (catalogue::Catalogue* catalogue = catalogue_()) {
     std::vector<FolderEntry> categories;
     ForEachChildFolder(*catalogue, FolderRef{}, [&](const FolderEntry& entry) { categories.push_back(entry); });
+    QList<QTreeWidgetItem*> nodes;
     for (const FolderEntry& category : categories) {
-      AddNode(nullptr, FolderKind::kCategory, category.ref.id, category.name, HasChildFolders(*catalogue, category.ref));
+      if (QTreeWidgetItem* node = AddNode(nullptr, FolderKind::kCategory, category.ref.id, category.name,
+                                          HasChildFolders(*catalogue, category.ref), false)) {
+        nodes.append(node);
+      }
     }
+    addTopLevelItems(nodes);
   }
   setUpdatesEnabled(true);
 }
@@ -106,15 +113,16 @@ void FolderTree::EnsureChildren(QTreeWidgetItem* node) {
   const FolderRef ref = RefOf(node);
   std::vector<FolderEntry> children;
   ForEachChildFolder(*catalogue, ref, [&](const FolderEntry& entry) { children.push_back(entry); });
-  const bool wasUpdating = updatesEnabled();
-  setUpdatesEnabled(false);
   // Nodes that arrived through InsertTreeItem before stay after the others.
-  QList<QTreeWidgetItem*> early = node->takeChildren();
+  QList<QTreeWidgetItem*> nodes;
   for (const FolderEntry& child : children) {
-    AddNode(node, child.ref.kind, child.ref.id, child.name, HasChildFolders(*catalogue, child.ref));
+    if (QTreeWidgetItem* added =
+            AddNode(node, child.ref.kind, child.ref.id, child.name, HasChildFolders(*catalogue, child.ref), false)) {
+      nodes.append(added);
+    }
   }
-  for (QTreeWidgetItem* item : early) node->addChild(item);
-  setUpdatesEnabled(wasUpdating);
+  nodes.append(node->takeChildren());
+  node->addChildren(nodes);
 }
 
 QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
@@ -139,7 +147,7 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
 
 void FolderTree::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
   if (kind == 0) {
-    AddNode(nullptr, FolderKind::kCategory, id, name, false);
+    AddNode(nullptr, FolderKind::kCategory, id, name, false, true);
     return;
   }
   const FolderKind ownKind = kind == 1 ? FolderKind::kArtist : FolderKind::kAlbum;
@@ -149,7 +157,7 @@ void FolderTree::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId
   QTreeWidgetItem* parent = FindNode(FolderKey(parentKind, parentId));
   if (!parent) return;
   EnsureChildren(parent);
-  AddNode(parent, ownKind, id, name, false);
+  AddNode(parent, ownKind, id, name, false, true);
 }
 
 void FolderTree::Forget(QTreeWidgetItem* node) {

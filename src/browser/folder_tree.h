@@ -54,8 +54,10 @@ class FolderTree : public QTreeWidget {
   void startDrag(Qt::DropActions actions) override;
 
  private:
+  // A new node for the key, unless the key is taken; attached under `parent`
+  // (at the top without one) only when `attach` is set.
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, FolderKind kind, std::int64_t id, const std::string& name,
-                           bool mayHaveChildren);
+                           bool mayHaveChildren, bool attach);
   bool HasChildFolders(catalogue::Catalogue& catalogue, const FolderRef& ref);
   void Forget(QTreeWidgetItem* node);
 
