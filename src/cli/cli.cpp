@@ -4,11 +4,15 @@ namespace trackwise::cli {
 
 std::unique_ptr<Command> MakeNewCommand();
 std::unique_ptr<Command> MakeTreeCommand();
+std::unique_ptr<Command> MakeInfoCommand();
+std::unique_ptr<Command> MakeImportCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
   commands.push_back(MakeNewCommand());
   commands.push_back(MakeTreeCommand());
+  commands.push_back(MakeInfoCommand());
+  commands.push_back(MakeImportCommand());
   return commands;
 }
 

@@ -1,0 +1,165 @@
+// trackwise-cli import CATALOGUE DIR --structure N [--category NAME]
+//   [--artist NAME] [--album NAME]: the import dialog's walk from the shell.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "catalogue/catalogue.h"
+#include "cli/command.h"
+#include "import/import_walk.h"
+
+namespace trackwise::cli {
+
+namespace {
+
+using catalogue::Criterion;
+
+// The identifier of the row whose `field` is exactly `name` among the rows
+// matching `criterion` (found without regard to letter case first).
+std::optional<std::int64_t> ExactMatch(catalogue::Recordset& rs, Criterion criterion, const char* field,
+                                       const std::string& name, const char* idField) {
+  for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
+    if (rs.Field(field).ToText() == name) return rs.Field(idField).ToInt();
+  }
+  return std::nullopt;
+}
+
+class CliSink : public import::ImportSink {
+ public:
+  explicit CliSink(std::ostream& err) : err_(err) {}
+  void InsertTreeItem(int, std::int64_t, std::int64_t, const std::string&) override {}
+  void RepaintFolderTree() override {}
+  void ShowMessage(const std::string& text) override { err_ << "trackwise-cli: " << text << "\n"; }
+
+ private:
+  std::ostream& err_;
+};
+
+class ImportCommand : public Command {
+ public:
+  std::string name() const override { return "import"; }
+  std::string usage() const override {
+    return "import CATALOGUE DIR --structure N [--category NAME] [--artist NAME] [--album NAME]";
+  }
+  std::string description() const override {
+    return "Import the MP3 files below DIR. Structure 1: DIR/Category/Artist/Album/, 2: DIR/Artist/Album/ "
+           "into --category, 3: DIR/Album/ into --category (and --artist), 4: the files in DIR into the "
+           "defaults. Defaults are named exactly as stored.";
+  }
+
+  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+    std::vector<std::string> positional;
+    std::optional<std::string> structureText, categoryName, artistName, albumName;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      auto value = [&](std::optional<std::string>& into) {
+        if (i + 1 >= args.size()) return false;
+        into = args[++i];
+        return true;
+      };
+      bool ok = true;
+      if (args[i] == "--structure") {
+        ok = value(structureText);
+      } else if (args[i] == "--category") {
+        ok = value(categoryName);
+      } else if (args[i] == "--artist") {
+        ok = value(artistName);
+      } else if (args[i] == "--album") {
+        ok = value(albumName);
+      } else if (args[i].rfind("--", 0) == 0) {
+        ok = false;
+      } else {
+        positional.push_back(args[i]);
+      }
+      if (!ok) return UsageError(err, "unknown or incomplete option " + args[i]);
+    }
+    if (positional.size() != 2) return UsageError(err, "a catalogue and a directory are needed");
+    if (!structureText || structureText->size() != 1 || (*structureText)[0] < '1' || (*structureText)[0] > '4') {
+      return UsageError(err, "--structure must be 1, 2, 3 or 4");
+    }
+    const int structure = (*structureText)[0] - '0';
+    if (albumName && !artistName) return UsageError(err, "--album needs --artist");
+    if (artistName && !categoryName) return UsageError(err, "--artist needs --category");
+
+    struct stat st {};
+    std::string root = positional[1];
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      err << "trackwise-cli: " << root << ": not a directory\n";
+      return 1;
+    }
+    // Tracks store the full path of their directory.
+    root = std::filesystem::absolute(root).lexically_normal().string();
+    if (root.back() != '/') root += '/';
+
+    auto opened = catalogue::Catalogue::Open(positional[0]);
+    if (!opened.ok()) {
+      err << "trackwise-cli: " << opened.status().message() << "\n";
+      return 1;
+    }
+    catalogue::Catalogue& catalogue = **opened;
+
+    std::int64_t categoryId = -1, artistId = -1, albumId = -1;
+    if (categoryName) {
+      auto id = ExactMatch(catalogue.rsCategorySorted(), {"CategoryName", *categoryName}, "CategoryName",
+                           *categoryName, "CategoryID");
+      if (!id) return NotFound(err, "category", *categoryName);
+      categoryId = *id;
+    }
+    if (artistName) {
+      auto id = ExactMatch(catalogue.rsArtistSorted(), Criterion("ArtistName", *artistName).And("CategoryID", categoryId),
+                           "ArtistName", *artistName, "ArtistID");
+      if (!id) return NotFound(err, "artist", *artistName);
+      artistId = *id;
+    }
+    if (albumName) {
+      auto id = ExactMatch(catalogue.rsAlbumSorted(), Criterion("AlbumTitle", *albumName).And("ArtistID", artistId),
+                           "AlbumTitle", *albumName, "AlbumID");
+      if (!id) return NotFound(err, "album", *albumName);
+      albumId = *id;
+    }
+    if (structure > 1 && categoryId < 0) {
+      err << "trackwise-cli: Must fill in a Category! (--category NAME)\n";
+      return 1;
+    }
+
+    CliSink sink(err);
+    auto last = std::chrono::steady_clock::now();
+    import::ImportWalker walker(catalogue, sink, [&](const import::ImportProgress& p) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last < std::chrono::milliseconds(500)) return;
+      last = now;
+      err << "Importing: " << p.filesSeen << " files seen, " << p.tracksAdded << " tracks added - "
+          << p.currentDirectory << "\n";
+    });
+    walker.Run(structure, root, categoryId, artistId, albumId);
+    const Status finished = walker.Finish();
+    const import::ImportProgress& p = walker.progress();
+    if (!finished.ok()) {
+      err << "trackwise-cli: " << positional[0] << ": " << finished.message() << "\n";
+      return 1;
+    }
+    if (p.directoriesSkipped > 0) {
+      err << "trackwise-cli: " << p.directoriesSkipped << " directories could not be read and were passed over\n";
+    }
+    out << "Imported " << p.tracksAdded << " tracks, skipped " << p.tracksSkipped << " already catalogued, created "
+        << p.foldersCreated << " folders\n";
+    return p.tracksFailed > 0 ? 1 : 0;
+  }
+
+ private:
+  int UsageError(std::ostream& err, const std::string& why) {
+    err << "trackwise-cli import: " << why << "\nUsage: trackwise-cli " << usage() << "\n";
+    return 1;
+  }
+  static int NotFound(std::ostream& err, const char* what, const std::string& name) {
+    err << "trackwise-cli: no " << what << " named '" << name << "' in the catalogue; nothing imported\n";
+    return 1;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeImportCommand() { return std::make_unique<ImportCommand>(); }
+
+}  // namespace trackwise::cli

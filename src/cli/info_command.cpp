@@ -1,0 +1,46 @@
+// trackwise-cli info FILE: what the track information dialog shows.
+#include <sys/stat.h>
+
+#include "cli/command.h"
+#include "import/track_info.h"
+#include "platform/scripted_dialogs.h"
+
+namespace trackwise::cli {
+
+namespace {
+
+class InfoCommand : public Command {
+ public:
+  std::string name() const override { return "info"; }
+  std::string usage() const override { return "info FILE"; }
+  std::string description() const override {
+    return "Print an MP3 file's ID3v1 tag and MPEG header line, as the information dialog shows them.";
+  }
+  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+    if (args.size() != 1) {
+      err << "Usage: trackwise-cli " << usage() << "\n";
+      return 1;
+    }
+    struct stat st {};
+    if (::stat(args[0].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      err << "trackwise-cli: " << args[0] << ": no such file\n";
+      return 1;
+    }
+    platform::ScriptedDialogs quiet;
+    const import::TrackInfo info = import::ReadTrackInfo(args[0], quiet);
+    for (const auto& shown : quiet.shown()) err << "trackwise-cli: " << args[0] << ": " << shown.text << "\n";
+    out << "Song: " << info.Song << "\n"
+        << "Artist: " << info.Artist << "\n"
+        << "Album: " << info.Album << "\n"
+        << "Comment: " << info.Comment << "\n"
+        << "Year: " << info.Year << "\n"
+        << "MPEG Info: " << info.MP3Info << "\n";
+    return 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeInfoCommand() { return std::make_unique<InfoCommand>(); }
+
+}  // namespace trackwise::cli

@@ -1,0 +1,112 @@
+#include "import/catalogue_import.h"
+
+#include "common/text.h"
+#include "import/mpeg_reader.h"
+
+namespace trackwise::import {
+
+using catalogue::Criterion;
+using catalogue::Recordset;
+
+namespace {
+
+// The identifier after the table's last one; 1 for an empty table.
+std::int64_t NextId(Recordset& table, const char* idField) {
+  table.MoveLast();
+  return table.IsEOF() ? 1 : table.Field(idField).ToInt() + 1;
+}
+
+struct FolderTable {
+  const char* idField;
+  const char* nameField;
+  const char* parentField;  // nullptr for a category
+  int treeKind;
+};
+
+std::int64_t FindOrCreate(Recordset& table, const FolderTable& def, const std::string& name,
+                          std::int64_t parentId, ImportSink& sink) {
+  Criterion criterion(def.nameField, name);
+  if (def.parentField) criterion.And(def.parentField, parentId);
+  if (table.FindFirst(criterion)) return table.Field(def.idField).ToInt();
+  if (!table.LastError().ok()) return -1;
+
+  const std::int64_t id = NextId(table, def.idField);
+  table.AddNew();
+  table.SetField(def.idField, id);
+  if (def.parentField) table.SetField(def.parentField, parentId);
+  table.SetField(def.nameField, name);
+  if (!table.Update().ok()) {
+    table.CancelUpdate();
+    return -1;
+  }
+  if (!table.MoveToBookmark(table.LastModified()).ok()) return id;
+  sink.InsertTreeItem(def.treeKind, table.Field(def.idField).ToInt(),
+                      def.parentField ? table.Field(def.parentField).ToInt() : 0,
+                      table.Field(def.nameField).ToText());
+  if (!def.parentField) sink.RepaintFolderTree();
+  return id;
+}
+
+}  // namespace
+
+std::string FirstCharacters(const std::string& name, std::size_t chars) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && count++ == chars) return name.substr(0, i);
+  }
+  return name;
+}
+
+std::int64_t FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name, ImportSink& sink) {
+  return FindOrCreate(catalogue.rsCategory(), {"CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
+}
+
+std::int64_t FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name, std::int64_t categoryId,
+                                ImportSink& sink) {
+  return FindOrCreate(catalogue.rsArtist(), {"ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
+}
+
+std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title, std::int64_t artistId,
+                               ImportSink& sink) {
+  return FindOrCreate(catalogue.rsAlbum(), {"AlbumID", "AlbumTitle", "ArtistID", 2},
+                      FirstCharacters(title, kAlbumTitleChars), artistId, sink);
+}
+
+TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
+                            const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
+                            std::int64_t albumId, ImportSink& sink) {
+  Recordset& tracks = catalogue.rsTrack();
+  if (tracks.FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory))) {
+    return TrackResult::kSkipped;
+  }
+  const std::int64_t id = NextId(tracks, "TrackID");
+  tracks.AddNew();
+  tracks.SetField("TrackID", id);
+  tracks.SetField("CategoryID", categoryId);
+  tracks.SetField("ArtistID", artistId);
+  tracks.SetField("AlbumID", albumId);
+  tracks.SetField("TrackDirectory", directory);
+  tracks.SetField("TrackName", fileName);
+  tracks.SetField("TrackNum", 0);
+  // The title is the name without its last four characters (the extension);
+  // a name of four characters or fewer leaves none.
+  const std::size_t chars = Utf8Length(fileName);
+  tracks.SetField("TrackTitle", chars > 4 ? FirstCharacters(fileName, chars - 4) : std::string());
+
+  const MpegAudioInfo info = ReadMpegAudioInfo(directory + fileName);
+  if (info.valid) {
+    tracks.SetField("TrackBitrate", info.bitrateKbps ? catalogue::Value(*info.bitrateKbps) : catalogue::Value());
+    tracks.SetField("TrackTime", FormatPlayTime(info.playSeconds));
+  } else {
+    tracks.SetField("TrackBitrate", 0);
+    tracks.SetField("TrackTime", "0");
+  }
+  if (tracks.Update().ok()) return TrackResult::kAdded;
+  tracks.SetField("TrackID", id + 1);
+  if (tracks.Update().ok()) return TrackResult::kAdded;
+  tracks.CancelUpdate();
+  sink.ShowMessage("Unable to update database, please retry!");
+  return TrackResult::kFailed;
+}
+
+}  // namespace trackwise::import

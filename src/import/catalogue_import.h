@@ -1,0 +1,51 @@
+// The catalogue writes of an import: a directory name becomes a category,
+// artist or album (found, or added with the next identifier), and an MP3
+// file becomes a track row unless its directory and name are catalogued.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "catalogue/catalogue.h"
+
+namespace trackwise::import {
+
+// The window's part in an import: new folders appear in the folder tree at
+// once, and a track that cannot be written is reported.
+class ImportSink {
+ public:
+  virtual ~ImportSink() = default;
+  // Kind 0 category (parent 0), 1 artist (parent CategoryID), 2 album (parent ArtistID).
+  virtual void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) = 0;
+  virtual void RepaintFolderTree() = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// An album title keeps at most this many characters.
+inline constexpr std::size_t kAlbumTitleChars = 100;
+// The first `chars` characters of a name, cut at a character boundary.
+std::string FirstCharacters(const std::string& name, std::size_t chars);
+
+// Each returns the folder's identifier, or -1 when it could neither be found
+// nor written (the import then passes over what lies below it). Names are
+// matched exactly as given, letter case aside. An album title longer than an
+// album holds is stored and looked up by its first 100 characters.
+std::int64_t FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name, ImportSink& sink);
+std::int64_t FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name, std::int64_t categoryId,
+                                ImportSink& sink);
+std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title, std::int64_t artistId,
+                               ImportSink& sink);
+
+enum class TrackResult { kAdded, kSkipped, kFailed };
+
+// Adds the file `directory` + `fileName` (the directory ends with "/") as a
+// track: title = the name without its last four characters, number 0,
+// bitrate and play time from its MPEG header (0 and "0" without frame sync).
+// A file already catalogued under that directory and name is skipped. A
+// failed write is tried once more with the next identifier, then reported
+// with "Unable to update database, please retry!".
+TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
+                            const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
+                            std::int64_t albumId, ImportSink& sink);
+
+}  // namespace trackwise::import

@@ -1,0 +1,167 @@
+#include "import/mpeg_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace trackwise::import {
+
+namespace {
+
+// Bitrates in kbit/s by [versionField - 1][layerField - 1][bitrateIndex].
+// Version field 3 is MPEG-1; 2 is the lower-sampling-frequency set, which
+// version field 1 repeats.
+constexpr std::int16_t kLsfLayer3[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+constexpr std::int16_t kLsfLayer1[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0};
+constexpr const std::int16_t* kBitrateTables[3][3] = {
+    {kLsfLayer3, kLsfLayer3, kLsfLayer1},
+    {kLsfLayer3, kLsfLayer3, kLsfLayer1},
+    {nullptr, nullptr, nullptr},  // MPEG-1, below
+};
+constexpr std::int16_t kMpeg1Layer3[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+constexpr std::int16_t kMpeg1Layer2[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+constexpr std::int16_t kMpeg1Layer1[16] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0};
+
+// Sampling rates in kHz by [versionField - 1][sampleRateIndex]; the stored
+// values are 22.1 and 11, not 22.05 and 11.025.
+constexpr double kSampleRates[3][4] = {{11, 12, 8, 0}, {22.1, 24, 16, 0}, {44.1, 48, 32, 0}};
+
+const std::int16_t* BitrateTable(int version, int layer) {
+  if (version < 1 || version > 3 || layer < 1 || layer > 3) return nullptr;
+  if (version == 3) return layer == 1 ? kMpeg1Layer3 : layer == 2 ? kMpeg1Layer2 : kMpeg1Layer1;
+  return kBitrateTables[version - 1][layer - 1];
+}
+
+}  // namespace
+
+FileSource::FileSource(const std::string& path) {
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd_ < 0 && errno == EINTR);
+}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::uint64_t> FileSource::Length() {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool FileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (fd_ < 0) return false;
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+  std::memcpy(buffer, bytes_.data() + offset, size);
+  return true;
+}
+
+MpegAudioInfo ReadMpegAudioInfo(ByteSource& source) {
+  MpegAudioInfo info;
+  const auto length = source.Length();
+  unsigned char b[3];
+  if (!length || *length < 3 || !source.ReadAt(0, b, 3)) return info;
+  info.valid = b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+  if (!info.valid) return info;
+  info.versionField = (b[1] & 0x18) / 8;
+  info.layerField = (b[1] & 0x06) / 2;
+  info.bitrateIndex = (b[2] & 0xF0) / 16;
+  info.sampleRateIndex = (b[2] & 0x0C) / 4;
+  if (const std::int16_t* table = BitrateTable(info.versionField, info.layerField)) {
+    info.bitrateKbps = table[info.bitrateIndex];
+  }
+  if (info.versionField >= 1) info.sampleRateKHz = kSampleRates[info.versionField - 1][info.sampleRateIndex];
+  if (info.bitrateKbps && *info.bitrateKbps != 0) {
+    // Rounded to the nearest second, an exact half to the even neighbour.
+    const double seconds = static_cast<double>(*length) * 8.0 / (*info.bitrateKbps * 1000.0);
+    const double rounded = std::nearbyint(seconds);
+    info.playSeconds = rounded >= std::numeric_limits<std::int32_t>::max()
+                           ? std::numeric_limits<std::int32_t>::max()
+                           : static_cast<std::int32_t>(rounded);
+  }
+  return info;
+}
+
+MpegAudioInfo ReadMpegAudioInfo(const std::string& path) {
+  FileSource source(path);
+  return ReadMpegAudioInfo(source);
+}
+
+std::optional<Id3v1Tag> ReadId3v1Tag(ByteSource& source) {
+  const auto length = source.Length();
+  char tag[128];
+  if (!length || *length < 128 || !source.ReadAt(*length - 128, tag, 128)) return std::nullopt;
+  if (std::memcmp(tag, "TAG", 3) != 0) return std::nullopt;
+  auto field = [&tag](int offset, int size) {
+    const char* begin = tag + offset;
+    const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(size));
+    return std::string(begin, nul ? static_cast<const char*>(nul) : begin + size);
+  };
+  return Id3v1Tag{field(3, 30), field(33, 30), field(63, 30), field(93, 4), field(97, 30)};
+}
+
+std::string FormatPlayTime(std::int32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
+  return text;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes) {
+  // 0x80-0x9F; the five unassigned bytes keep their C1 code points.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    const char32_t code = (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string MpegInfoLine(const MpegAudioInfo& info, char decimalSeparator) {
+  if (!info.valid) return "Invalid MPEG file";
+  std::string line = "MP3Info";
+  if (info.bitrateKbps) line = std::to_string(*info.bitrateKbps);
+  if (info.sampleRateKHz) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%04.1f", *info.sampleRateKHz);
+    std::string text = rate;
+    if (const auto dot = text.find('.'); dot != std::string::npos) text[dot] = decimalSeparator;
+    line += "kBit/s, " + text + "kHz";
+  }
+  line += " - Time: " + FormatPlayTime(info.playSeconds);
+  return line;
+}
+
+}  // namespace trackwise::import

@@ -1,0 +1,93 @@
+// The MPEG audio frame header at the very start of a file, and the ID3v1 tag
+// in its last 128 bytes. The reader is deliberately shallow: it looks at the
+// first three bytes and the file's length, never searches for a frame sync,
+// and reads at most 128 more bytes for the tag. A file that starts with an
+// ID3v2 tag is therefore not valid, and version field 0 (MPEG-2.5) selects
+// no table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trackwise::import {
+
+struct MpegAudioInfo {
+  bool valid = false;  // byte 0 is 0xFF and byte 1 starts with three set bits
+  int versionField = 0;     // bits 4-3 of byte 1
+  int layerField = 0;       // bits 2-1 of byte 1 (1 Layer III, 2 Layer II, 3 Layer I)
+  int bitrateIndex = 0;     // bits 7-4 of byte 2
+  int sampleRateIndex = 0;  // bits 3-2 of byte 2
+  std::optional<std::int16_t> bitrateKbps;  // absent when no table applies
+  std::optional<double> sampleRateKHz;      // absent when no table applies
+  std::int32_t playSeconds = 0;             // 0 when the bitrate is 0 or absent
+};
+
+// The ID3v1 fields as stored: bytes up to the first NUL, spaces kept, in the
+// tag's single-byte code page (see Windows1252ToUtf8).
+struct Id3v1Tag {
+  std::string title, artist, album, year, comment;
+};
+
+// Where the reader gets its bytes: a length and reads at an offset.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::optional<std::uint64_t> Length() = 0;
+  // Reads exactly `size` bytes at `offset`; false when that is not possible.
+  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
+};
+
+// A byte source over a file, opened read-only; reads nothing when the file
+// cannot be opened.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(const std::string& path);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  std::optional<std::uint64_t> Length() override;
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
+
+ private:
+  int fd_ = -1;
+};
+
+// A byte source over bytes in memory, for tests and fuzzing.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::optional<std::uint64_t> Length() override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+// The header fields from the first three bytes. `length` is the file's
+// length in bytes (tag included) for the play time. Never fails: a source
+// too short or unreadable gives valid == false.
+MpegAudioInfo ReadMpegAudioInfo(ByteSource& source);
+MpegAudioInfo ReadMpegAudioInfo(const std::string& path);
+
+// The tag, or nothing when the 128 bytes before the end do not start with
+// exactly "TAG" (or the source is shorter than 128 bytes).
+std::optional<Id3v1Tag> ReadId3v1Tag(ByteSource& source);
+
+// Whole seconds as minutes (at least two digits), ":", two-digit seconds:
+// 0 "00:00", 125 "02:05", 6000 "100:00".
+std::string FormatPlayTime(std::int32_t seconds);
+
+// Tag bytes as UTF-8, read as Windows-1252.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// The track information line: "128kBit/s, 44.1kHz - Time: 04:10", built on
+// the initial text "MP3Info" as the information dialog builds it, or
+// "Invalid MPEG file". The sampling rate is written as "00.0" with
+// `decimalSeparator`.
+std::string MpegInfoLine(const MpegAudioInfo& info, char decimalSeparator = '.');
+
+}  // namespace trackwise::import
