@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "support/catalogue_fixture.h"
+#include "support/mp3_fixture.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::cli {
@@ -79,6 +80,85 @@ TEST(CliTree, SaysWhatIsWrongWithAFileThatIsNoCatalogue) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.mdb")));
+}
+
+TEST(CliInfo, PrintsTheSixBoxesOfTheInformationDialog) {
+  test::TempDir dir;
+  test::WriteMp3(dir.File("tagged.mp3"), test::kHeader128, 4000000,
+                 test::Id3v1Bytes("Song", "Caf\xE9 Band  ", "Album", "1997", ""));
+  test::WriteMp3(dir.File("plain.mp3"), "just text", 1000);
+  const CliRun tagged = Cli({"info", dir.File("tagged.mp3")});
+  EXPECT_EQ(tagged.status, 0) << tagged.err;
+  EXPECT_EQ(tagged.out,
+            "Song: Song\nArtist: Café Band  \nAlbum: Album\nComment: \nYear: 1997\n"
+            "MPEG Info: 128kBit/s, 44.1kHz - Time: 04:10\n");
+  const CliRun plain = Cli({"info", dir.File("plain.mp3")});
+  EXPECT_EQ(plain.out,
+            "Song: Unknown\nArtist: Unknown\nAlbum: Unknown\nComment: Unknown\nYear: Unknown\n"
+            "MPEG Info: Invalid MPEG file\n");
+  for (const std::string& bad : {dir.File("missing.mp3"), dir.path()}) {
+    const CliRun run = Cli({"info", bad});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("no such file"), std::string::npos) << run.err;
+  }
+}
+
+class CliImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(catalogue);
+    test::ExecSql(catalogue, "INSERT INTO Category VALUES (1, 'Rock'), (2, 'rock');"
+                             "INSERT INTO Artist VALUES (1, 'Band', 1);"
+                             "INSERT INTO Album VALUES (1, 1, 'Live');");
+    for (const char* file : {"Blues/Band/Live/a.mp3", "Blues/Band/b.mp3", "Blues/c.mp3", "d.mp3"}) {
+      std::filesystem::create_directories(std::filesystem::path(dir.File("music/") + file).parent_path());
+      test::WriteMp3(dir.File("music/") + file);
+    }
+  }
+  test::TempDir dir;
+  std::string catalogue = dir.File("c.mdb");
+};
+
+TEST_F(CliImport, ImportsByStructureAndSummarisesOnOneLine) {
+  const CliRun first = Cli({"import", catalogue, dir.File("music"), "--structure", "1"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "Imported 3 tracks, skipped 0 already catalogued, created 3 folders\n");
+  const CliRun again = Cli({"import", catalogue, dir.File("music"), "--structure", "1"});
+  EXPECT_EQ(again.out, "Imported 0 tracks, skipped 3 already catalogued, created 0 folders\n");
+
+  const CliRun loose = Cli({"import", catalogue, dir.File("music"), "--structure", "4", "--category", "Rock",
+                            "--artist", "Band", "--album", "Live"});
+  EXPECT_EQ(loose.out, "Imported 1 tracks, skipped 0 already catalogued, created 0 folders\n") << loose.err;
+  EXPECT_EQ(Cli({"tree", catalogue}).out,
+            "C 3 Blues\n  A 2 Band\n    AL 2 Live\nC 1 Rock\n  A 1 Band\n    AL 1 Live\nC 2 rock\n");
+}
+
+TEST_F(CliImport, RefusesWhatItCannotUseAndImportsNothing) {
+  const struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--structure", "2", "--category", "ROCK"}, "no category named 'ROCK'"},
+      {{"--structure", "3", "--category", "Rock", "--artist", "band"}, "no artist named 'band'"},
+      {{"--structure", "4", "--category", "Rock", "--artist", "Band", "--album", "Dead"}, "no album named 'Dead'"},
+      {{"--structure", "2"}, "Must fill in a Category!"},
+      {{"--structure", "5"}, "--structure must be"},
+      {{}, "--structure must be"},
+      {{"--structure", "4", "--album", "Live"}, "--album needs --artist"},
+      {{"--structure", "1", "--frobnicate"}, "unknown or incomplete option"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"import", catalogue, dir.File("music")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, 1) << c.expected;
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(Cli({"import", dir.File("nope.mdb"), dir.File("music"), "--structure", "1"}).status, 1);
+  EXPECT_EQ(Cli({"import", catalogue, dir.File("nowhere"), "--structure", "1"}).status, 1);
+  EXPECT_EQ(Cli({"tree", catalogue}).out, "C 1 Rock\n  A 1 Band\n    AL 1 Live\nC 2 rock\n");
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// The MPEG header and ID3v1 reader: a table of byte patterns, lengths,
+// truncations, a source that fails, and real files.
+#include "import/mpeg_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "support/mp3_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::import {
+namespace {
+
+std::string Bytes(std::initializer_list<unsigned char> bytes, std::size_t length = 4000000) {
+  std::string out(bytes.begin(), bytes.end());
+  out.resize(std::max(length, out.size()), '\0');
+  return out;
+}
+
+MpegAudioInfo Read(const std::string& bytes) {
+  MemorySource source(bytes);
+  return ReadMpegAudioInfo(source);
+}
+
+TEST(MpegReader, HeaderTable) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+    std::optional<int> kbps;
+    std::optional<double> khz;
+    std::int32_t seconds;
+  } cases[] = {
+      {"MPEG-1 Layer III 128k 44.1", Bytes({0xFF, 0xFB, 0x90}), true, 128, 44.1, 250},
+      {"48 kHz", Bytes({0xFF, 0xFB, 0x94}), true, 128, 48.0, 250},
+      {"padding bit ignored", Bytes({0xFF, 0xFB, 0x92}), true, 128, 44.1, 250},
+      {"byte 3 ignored", Bytes({0xFF, 0xFB, 0x90, 0xC4}), true, 128, 44.1, 250},
+      {"version 2", Bytes({0xFF, 0xF3, 0x90}), true, 80, 22.1, 400},
+      {"version 1 repeats version 2", Bytes({0xFF, 0xEB, 0x90}), true, 80, 11.0, 400},
+      {"version 1, sample-rate index 2", Bytes({0xFF, 0xEB, 0x98}), true, 80, 8.0, 400},
+      {"version 0 selects no table", Bytes({0xFF, 0xE3, 0x90}), true, std::nullopt, std::nullopt, 0},
+      {"Layer II", Bytes({0xFF, 0xFD, 0x90}), true, 160, 44.1, 200},
+      {"Layer I", Bytes({0xFF, 0xFF, 0x90}), true, 288, 44.1, 111},
+      {"layer 0 gives a rate but no bitrate", Bytes({0xFF, 0xF9, 0x90}), true, std::nullopt, 44.1, 0},
+      {"free format", Bytes({0xFF, 0xFB, 0x00}), true, 0, 44.1, 0},
+      {"bitrate index 15", Bytes({0xFF, 0xFB, 0xF0}), true, 0, 44.1, 0},
+      {"sample rate index 3", Bytes({0xFF, 0xFB, 0x9C}), true, 128, 0.0, 250},
+      {"ID3v2 first", Bytes({0x49, 0x44, 0x33, 0xFF, 0xFB, 0x90}), false, std::nullopt, std::nullopt, 0},
+      {"no sync", Bytes({0xFF, 0x1B, 0x90}), false, std::nullopt, std::nullopt, 0},
+      {"text", std::string("hello world"), false, std::nullopt, std::nullopt, 0},
+      {"three bytes", std::string("\xFF\xFB\x90", 3), true, 128, 44.1, 0},
+      {"two bytes", std::string("\xFF\xFB", 2), false, std::nullopt, std::nullopt, 0},
+      {"empty", std::string(), false, std::nullopt, std::nullopt, 0},
+      {"62.5 s rounds to even", Bytes({0xFF, 0xFB, 0x90}, 1000000), true, 128, 44.1, 62},
+      {"63.5 s rounds to even", Bytes({0xFF, 0xFB, 0x90}, 1016000), true, 128, 44.1, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MpegAudioInfo info = Read(c.bytes);
+    EXPECT_EQ(info.valid, c.valid);
+    EXPECT_EQ(info.bitrateKbps.has_value(), c.kbps.has_value());
+    if (c.kbps && info.bitrateKbps) {
+      EXPECT_EQ(*info.bitrateKbps, *c.kbps);
+    }
+    EXPECT_EQ(info.sampleRateKHz.has_value(), c.khz.has_value());
+    if (c.khz && info.sampleRateKHz) {
+      EXPECT_DOUBLE_EQ(*info.sampleRateKHz, *c.khz);
+    }
+    EXPECT_EQ(info.playSeconds, c.seconds);
+  }
+}
+
+TEST(MpegReader, FieldsAreTheHeaderBits) {
+  const MpegAudioInfo info = Read(Bytes({0xFF, 0xF5, 0xA8}));
+  EXPECT_EQ(info.versionField, 2);
+  EXPECT_EQ(info.layerField, 2);
+  EXPECT_EQ(info.bitrateIndex, 10);
+  EXPECT_EQ(info.sampleRateIndex, 2);
+}
+
+TEST(MpegReader, EveryBitrateTableEntry) {
+  const std::vector<int> mpeg1[3] = {
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}};
+  const std::vector<int> lsf3 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+  const std::vector<int> lsf1 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0};
+  for (int version = 1; version <= 3; ++version) {
+    for (int layer = 1; layer <= 3; ++layer) {
+      const std::vector<int>& table = version == 3 ? mpeg1[layer - 1] : layer == 3 ? lsf1 : lsf3;
+      for (int index = 0; index < 16; ++index) {
+        const unsigned char b1 = static_cast<unsigned char>(0xE0 | (version << 3) | (layer << 1));
+        const unsigned char b2 = static_cast<unsigned char>(index << 4);
+        const MpegAudioInfo info = Read(Bytes({0xFF, b1, b2}, 100));
+        ASSERT_TRUE(info.bitrateKbps);
+        EXPECT_EQ(*info.bitrateKbps, table[index]) << version << "/" << layer << "/" << index;
+      }
+    }
+  }
+}
+
+TEST(MpegReader, PlayTimeText) {
+  EXPECT_EQ(FormatPlayTime(0), "00:00");
+  EXPECT_EQ(FormatPlayTime(125), "02:05");
+  EXPECT_EQ(FormatPlayTime(6000), "100:00");
+  EXPECT_EQ(FormatPlayTime(125 * 60 + 4), "125:04");
+}
+
+TEST(MpegReader, TagIsReadFromTheLast128BytesExactly) {
+  const std::string tag = test::Id3v1Bytes("Song", "Artist  ", "Album", "1997", "");
+  std::string file = Bytes({0xFF, 0xFB, 0x90}, 1000);
+  file.replace(1000 - 128, 128, tag);
+  MemorySource source(file);
+  const auto read = ReadId3v1Tag(source);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->title, "Song") << "cut at the first NUL";
+  EXPECT_EQ(read->artist, "Artist  ") << "spaces kept";
+  EXPECT_EQ(read->album, "Album");
+  EXPECT_EQ(read->year, "1997");
+  EXPECT_EQ(read->comment, "");
+
+  struct NoTag {
+    const char* name;
+    std::string bytes;
+  } noTags[] = {
+      {"lower-case marker", [&] { std::string f = file; f[1000 - 128] = 't'; return f; }()},
+      {"marker one byte early", [&] { std::string f = Bytes({0xFF}, 1001); f.replace(1001 - 129, 128, tag); return f; }()},
+      {"shorter than 128 bytes", std::string("TAG") + std::string(100, 'x')},
+      {"empty", std::string()},
+  };
+  for (const NoTag& c : noTags) {
+    MemorySource other(c.bytes);
+    EXPECT_FALSE(ReadId3v1Tag(other)) << c.name;
+  }
+  // Exactly 128 bytes: all tag, no frame.
+  MemorySource onlyTag(tag);
+  EXPECT_TRUE(ReadId3v1Tag(onlyTag));
+  EXPECT_FALSE(ReadMpegAudioInfo(onlyTag).valid);
+}
+
+TEST(MpegReader, ASourceThatFailsGivesNothing) {
+  class Failing : public ByteSource {
+   public:
+    std::optional<std::uint64_t> Length() override { return 4000000; }
+    bool ReadAt(std::uint64_t, void*, std::size_t) override { return false; }
+  } failing;
+  EXPECT_FALSE(ReadMpegAudioInfo(failing).valid);
+  EXPECT_FALSE(ReadId3v1Tag(failing));
+}
+
+TEST(MpegReader, TagBytesAreWindows1252) {
+  EXPECT_EQ(Windows1252ToUtf8("Caf\xE9"), "Café");
+  EXPECT_EQ(Windows1252ToUtf8("\x80 \x93q\x94 \x99"), "€ “q” ™");
+  EXPECT_EQ(Windows1252ToUtf8("\x81"), "\xC2\x81");
+  EXPECT_EQ(Windows1252ToUtf8("plain"), "plain");
+}
+
+TEST(MpegReader, InformationLine) {
+  auto line = [](std::initializer_list<unsigned char> head, std::size_t length = 4000000, char sep = '.') {
+    return MpegInfoLine(Read(Bytes(head, length)), sep);
+  };
+  EXPECT_EQ(line({0xFF, 0xFB, 0x90}), "128kBit/s, 44.1kHz - Time: 04:10");
+  EXPECT_EQ(line({0xFF, 0xFB, 0x94}), "128kBit/s, 48.0kHz - Time: 04:10");
+  EXPECT_EQ(line({0xFF, 0xEB, 0x98}), "80kBit/s, 08.0kHz - Time: 06:40");
+  EXPECT_EQ(line({0xFF, 0xFB, 0x00}), "0kBit/s, 44.1kHz - Time: 00:00");
+  EXPECT_EQ(line({0xFF, 0xE3, 0x90}), "MP3Info - Time: 00:00");
+  EXPECT_EQ(line({0xFF, 0xF9, 0x90}), "MP3InfokBit/s, 44.1kHz - Time: 00:00");
+  EXPECT_EQ(line({0x00, 0x00, 0x00}), "Invalid MPEG file");
+  EXPECT_EQ(line({0xFF, 0xFB, 0x90}, 4000000, ','), "128kBit/s, 44,1kHz - Time: 04:10");
+}
+
+TEST(MpegReader, RealFilesMissingUnreadableAndHuge) {
+  test::TempDir dir;
+  const std::string huge = dir.File("huge.mp3");
+  test::WriteMp3(huge, test::kHeader128, 300000000, test::Id3v1Bytes("Big", "", "", "", ""));
+  const MpegAudioInfo info = ReadMpegAudioInfo(huge);
+  EXPECT_TRUE(info.valid);
+  EXPECT_EQ(info.playSeconds, 18750);
+  FileSource source(huge);
+  ASSERT_TRUE(ReadId3v1Tag(source));
+  EXPECT_EQ(ReadId3v1Tag(source)->title, "Big");
+
+  EXPECT_FALSE(ReadMpegAudioInfo(dir.File("missing.mp3")).valid);
+  EXPECT_FALSE(ReadMpegAudioInfo(dir.path()).valid) << "a directory is no file";
+  // A length beyond 32 bits of bytes times 8 still computes.
+  test::WriteMp3(dir.File("long.mp3"), test::kHeader128, 5000000000ULL);
+  EXPECT_EQ(ReadMpegAudioInfo(dir.File("long.mp3")).playSeconds, 312500);
+}
+
+}  // namespace
+}  // namespace trackwise::import
