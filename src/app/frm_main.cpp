@@ -22,6 +22,8 @@
 #include "app/frm_about.h"
 #include "app/icons.h"
 #include "common/twips.h"
+#include "import/frm_import.h"
+#include "import/frm_info.h"
 #include "browser/folder_contents.h"
 #include "browser/folder_tree.h"
 #include "browser/frame_layout.h"
@@ -87,19 +89,21 @@ double frmMain::Twips(int pixels) const { return PixelsToTwips(pixels, logicalDp
 void frmMain::CreateMenus() {
   mnuFile = menuBar()->addMenu("&File");
   mnuFile->setObjectName("mnuFile");
-  // Open, Save As, Compact, Import and Tag Info come with their own commands.
+  // Open, Save As and Compact come with their own commands.
   mnuFileOpen = mnuFile->addAction("&Open");
   mnuFileOpen->setShortcut(QKeySequence("Ctrl+O"));
   mnuFileSaveAs = mnuFile->addAction("&Save As...");
   mnuFile->addSeparator();
   mnuFileCompact = mnuFile->addAction("&Compact database");
   mnuFileCompact->setShortcut(QKeySequence("Ctrl+C"));
-  mnuFileImport = mnuFile->addAction("&Import data from disk");
+  mnuFileImport = mnuFile->addAction("&Import data from disk", this, &frmMain::mnuFileImport_Click);
+  mnuFileImport->setObjectName("mnuFileImport");
   mnuFileImport->setShortcut(QKeySequence("Ctrl+I"));
   mnuFile->addSeparator();
-  mnuFileInfo = mnuFile->addAction("MP3 &Tag Info");
+  mnuFileInfo = mnuFile->addAction("MP3 &Tag Info", this, &frmMain::mnuFileInfo_Click);
+  mnuFileInfo->setObjectName("mnuFileInfo");
   mnuFileInfo->setShortcut(QKeySequence("Ctrl+T"));
-  for (QAction* pending : {mnuFileOpen, mnuFileSaveAs, mnuFileCompact, mnuFileImport, mnuFileInfo}) {
+  for (QAction* pending : {mnuFileOpen, mnuFileSaveAs, mnuFileCompact}) {
     pending->setEnabled(false);
   }
   mnuFileBar3 = mnuFile->addSeparator();
@@ -377,6 +381,32 @@ void frmMain::ApplyRecentList() {
 
 // ---------------------------------------------------------------- commands
 
+void frmMain::mnuFileImport_Click() {
+  import::frmImport dialog(CurrentCatalogue(), *this, dialogs_, this);
+  dialog.exec();
+  // What the import added reaches the sorted views now.
+  if (catalogue::Catalogue* catalogue = CurrentCatalogue()) {
+    catalogue->rsCategorySorted().Requery();
+    catalogue->rsArtistSorted().Requery();
+    catalogue->rsAlbumSorted().Requery();
+    catalogue->rsTrackSorted().Requery();
+  }
+  mnuViewRefresh_Click();
+}
+
+void frmMain::mnuFileInfo_Click() {
+  import::frmInfo dialog(dialogs_, this);
+  dialog.exec();
+}
+
+void frmMain::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+  browser_->InsertTreeItem(kind, id, parentId, name);
+}
+
+void frmMain::RepaintFolderTree() { tvTreeView->viewport()->update(); }
+
+void frmMain::ShowMessage(const std::string& text) { dialogs_.ShowMessage(text); }
+
 void frmMain::mnuFileMRU_Click(int index) {
   current_.DatabasePath = recent_.PathOf(index);
   catalogue::LoadDatabase(current_, *this);
@@ -440,6 +470,10 @@ void frmMain::mnuHelpAbout_Click() {
 void frmMain::tbToolBar_ButtonClick(const QString& key) {
   if (key == "Playlist") {
     mnuViewPlaylist_Click();
+  } else if (key == "Import") {
+    mnuFileImport_Click();
+  } else if (key == "Info") {
+    mnuFileInfo_Click();
   } else if (key == "About") {
     mnuHelpAbout_Click();
   }

@@ -11,6 +11,7 @@
 #include "browser/browser.h"
 #include "app/settings.h"
 #include "catalogue/load_database.h"
+#include "import/catalogue_import.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 
@@ -33,7 +34,10 @@ class frmPlaylist;
 
 namespace trackwise::app {
 
-class frmMain : public QMainWindow, public catalogue::CatalogueHost, public browser::BrowserHost {
+class frmMain : public QMainWindow,
+                public catalogue::CatalogueHost,
+                public browser::BrowserHost,
+                public import::ImportSink {
   Q_OBJECT
  public:
   frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWidget* parent = nullptr);
@@ -67,6 +71,11 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   void UpdateMainStatus() override;
   // Files handed to the player so far (the player itself comes later).
   const std::vector<std::string>& playRequests() const { return playRequests_; }
+
+  // ImportSink: new folders appear in the tree at once.
+  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override;
+  void RepaintFolderTree() override;
+  void ShowMessage(const std::string& text) override;
 
   // Twips <-> pixels on this window's screen.
   int Px(double twips) const;
@@ -107,6 +116,8 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
  public slots:
   void Form_Activate();
   void Form_Unload();
+  void mnuFileImport_Click();
+  void mnuFileInfo_Click();
   void mnuFileMRU_Click(int index);
   void mnuFileExit_Click();
   void mnuViewToolbar_Click();

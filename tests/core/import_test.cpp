@@ -271,11 +271,28 @@ TEST_F(WalkTest, ASymlinkLoopIsNotFollowedAgain) {
 }
 
 TEST_F(WalkTest, AnUnreadableDirectoryIsPassedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  // Permissions do not bind the superuser: then the walk runs as "nobody".
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(path.c_str(), 0666);
   ::chmod((root + "Rock/Band").c_str(), 0);
-  const ImportProgress progress = Walk(1, root);
+  catalogue.reset();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    auto opened = catalogue::Catalogue::Open(path);
+    if (!opened.ok()) _exit(3);
+    RecordingSink quiet;
+    ImportWalker walker(*opened.value(), quiet);
+    walker.Run(1, root, -1, -1, -1);
+    const ImportProgress& p = walker.progress();
+    _exit(walker.Finish().ok() && p.directoriesSkipped >= 1 && p.tracksAdded == 2 ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
   ::chmod((root + "Rock/Band").c_str(), 0755);
-  EXPECT_GE(progress.directoriesSkipped, 1);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  Reopen();
   EXPECT_EQ(Tracks(), (Filed{{"Rock/loose.mp3", "Rock - -"}, {"Rock/SONG.Mp3", "Rock - -"}}));
 }
 

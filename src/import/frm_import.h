@@ -1,0 +1,80 @@
+// The import dialog " Import data": a directory, how its levels map onto
+// categories, artists and albums, optional defaults from the catalogue, and
+// the Import button that walks the directory. The window stays painted and
+// shows its progress while an import runs.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "catalogue/catalogue.h"
+#include "import/catalogue_import.h"
+#include "import/import_walk.h"
+#include "platform/dialogs.h"
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace trackwise::import {
+
+class frmImport : public QDialog {
+  Q_OBJECT
+ public:
+  // Imports into `catalogue` (none: nothing can be imported); new folders
+  // and messages go to `sink`.
+  frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner);
+
+  QComboBox* Drive1;
+  QTreeView* Dir1;
+  QCheckBox* SubDirs;
+  QGroupBox* OptionFrame;
+  std::array<QRadioButton*, 5> Structure{};  // indexes 1 to 4
+  QComboBox* ComboCategory;
+  QComboBox* ComboArtist;
+  QComboBox* ComboAlbum;
+  QPushButton* cmdImport;
+  QPushButton* cmdCancel;
+  QLabel* lblProgress;
+
+  // The structure chosen by clicking an option; 0 until one is clicked.
+  int ImportStructure() const { return importStructure_; }
+  // The directory list's current path.
+  QString DirectoryPath() const;
+  void SetDirectoryPath(const QString& path);
+
+  void FillCategoryList();
+  void FillArtistList();
+  void FillAlbumList();
+  void Structure_Click(int index);
+  void Drive1_Change();
+  void cmdImport_Click();
+  void cmdCancel_Click();
+
+  const ImportProgress& lastProgress() const { return progress_; }
+
+ protected:
+  // The dialog does not close while an import runs.
+  void reject() override;
+
+ private:
+  static std::int64_t SelectedId(const QComboBox* combo);
+  void ShowProgress(const ImportProgress& progress, bool force);
+
+  catalogue::Catalogue* catalogue_;
+  ImportSink& sink_;
+  platform::Dialogs& dialogs_;
+  QFileSystemModel* directories_;
+  int importStructure_ = 0;
+  bool artistsListed_ = false;
+  int driveIndex_ = -1;
+  bool importing_ = false;
+  ImportProgress progress_;
+};
+
+}  // namespace trackwise::import

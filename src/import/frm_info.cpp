@@ -1,0 +1,65 @@
+#include "import/frm_info.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "import/track_info.h"
+
+namespace trackwise::import {
+
+frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner) : QDialog(owner), dialogs_(dialogs) {
+  setObjectName("frmInfo");
+  setWindowTitle(" MPEG File Info");
+  setAccessibleName("MPEG File Info");
+  setModal(true);
+
+  auto* form = new QFormLayout;
+  auto box = [this, form](QLineEdit*& edit, const char* name, const char* label, const char* initial) {
+    edit = new QLineEdit(initial, this);
+    edit->setObjectName(name);
+    edit->setAccessibleName(QString(label).chopped(1));
+    edit->setMinimumWidth(320);
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(edit);
+    form->addRow(caption, edit);
+  };
+  box(Song, "Song", "Song:", "Song");
+  box(Artist, "Artist", "Artist:", "Artist");
+  box(Album, "Album", "Album:", "Album");
+  box(Comment, "Comment", "Comment:", "Comment");
+  box(Year, "Year", "Year:", "Year");
+  box(MP3Info, "MP3Info", "MPEG Info:", "MP3Info");
+
+  cmdOK = new QPushButton("&OK", this);
+  cmdOK->setObjectName("cmdOK");
+  cmdOK->setAccessibleName("OK");
+  cmdOK->setDefault(true);
+  connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(cmdOK, 0, Qt::AlignRight);
+
+  Form_Load();
+}
+
+void frmInfo::Form_Load() {
+  platform::FileDialogOptions options;
+  options.title = "Select MPEG file";
+  options.filter = "MPEG Audio Layer Files (*.MP*)|*.mp*|MPEG Layer III Files (*.MP3)|*.mp3";
+  options.mustExist = true;
+  const auto chosen = dialogs_.OpenFile(options);
+  if (!chosen) return;
+  const QString separator = QLocale().decimalPoint();
+  const TrackInfo info = ReadTrackInfo(*chosen, dialogs_, separator.isEmpty() ? '.' : separator.at(0).toLatin1());
+  const std::pair<QLineEdit*, const std::string*> boxes[] = {{Song, &info.Song},       {Artist, &info.Artist},
+                                                             {Album, &info.Album},     {Comment, &info.Comment},
+                                                             {Year, &info.Year},       {MP3Info, &info.MP3Info}};
+  for (const auto& [edit, text] : boxes) edit->setText(QString::fromStdString(*text));
+}
+
+}  // namespace trackwise::import

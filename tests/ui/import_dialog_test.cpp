@@ -1,0 +1,269 @@
+// The import dialog and the track information dialog, on real widgets, a
+// real catalogue file and real MP3 files.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/frm_main.h"
+#include "browser/folder_tree.h"
+#include "import/frm_import.h"
+#include "import/frm_info.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "support/catalogue_fixture.h"
+#include "support/mp3_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingSink : public ImportSink {
+ public:
+  void InsertTreeItem(int kind, std::int64_t id, std::int64_t, const std::string& name) override {
+    inserted.push_back(std::to_string(kind) + " " + std::to_string(id) + " " + name);
+  }
+  void RepaintFolderTree() override {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> inserted, messages;
+};
+
+QStringList Items(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
+}
+
+class ImportDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, "INSERT INTO Category VALUES (1, 'Rock'), (2, 'Blues'), (3, 'Empty');"
+                        "INSERT INTO Artist VALUES (1, 'Zed', 1), (2, 'Band', 2), (3, 'alpha', 2);"
+                        "INSERT INTO Album VALUES (1, 2, 'Live'), (2, 2, 'Early'), (3, 1, 'Loud');");
+    auto opened = catalogue::Catalogue::Open(path);
+    ASSERT_TRUE(opened.ok());
+    catalogue = std::move(opened.value());
+    for (const char* file : {"Jazz/Trio/Night/a.mp3", "Jazz/Trio/b.MP3", "Jazz/c.mp3", "top.mp3"}) {
+      fs::create_directories(fs::path(music + file).parent_path());
+      test::WriteMp3(music + file);
+    }
+  }
+
+  test::TempDir dir;
+  std::string path = dir.File("c.mdb");
+  std::string music = dir.File("music/");
+  std::unique_ptr<catalogue::Catalogue> catalogue;
+  RecordingSink sink;
+  platform::ScriptedDialogs dialogs;
+};
+
+TEST_F(ImportDialogTest, OpensWithItsControlsAndTheDefaultLists) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), " Import data");
+  EXPECT_EQ(dialog.OptionFrame->title(), "Import directory structure:");
+  EXPECT_EQ(dialog.OptionFrame->toolTip(), "Select how to import directory structure/files");
+  const char* captions[] = {"", ".\\Category\\Artist\\Album\\", ".\\Artist\\Album\\", ".\\Album\\", "None"};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(dialog.Structure[i]->text(), captions[i]);
+    EXPECT_FALSE(dialog.Structure[i]->isChecked());
+  }
+  EXPECT_EQ(dialog.Structure[4]->toolTip(), "Only import tracks");
+  EXPECT_EQ(dialog.SubDirs->text(), "Include sub-dirs");
+  EXPECT_EQ(dialog.cmdImport->text(), "&Import!");
+  EXPECT_EQ(dialog.cmdCancel->text(), "&Cancel");
+  EXPECT_EQ(dialog.ImportStructure(), 0);
+  EXPECT_EQ(dialog.DirectoryPath(), QDir::currentPath());
+  EXPECT_FALSE(dialog.Drive1->currentText().isEmpty());
+
+  EXPECT_EQ(Items(dialog.ComboCategory), (QStringList{"Blues", "Empty", "Rock"}));
+  EXPECT_EQ(dialog.ComboCategory->currentText(), "Blues");
+  EXPECT_EQ(Items(dialog.ComboArtist), (QStringList{"alpha", "Band"}));
+  EXPECT_EQ(dialog.ComboArtist->currentText(), "alpha");
+  EXPECT_TRUE(Items(dialog.ComboAlbum).isEmpty()) << "alpha has no albums";
+
+  dialog.ComboArtist->setCurrentIndex(1);
+  dialog.FillAlbumList();
+  EXPECT_EQ(Items(dialog.ComboAlbum), (QStringList{"Early", "Live"}));
+
+  // Another category refills both lists; one without artists empties them.
+  dialog.ComboCategory->setCurrentIndex(2);
+  dialog.FillArtistList();
+  EXPECT_EQ(Items(dialog.ComboArtist), QStringList{"Zed"});
+  EXPECT_EQ(Items(dialog.ComboAlbum), QStringList{"Loud"});
+  dialog.ComboCategory->setCurrentIndex(1);
+  dialog.FillArtistList();
+  EXPECT_TRUE(Items(dialog.ComboArtist).isEmpty());
+  EXPECT_TRUE(Items(dialog.ComboAlbum).isEmpty());
+}
+
+TEST_F(ImportDialogTest, EachStructureEnablesItsDefaults) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  const struct {
+    int option;
+    bool category, artist, album, subdirs;
+  } table[] = {{1, false, false, false, false}, {2, true, false, false, false},
+               {3, true, true, false, false},   {4, true, true, true, true}};
+  for (const auto& row : table) {
+    dialog.Structure[row.option]->click();
+    EXPECT_EQ(dialog.ImportStructure(), row.option);
+    EXPECT_EQ(dialog.ComboCategory->isEnabled(), row.category) << row.option;
+    EXPECT_EQ(dialog.ComboArtist->isEnabled(), row.artist) << row.option;
+    EXPECT_EQ(dialog.ComboAlbum->isEnabled(), row.album) << row.option;
+    EXPECT_EQ(dialog.SubDirs->isEnabled(), row.subdirs) << row.option;
+  }
+  dialog.Structure[1]->click();
+  EXPECT_EQ(dialog.ComboCategory->currentText(), "Blues") << "disabling keeps the selection";
+}
+
+TEST_F(ImportDialogTest, ImportingWithoutAChosenStructureImportsNothing) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.SetDirectoryPath(QString::fromStdString(music));
+  dialog.cmdImport->click();
+  EXPECT_EQ(dialog.windowTitle(), " Import completed");
+  EXPECT_EQ(catalogue->rsTrack().RecordCount(), 0);
+  EXPECT_TRUE(dialog.cmdImport->isEnabled() && dialog.cmdCancel->isEnabled());
+}
+
+TEST_F(ImportDialogTest, AStructureThatNeedsACategoryAsksForOne) {
+  test::ExecSql(path, "DELETE FROM Category;");
+  catalogue->rsCategorySorted().Requery();
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.SetDirectoryPath(QString::fromStdString(music));
+  for (int option : {2, 3, 4}) {
+    dialogs.Clear();
+    dialog.Structure[option]->click();
+    dialog.cmdImport->click();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, "Must fill in a Category!");
+    EXPECT_EQ(dialogs.shown()[0].title, "Trackwise");
+    EXPECT_EQ(dialog.windowTitle(), " Import completed");
+    EXPECT_TRUE(dialog.cmdImport->isEnabled() && dialog.cmdCancel->isEnabled());
+  }
+  EXPECT_EQ(catalogue->rsTrack().RecordCount(), 0);
+}
+
+TEST_F(ImportDialogTest, ImportWalksTheChosenDirectoryAndShowsProgress) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.SetDirectoryPath(QString::fromStdString(dir.File("music")));
+  dialog.Structure[1]->click();
+  dialog.cmdImport->click();
+  EXPECT_EQ(dialog.windowTitle(), " Import completed");
+  EXPECT_EQ(sink.inserted, (std::vector<std::string>{"0 4 Jazz", "1 4 Trio", "2 4 Night"}));
+  EXPECT_EQ(dialog.lastProgress().tracksAdded, 3);
+  EXPECT_TRUE(dialog.lblProgress->text().startsWith("3 files seen, 3 tracks added")) << dialog.lblProgress->text().toStdString();
+  EXPECT_EQ(catalogue->rsTrack().RecordCount(), 3);
+  EXPECT_TRUE(dialogs.shown().empty());
+  // Folders added by the run appear in the lists only when the dialog opens again.
+  EXPECT_EQ(Items(dialog.ComboCategory), (QStringList{"Blues", "Empty", "Rock"}));
+
+  // Structure 4 into the chosen defaults.
+  dialog.ComboCategory->setCurrentIndex(2);
+  dialog.FillArtistList();
+  dialog.Structure[4]->click();
+  dialog.cmdImport->click();
+  ASSERT_TRUE(catalogue->rsTrack().FindFirst({"TrackName", "top.mp3"}));
+  EXPECT_EQ(catalogue->rsTrack().Field("CategoryID").ToInt(), 1);
+  EXPECT_EQ(catalogue->rsTrack().Field("ArtistID").ToInt(), 1);
+  EXPECT_EQ(catalogue->rsTrack().Field("AlbumID").ToInt(), 3);
+  EXPECT_EQ(catalogue->rsTrack().Field("TrackDirectory").ToText(), dir.File("music") + "/");
+}
+
+TEST_F(ImportDialogTest, ADriveThatCannotBeReadIsReportedAndTheListKeepsItsPath) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  const QString before = dialog.DirectoryPath();
+  dialog.Drive1->addItem("/no/such/volume");
+  dialog.Drive1->setCurrentIndex(dialog.Drive1->count() - 1);
+  dialog.Drive1_Change();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "Unable to access drive /no/such/volume");
+  EXPECT_EQ(dialog.DirectoryPath(), before);
+  EXPECT_NE(dialog.Drive1->currentText(), "/no/such/volume");
+}
+
+TEST_F(ImportDialogTest, TheMainWindowShowsWhatAnImportAddedWhenTheDialogCloses) {
+  platform::MemorySettingsStore store;
+  app::frmMain window(dialogs, store);
+  window.setEndProgram([] {});
+  window.current().DatabasePath = path;
+  ASSERT_TRUE(catalogue::LoadDatabase(window.current(), window).ok());
+  window.mnuViewRefresh_Click();
+  EXPECT_EQ(window.tvTreeView->topLevelItemCount(), 3);
+  int treeDuringImport = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<frmImport*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetDirectoryPath(QString::fromStdString(dir.File("music")));
+    dialog->Structure[1]->click();
+    dialog->cmdImport->click();
+    treeDuringImport = window.tvTreeView->topLevelItemCount();
+    dialog->cmdCancel->click();
+  });
+  window.mnuFileImport->trigger();
+  EXPECT_EQ(treeDuringImport, 4) << "the new category's node came at once";
+  ASSERT_EQ(window.tvTreeView->topLevelItemCount(), 4);
+  EXPECT_EQ(window.tvTreeView->topLevelItem(2)->text(0), "Jazz") << "refreshed into name order";
+}
+
+class InfoDialogTest : public ::testing::Test {
+ protected:
+  QStringList Boxes(const frmInfo& info) {
+    return {info.Song->text(), info.Artist->text(), info.Album->text(), info.Comment->text(), info.Year->text(),
+            info.MP3Info->text()};
+  }
+  test::TempDir dir;
+  platform::ScriptedDialogs dialogs;
+};
+
+TEST_F(InfoDialogTest, ShowsTheTagAndTheHeaderLine) {
+  test::WriteMp3(dir.File("song.mp3"), test::kHeader128, 4000000,
+                 test::Id3v1Bytes("Song", "Caf\xE9", "Album", "1997", ""));
+  dialogs.AnswerFile(dir.File("song.mp3"));
+  frmInfo info(dialogs, nullptr);
+  EXPECT_EQ(info.windowTitle(), " MPEG File Info");
+  EXPECT_EQ(Boxes(info), (QStringList{"Song", "Café", "Album", "", "1997", "128kBit/s, 44.1kHz - Time: 04:10"}));
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].options.title, "Select MPEG file");
+  EXPECT_EQ(dialogs.shown()[0].options.filter,
+            "MPEG Audio Layer Files (*.MP*)|*.mp*|MPEG Layer III Files (*.MP3)|*.mp3");
+}
+
+TEST_F(InfoDialogTest, AFileWithoutSyncOrTagSaysSo) {
+  test::WriteMp3(dir.File("text.mp3"), "plain text", 2000);
+  test::WriteMp3(dir.File("48k.mp3"), "\xFF\xFB\x94", 4000000);
+  dialogs.AnswerFile(dir.File("text.mp3"));
+  frmInfo text(dialogs, nullptr);
+  EXPECT_EQ(Boxes(text), (QStringList{"Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Invalid MPEG file"}));
+  dialogs.AnswerFile(dir.File("48k.mp3"));
+  frmInfo rate(dialogs, nullptr);
+  EXPECT_EQ(rate.MP3Info->text(), "128kBit/s, 48.0kHz - Time: 04:10");
+}
+
+TEST_F(InfoDialogTest, CancelOrAMissingFileLeavesTheInitialTexts) {
+  const QStringList initial = {"Song", "Artist", "Album", "Comment", "Year", "MP3Info"};
+  dialogs.AnswerFile(std::nullopt);
+  frmInfo cancelled(dialogs, nullptr);
+  EXPECT_EQ(Boxes(cancelled), initial);
+  dialogs.AnswerFile(dir.File("missing.mp3"));
+  frmInfo missing(dialogs, nullptr);
+  EXPECT_EQ(Boxes(missing), initial);
+  test::WriteMp3(dir.File(".hidden.mp3"));
+  dialogs.AnswerFile(dir.File(".hidden.mp3"));
+  frmInfo hidden(dialogs, nullptr);
+  EXPECT_EQ(Boxes(hidden), initial);
+}
+
+}  // namespace
+}  // namespace trackwise::import
