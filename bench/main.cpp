@@ -7,6 +7,7 @@
 namespace trackwise::bench {
 int CatalogueBench(const std::vector<std::string>& args);
 int BrowseBench(const std::vector<std::string>& args);
+int ImportBench(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
@@ -15,9 +16,11 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
   if (area == "catalogue") return trackwise::bench::CatalogueBench(rest);
   if (area == "browse") return trackwise::bench::BrowseBench(rest);
+  if (area == "import") return trackwise::bench::ImportBench(rest);
   std::fprintf(stderr,
                "Usage: trackwise-bench AREA [OPTIONS]\n"
                "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
-               "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n");
+               "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n"
+               "  import [DIR]             import 100,000 MP3 files beside the floor (DIR: /dev/shm/trackwise-bench)\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }

@@ -41,17 +41,6 @@ Result<std::unique_ptr<Recordset>> Recordset::Open(const sqlite::Database& db, T
   return rs;
 }
 
-Status Recordset::Prepare(const std::string& sql, sqlite::Statement*& out) {
-  auto it = statements_.find(sql);
-  if (it == statements_.end()) {
-    auto prepared = db_.Prepare(sql);
-    if (!prepared.ok()) return prepared.status();
-    it = statements_.emplace(sql, std::move(prepared.value())).first;
-  }
-  out = &it->second;
-  return Status::Ok();
-}
-
 Status Recordset::CheckCriterion(const Criterion& criterion) const {
   for (const auto& term : criterion.terms()) {
     if (def_.FieldIndex(term.field) < 0) {
@@ -86,7 +75,8 @@ void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
 
 Status Recordset::ReadMaxId() {
   sqlite::Statement* stmt = nullptr;
-  Status status = Prepare("SELECT max(" + std::string(def_.idField) + ") FROM " + std::string(def_.name), stmt);
+  Status status = Prepare(
+      "M", [this] { return "SELECT max(" + std::string(def_.idField) + ") FROM " + std::string(def_.name); }, stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   const int rc = stmt->Step();
@@ -96,39 +86,46 @@ Status Recordset::ReadMaxId() {
 }
 
 Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size) {
-  std::string where;
-  auto add = [&where](const std::string& cond) { where += where.empty() ? " WHERE " : " AND "; where += cond; };
-  if (kind_ == Kind::kSnapshot) add(std::string(def_.idField) + " <= ?");
+  // Statements are cached by their shape: the filter's fields and where the
+  // comparison with the previous row starts.
   std::vector<int> fixed;
+  std::string key = "W";
   if (filter) {
-    Status status = CheckCriterion(*filter);
-    if (!status.ok()) return status;
     for (const auto& term : filter->terms()) {
       const int index = def_.FieldIndex(term.field);
+      if (index < 0) return CheckCriterion(*filter);
       fixed.push_back(index);
-      add(std::string(def_.fields[index].name) + " = ?");
+      key += static_cast<char>('0' + index);
     }
   }
-  // Continue after the given row. Order fields that the filter fixes by
-  // equality at the front of the order need no comparison, which lets the
-  // index seek on them and range over the rest.
+  // Order fields that the filter fixes by equality at the front of the order
+  // need no comparison, which lets the index seek on them and range over the
+  // rest.
   std::size_t first = 0;
-  if (after) {
-    while (first + 1 < order_.size() && std::find(fixed.begin(), fixed.end(), order_[first]) != fixed.end()) ++first;
-    std::string lhs, rhs;
-    for (std::size_t i = first; i < order_.size(); ++i) {
-      lhs += (i == first ? "" : ", ") + std::string(def_.fields[order_[i]].name);
-      rhs += (i == first ? "?" : ", ?");
+  while (first + 1 < order_.size() && std::find(fixed.begin(), fixed.end(), order_[first]) != fixed.end()) ++first;
+  key += after ? static_cast<char>('0' + first) : 'x';
+  auto buildSql = [&] {
+    std::string where;
+    auto add = [&where](const std::string& cond) {
+      where += where.empty() ? " WHERE " : " AND ";
+      where += cond;
+    };
+    if (kind_ == Kind::kSnapshot) add(std::string(def_.idField) + " <= ?");
+    for (int index : fixed) add(std::string(def_.fields[index].name) + " = ?");
+    if (after) {
+      std::string lhs, rhs;
+      for (std::size_t i = first; i < order_.size(); ++i) {
+        lhs += (i == first ? "" : ", ") + std::string(def_.fields[order_[i]].name);
+        rhs += (i == first ? "?" : ", ?");
+      }
+      add(order_.size() - first == 1 ? lhs + " > ?" : "(" + lhs + ") > (" + rhs + ")");
     }
-    add(order_.size() - first == 1 ? lhs + " > ?" : "(" + lhs + ") > (" + rhs + ")");
-  }
-  std::string orderBy;
-  for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name);
-  const std::string sql =
-      "SELECT " + columns_ + " FROM " + std::string(def_.name) + where + " ORDER BY " + orderBy + " LIMIT ?";
-
+    std::string orderBy;
+    for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name);
+    return "SELECT " + columns_ + " FROM " + std::string(def_.name) + where + " ORDER BY " + orderBy + " LIMIT ?";
+  };
   sqlite::Statement* stmt = nullptr;
-  Status status = Prepare(sql, stmt);
+  Status status = Prepare(key, buildSql, stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
@@ -167,17 +164,26 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
 }
 
 Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::optional<Row>& out) {
-  std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) + " WHERE " +
-                    std::string(def_.idField) + " = ?";
+  std::vector<int> fixed;
+  std::string key = "R";
   if (filter) {
     for (const auto& term : filter->terms()) {
       const int index = def_.FieldIndex(term.field);
       if (index < 0) return CheckCriterion(*filter);
-      sql += " AND " + std::string(def_.fields[index].name) + " = ?";
+      fixed.push_back(index);
+      key += static_cast<char>('0' + index);
     }
   }
   sqlite::Statement* stmt = nullptr;
-  Status status = Prepare(sql, stmt);
+  Status status = Prepare(
+      key,
+      [&] {
+        std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) + " WHERE " +
+                          std::string(def_.idField) + " = ?";
+        for (int index : fixed) sql += " AND " + std::string(def_.fields[index].name) + " = ?";
+        return sql;
+      },
+      stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
@@ -283,13 +289,19 @@ void Recordset::MoveNext() {
 }
 
 void Recordset::MoveLast() {
-  std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name);
-  if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
-  std::string orderBy;
-  for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name) + " DESC";
-  sql += " ORDER BY " + orderBy + " LIMIT 1";
   sqlite::Statement* stmt = nullptr;
-  lastError_ = Prepare(sql, stmt);
+  lastError_ = Prepare(
+      "L",
+      [this] {
+        std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name);
+        if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
+        std::string orderBy;
+        for (int index : order_) {
+          orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name) + " DESC";
+        }
+        return sql + " ORDER BY " + orderBy + " LIMIT 1";
+      },
+      stmt);
   ResetPosition();
   if (!lastError_.ok()) {
     bof_ = eof_ = true;
@@ -346,10 +358,15 @@ bool Recordset::FindNext(const Criterion& criterion) {
 
 std::int64_t Recordset::RecordCount() {
   if (kind_ == Kind::kSnapshot && count_) return *count_;
-  std::string sql = "SELECT count(*) FROM " + std::string(def_.name);
-  if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
   sqlite::Statement* stmt = nullptr;
-  lastError_ = Prepare(sql, stmt);
+  lastError_ = Prepare(
+      "C",
+      [this] {
+        std::string sql = "SELECT count(*) FROM " + std::string(def_.name);
+        if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
+        return sql;
+      },
+      stmt);
   if (!lastError_.ok()) return 0;
   sqlite::ResetOnExit reset(*stmt);
   if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxId_);
@@ -420,22 +437,26 @@ Status Recordset::Update() {
     edit_ = EditMode::kNone;
     return Status::Ok();
   }
-  std::string sql;
-  if (edit_ == EditMode::kAdd) {
-    std::string names, params;
-    for (int i : fields) {
-      names += (names.empty() ? "" : ", ") + std::string(def_.fields[i].name);
-      params += params.empty() ? "?" : ", ?";
-    }
-    sql = fields.empty() ? "INSERT INTO " + std::string(def_.name) + " DEFAULT VALUES"
-                         : "INSERT INTO " + std::string(def_.name) + " (" + names + ") VALUES (" + params + ")";
-  } else {
-    std::string sets;
-    for (int i : fields) sets += (sets.empty() ? "" : ", ") + std::string(def_.fields[i].name) + " = ?";
-    sql = "UPDATE " + std::string(def_.name) + " SET " + sets + " WHERE " + std::string(def_.idField) + " = ?";
-  }
+  std::string key = edit_ == EditMode::kAdd ? "I" : "U";
+  for (int i : fields) key += static_cast<char>('0' + i);
   sqlite::Statement* stmt = nullptr;
-  Status status = Prepare(sql, stmt);
+  Status status = Prepare(
+      key,
+      [&] {
+        if (edit_ == EditMode::kAdd) {
+          std::string names, params;
+          for (int i : fields) {
+            names += (names.empty() ? "" : ", ") + std::string(def_.fields[i].name);
+            params += params.empty() ? "?" : ", ?";
+          }
+          return fields.empty() ? "INSERT INTO " + std::string(def_.name) + " DEFAULT VALUES"
+                                : "INSERT INTO " + std::string(def_.name) + " (" + names + ") VALUES (" + params + ")";
+        }
+        std::string sets;
+        for (int i : fields) sets += (sets.empty() ? "" : ", ") + std::string(def_.fields[i].name) + " = ?";
+        return "UPDATE " + std::string(def_.name) + " SET " + sets + " WHERE " + std::string(def_.idField) + " = ?";
+      },
+      stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
@@ -473,8 +494,9 @@ Status Recordset::Delete() {
   if (kind_ != Kind::kTable) return NotUpdatable();
   if (!onRow_) return Status::Error(Status::Code::kNotFound, "No current record");
   sqlite::Statement* stmt = nullptr;
-  Status status =
-      Prepare("DELETE FROM " + std::string(def_.name) + " WHERE " + std::string(def_.idField) + " = ?", stmt);
+  Status status = Prepare(
+      "D", [this] { return "DELETE FROM " + std::string(def_.name) + " WHERE " + std::string(def_.idField) + " = ?"; },
+      stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   stmt->BindInt(1, CurrentId());

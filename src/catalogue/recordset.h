@@ -96,7 +96,18 @@ class Recordset {
 
   Recordset(const sqlite::Database& db, Table table, Kind kind);
 
-  Status Prepare(const std::string& sql, sqlite::Statement*& out);
+  // The cached statement for `key`, prepared from `sql()` on first use.
+  template <class MakeSql>
+  Status Prepare(const std::string& key, MakeSql&& sql, sqlite::Statement*& out) {
+    auto it = statements_.find(key);
+    if (it == statements_.end()) {
+      auto prepared = db_.Prepare(sql());
+      if (!prepared.ok()) return prepared.status();
+      it = statements_.emplace(key, std::move(prepared.value())).first;
+    }
+    out = &it->second;
+    return Status::Ok();
+  }
   Status CheckCriterion(const Criterion& criterion) const;
   Status FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size);
   Status FetchRowById(std::int64_t id, const Criterion* filter, std::optional<Row>& out);

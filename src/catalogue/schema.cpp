@@ -50,6 +50,9 @@ const TableDef kTables[] = {
 
 int TableDef::FieldIndex(std::string_view field) const {
   for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].name == field) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     if (EqualsNoCase(fields[i].name, field)) return static_cast<int>(i);
   }
   return -1;

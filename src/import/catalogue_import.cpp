@@ -72,13 +72,24 @@ std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::strin
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 
-TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
-                            const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
-                            std::int64_t albumId, ImportSink& sink) {
+bool IsCatalogued(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory) {
+  return catalogue.rsTrack().FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory));
+}
+
+std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory) {
+  std::unordered_set<std::string> names;
   Recordset& tracks = catalogue.rsTrack();
-  if (tracks.FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory))) {
-    return TrackResult::kSkipped;
+  const Criterion criterion("TrackDirectory", directory);
+  for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
+    names.insert(tracks.Field("TrackName").ToText());
   }
+  return names;
+}
+
+TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory,
+                        std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
+                        const MpegAudioInfo& info, ImportSink& sink) {
+  Recordset& tracks = catalogue.rsTrack();
   const std::int64_t id = NextId(tracks, "TrackID");
   tracks.AddNew();
   tracks.SetField("TrackID", id);
@@ -92,8 +103,6 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
   // a name of four characters or fewer leaves none.
   const std::size_t chars = Utf8Length(fileName);
   tracks.SetField("TrackTitle", chars > 4 ? FirstCharacters(fileName, chars - 4) : std::string());
-
-  const MpegAudioInfo info = ReadMpegAudioInfo(directory + fileName);
   if (info.valid) {
     tracks.SetField("TrackBitrate", info.bitrateKbps ? catalogue::Value(*info.bitrateKbps) : catalogue::Value());
     tracks.SetField("TrackTime", FormatPlayTime(info.playSeconds));
@@ -107,6 +116,14 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
   tracks.CancelUpdate();
   sink.ShowMessage("Unable to update database, please retry!");
   return TrackResult::kFailed;
+}
+
+TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
+                            const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
+                            std::int64_t albumId, ImportSink& sink) {
+  if (IsCatalogued(catalogue, fileName, directory)) return TrackResult::kSkipped;
+  return AddTrackRow(catalogue, fileName, directory, categoryId, artistId, albumId,
+                     ReadMpegAudioInfo(directory + fileName), sink);
 }
 
 }  // namespace trackwise::import

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "catalogue/catalogue.h"
+#include "import/mpeg_reader.h"
 
 namespace trackwise::import {
 
@@ -47,5 +49,15 @@ enum class TrackResult { kAdded, kSkipped, kFailed };
 TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
                             const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
                             std::int64_t albumId, ImportSink& sink);
+
+// The pieces of ImportTrackFile, for a walk that reads headers ahead:
+// whether the file is catalogued; the names catalogued in one directory (one
+// indexed range instead of a find per file); and the row of a file whose
+// header was read already.
+bool IsCatalogued(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory);
+std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory);
+TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory,
+                        std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
+                        const MpegAudioInfo& info, ImportSink& sink);
 
 }  // namespace trackwise::import

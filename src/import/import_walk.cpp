@@ -32,11 +32,21 @@ bool Visible(const char* name) { return name[0] != '.'; }
 
 bool IsMp3Name(std::string_view name) { return WildcardMatch("*.MP3", name); }
 
+// A larger page cache keeps a group of writes in memory until its commit,
+// instead of spilling it to the file half-way.
+constexpr const char* kImportCache = "PRAGMA cache_size = -65536";
+constexpr const char* kNormalCache = "PRAGMA cache_size = -2000";
+
 ImportWalker::ImportWalker(catalogue::Catalogue& catalogue, ImportSink& sink,
                            std::function<void(const ImportProgress&)> progress)
-    : catalogue_(catalogue), sink_(sink), onProgress_(std::move(progress)) {}
+    : catalogue_(catalogue), sink_(sink), onProgress_(std::move(progress)) {
+  catalogue_.db().Exec(kImportCache);
+}
 
-ImportWalker::~ImportWalker() { Finish(); }
+ImportWalker::~ImportWalker() {
+  Finish();
+  catalogue_.db().Exec(kNormalCache);
+}
 
 void ImportWalker::Report() {
   if (onProgress_) onProgress_(progress_);
@@ -138,9 +148,15 @@ void ImportWalker::ImportTracks(const std::string& directory, std::int64_t categ
     if (TypeOf(directory, entry, &info) == EntryType::kFile) files.emplace_back(entry->d_name);
   }
   listing.reset();
+  // One indexed range tells which files of the directory are catalogued.
+  const std::unordered_set<std::string> catalogued = CataloguedNames(catalogue_, directory);
   for (const std::string& file : files) {
     ++progress_.filesSeen;
-    switch (ImportTrackFile(catalogue_, file, directory, categoryId, artistId, albumId, *this)) {
+    const TrackResult result =
+        catalogued.count(file) ? TrackResult::kSkipped
+                               : AddTrackRow(catalogue_, file, directory, categoryId, artistId, albumId,
+                                             ReadMpegAudioInfo(directory + file), *this);
+    switch (result) {
       case TrackResult::kAdded: ++progress_.tracksAdded; break;
       case TrackResult::kSkipped: ++progress_.tracksSkipped; break;
       case TrackResult::kFailed: ++progress_.tracksFailed; break;

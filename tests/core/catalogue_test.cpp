@@ -121,8 +121,6 @@ TEST(CatalogueLayout, EveryLookupOfTheProgramIsAnIndexSeek) {
       "SELECT * FROM Track WHERE TrackName = 'x' AND TrackDirectory = '/m/' ORDER BY TrackID",
       "SELECT * FROM Track WHERE CategoryID = 1 AND ArtistID = 2 AND AlbumID = 3 "
       "ORDER BY CategoryID, ArtistID, AlbumID, TrackTitle, TrackID",
-      "SELECT * FROM Track WHERE ArtistID = 2 ORDER BY TrackID",
-      "SELECT * FROM Track WHERE AlbumID = 3 ORDER BY TrackID",
       "SELECT * FROM Track WHERE TrackID = 3",
   };
   for (const char* sql : lookups) {

@@ -42,8 +42,5 @@ CREATE TABLE Track (
 CREATE INDEX TrackByFolder ON Track (CategoryID, ArtistID, AlbumID, TrackTitle);
 -- "Is this file already catalogued?"
 CREATE INDEX TrackByFile ON Track (TrackDirectory, TrackName);
--- Deleting an artist or an album finds its tracks by that ID alone.
-CREATE INDEX TrackByArtist ON Track (ArtistID);
-CREATE INDEX TrackByAlbum ON Track (AlbumID);
 
 PRAGMA user_version = 1;

@@ -1,0 +1,166 @@
+// trackwise-bench import: importing a tree of 100,000 MP3 files on a tmpfs,
+// beside the floor that any import must pay: a plain walk that opens each
+// file, reads three bytes and its length, and inserts one row per file in
+// one transaction.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench.h"
+#include "catalogue/catalogue.h"
+#include "import/import_walk.h"
+
+namespace trackwise::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TreeShape {
+  int categories = 20, artists = 50, albums = 10, tracks = 10;
+  std::int64_t files() const { return std::int64_t{categories} * artists * albums * tracks; }
+};
+
+// A small valid MP3: an MPEG-1 Layer III frame header, some frame bytes and
+// an ID3v1 tag.
+std::string Mp3Bytes(int n) {
+  std::string bytes = "\xFF\xFB\x90\x64";
+  bytes.resize(1200, '\x55');
+  std::string tag = "TAG" + ("Song " + std::to_string(n)).substr(0, 30);
+  tag.resize(128, '\0');
+  return bytes + tag;
+}
+
+std::string MakeTree(const std::string& base, const TreeShape& shape) {
+  const std::string root = base + "/music-" + std::to_string(shape.files()) + "/";
+  if (fs::exists(root + ".complete")) return root;
+  fs::remove_all(root);
+  std::fprintf(stderr, "trackwise-bench: writing %lld MP3 files under %s ...\n",
+               static_cast<long long>(shape.files()), root.c_str());
+  const std::string content = Mp3Bytes(0);
+  int n = 0;
+  for (int c = 0; c < shape.categories; ++c) {
+    for (int a = 0; a < shape.artists; ++a) {
+      for (int b = 0; b < shape.albums; ++b) {
+        const std::string dir = root + "Genre " + std::to_string(c) + "/The Artist " + std::to_string(a) +
+                                " Band/Album Number " + std::to_string(b) + " (Remastered)/";
+        fs::create_directories(dir);
+        for (int t = 1; t <= shape.tracks; ++t) {
+          char name[96];
+          std::snprintf(name, sizeof name, "%02d - A Song With A Longer Title %d.mp3", t, ++n);
+          const int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            std::perror(name);
+          }
+          if (fd >= 0) ::close(fd);
+        }
+      }
+    }
+  }
+  std::FILE* done = std::fopen((root + ".complete").c_str(), "w");
+  if (done) std::fclose(done);
+  return root;
+}
+
+// The floor: walk, open, read three bytes and the length, insert one row.
+void FloorWalk(const std::string& dir, sqlite3_stmt* insert) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string path = dir + entry->d_name;
+    if (entry->d_type == DT_DIR) {
+      FloorWalk(path + "/", insert);
+      continue;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    unsigned char head[3] = {0, 0, 0};
+    struct stat info {};
+    const bool ok = ::pread(fd, head, 3, 0) == 3 && ::fstat(fd, &info) == 0;
+    ::close(fd);
+    sqlite3_bind_text(insert, 1, dir.c_str(), static_cast<int>(dir.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, entry->d_name, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 3, ok ? head[2] : 0);
+    sqlite3_bind_int64(insert, 4, ok ? info.st_size : 0);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  ::closedir(listing);
+}
+
+double Floor(const std::string& base, const std::string& root) {
+  const std::string path = base + "/floor.db";
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE f (dir TEXT, name TEXT, head INTEGER, length INTEGER)", nullptr, nullptr, nullptr);
+  const Stopwatch watch;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO f VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  FloorWalk(root, insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(insert);
+  const double seconds = watch.Ms() / 1000.0;
+  sqlite3_close(db);
+  return seconds;
+}
+
+class NoSink : public import::ImportSink {
+ public:
+  void InsertTreeItem(int, std::int64_t, std::int64_t, const std::string&) override {}
+  void RepaintFolderTree() override {}
+  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+double Import(const std::string& cataloguePath, const std::string& root, import::ImportProgress& progress) {
+  auto opened = catalogue::Catalogue::Open(cataloguePath);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "trackwise-bench: %s\n", opened.status().message().c_str());
+    return -1;
+  }
+  NoSink sink;
+  const Stopwatch watch;
+  import::ImportWalker walker(**opened, sink);
+  walker.Run(1, root, -1, -1, -1);
+  walker.Finish();
+  progress = walker.progress();
+  return watch.Ms() / 1000.0;
+}
+
+}  // namespace
+
+int ImportBench(const std::vector<std::string>& args) {
+  const std::string base = args.size() > 0 && args[0].rfind("--", 0) != 0 ? args[0] : "/dev/shm/trackwise-bench";
+  fs::create_directories(base);
+  TreeShape shape;
+  const std::string root = MakeTree(base, shape);
+  Report("import_files", static_cast<double>(shape.files()), "files");
+
+  double floor = Floor(base, root);
+  floor = std::min(floor, Floor(base, root));
+  Report("floor_s", floor, "s");
+
+  const std::string catalogue = base + "/import.mdb";
+  fs::remove(catalogue);
+  if (!catalogue::Catalogue::Create(catalogue).ok()) return 1;
+  import::ImportProgress first, second;
+  const double imported = Import(catalogue, root, first);
+  const double reimported = Import(catalogue, root, second);
+  Report("import_s", imported, "s");
+  Report("import_tracks_added", static_cast<double>(first.tracksAdded), "tracks");
+  Report("reimport_s", reimported, "s");
+  Report("reimport_tracks_skipped", static_cast<double>(second.tracksSkipped), "tracks");
+  Report("import_ratio", imported / floor, "x");
+  Report("reimport_ratio", reimported / floor, "x");
+  return first.tracksAdded == shape.files() && second.tracksSkipped == shape.files() ? 0 : 1;
+}
+
+}  // namespace trackwise::bench
