@@ -39,10 +39,8 @@ std::int64_t FindOrCreate(Recordset& table, const FolderTable& def, const std::s
     table.CancelUpdate();
     return -1;
   }
-  if (!table.MoveToBookmark(table.LastModified()).ok()) return id;
-  sink.InsertTreeItem(def.treeKind, table.Field(def.idField).ToInt(),
-                      def.parentField ? table.Field(def.parentField).ToInt() : 0,
-                      table.Field(def.nameField).ToText());
+  // The row holds exactly what was written: its values go to the tree.
+  sink.InsertTreeItem(def.treeKind, table.LastModified(), def.parentField ? parentId : 0, name);
   if (!def.parentField) sink.RepaintFolderTree();
   return id;
 }
@@ -88,9 +86,9 @@ std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue,
 
 TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory,
                         std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
-                        const MpegAudioInfo& info, ImportSink& sink) {
+                        const MpegAudioInfo& info, ImportSink& sink, std::int64_t* nextId) {
   Recordset& tracks = catalogue.rsTrack();
-  const std::int64_t id = NextId(tracks, "TrackID");
+  const std::int64_t id = nextId && *nextId > 0 ? *nextId : NextId(tracks, "TrackID");
   tracks.AddNew();
   tracks.SetField("TrackID", id);
   tracks.SetField("CategoryID", categoryId);
@@ -110,9 +108,13 @@ TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& file
     tracks.SetField("TrackBitrate", 0);
     tracks.SetField("TrackTime", "0");
   }
-  if (tracks.Update().ok()) return TrackResult::kAdded;
-  tracks.SetField("TrackID", id + 1);
-  if (tracks.Update().ok()) return TrackResult::kAdded;
+  bool written = tracks.Update().ok();
+  if (!written) {
+    tracks.SetField("TrackID", id + 1);
+    written = tracks.Update().ok();
+  }
+  if (nextId) *nextId = written ? tracks.LastModified() + 1 : 0;
+  if (written) return TrackResult::kAdded;
   tracks.CancelUpdate();
   sink.ShowMessage("Unable to update database, please retry!");
   return TrackResult::kFailed;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/wildcard.h"
@@ -71,6 +72,8 @@ void ImportWalker::EndDirectory() {
 }
 
 Status ImportWalker::Finish() {
+  // Between groups another program may write: the next identifier is read again.
+  nextTrackId_ = 0;
   if (!batch_) return batchStatus_;
   Status status = batch_->begun().ok() ? batch_->Commit() : batch_->begun();
   batch_.reset();
@@ -91,6 +94,7 @@ std::vector<std::string> ImportWalker::Subdirectories(const std::string& directo
     if (TypeOf(directory, entry, &info) != EntryType::kDirectory) continue;
     names.emplace_back(entry->d_name);
   }
+  std::sort(names.begin(), names.end());
   // Each directory once: a symlink back up the tree is not followed again.
   std::vector<std::string> fresh;
   for (std::string& name : names) {
@@ -148,6 +152,9 @@ void ImportWalker::ImportTracks(const std::string& directory, std::int64_t categ
     if (TypeOf(directory, entry, &info) == EntryType::kFile) files.emplace_back(entry->d_name);
   }
   listing.reset();
+  std::sort(files.begin(), files.end());
+  // Only while this walk holds the write lock is the next identifier its own to know.
+  const bool holdsLock = batch_ && batch_->begun().ok();
   // One indexed range tells which files of the directory are catalogued.
   const std::unordered_set<std::string> catalogued = CataloguedNames(catalogue_, directory);
   for (const std::string& file : files) {
@@ -155,7 +162,7 @@ void ImportWalker::ImportTracks(const std::string& directory, std::int64_t categ
     const TrackResult result =
         catalogued.count(file) ? TrackResult::kSkipped
                                : AddTrackRow(catalogue_, file, directory, categoryId, artistId, albumId,
-                                             ReadMpegAudioInfo(directory + file), *this);
+                                             ReadMpegAudioInfo(directory + file), *this, holdsLock ? &nextTrackId_ : nullptr);
     switch (result) {
       case TrackResult::kAdded: ++progress_.tracksAdded; break;
       case TrackResult::kSkipped: ++progress_.tracksSkipped; break;

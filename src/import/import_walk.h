@@ -7,8 +7,10 @@
 //   structure 3  B/f.mp3                            default category and artist
 //   structure 4  f.mp3                              default category, artist, album
 //
-// Hidden entries (names starting with '.') and "." and ".." are skipped;
-// every subdirectory is visited, a directory already visited in the run (a
+// Directories and files are taken in name order (byte by byte), so a run is
+// repeatable and the files of an album get ascending identifiers. Hidden
+// entries (names starting with '.') and "." and ".." are skipped; every
+// subdirectory is visited, a directory already visited in the run (a
 // symlink loop) is not visited again, and a directory that cannot be read
 // is passed over. Writes are grouped in transactions of whole directories,
 // committed at least every half second, so a crash loses at most the last
@@ -85,6 +87,7 @@ class ImportWalker : public ImportSink {
   std::unique_ptr<sqlite::Transaction> batch_;
   std::chrono::steady_clock::time_point batchStart_;
   Status batchStatus_;
+  std::int64_t nextTrackId_ = 0;  // known within a group of writes; 0 when not
 };
 
 // True for names that end in ".mp3", in any letter case.
