@@ -246,6 +246,18 @@ TEST_F(WalkTest, StructuresTwoToFourUseTheDefaults) {
                              {"Rock/loose.mp3", "Default Someone Compilation"}}));
 }
 
+TEST_F(WalkTest, FilesGetIdentifiersInNameOrderAfterTheLastRow) {
+  test::ExecSql(path, "INSERT INTO Track (TrackID, TrackName, TrackDirectory) VALUES (500, 'x.mp3', '/elsewhere/');");
+  for (const char* name : {"10 Ten.mp3", "02 Two.mp3", "01 One.mp3"}) Mp3(std::string("Album/") + name);
+  Walk(4, root + "Album/", 1, -1, -1);
+  std::vector<std::string> byId;
+  auto& rs = catalogue->rsTrack();
+  for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+    byId.push_back(std::to_string(rs.Field("TrackID").ToInt()) + " " + rs.Field("TrackName").ToText());
+  }
+  EXPECT_EQ(byId, (std::vector<std::string>{"500 x.mp3", "501 01 One.mp3", "502 02 Two.mp3", "503 10 Ten.mp3"}));
+}
+
 TEST_F(WalkTest, AwkwardNamesImportAndAreFoundAgain) {
   const std::vector<std::string> names = {"Say \"Hi\"", "back\\slash", "new\nline", "\xff\xfe", std::string(255, 'd')};
   for (const std::string& name : names) Mp3("Awkward/" + name + "/" + name.substr(0, 251) + ".mp3");
