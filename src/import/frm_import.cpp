@@ -105,9 +105,11 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   lblProgress->setMinimumWidth(280);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(Drive1, 0, 0);
-  grid->addWidget(Dir1, 1, 0, 6, 1);
-  grid->addWidget(SubDirs, 7, 0);
+  auto* left = new QVBoxLayout;
+  left->addWidget(Drive1);
+  left->addWidget(Dir1, 1);
+  left->addWidget(SubDirs);
+  grid->addLayout(left, 0, 0, 8, 1);
   grid->addWidget(OptionFrame, 0, 1, 1, 2);
   grid->addWidget(categoryLabel, 1, 1);
   grid->addWidget(ComboCategory, 1, 2);
@@ -120,6 +122,9 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   grid->addWidget(lblProgress, 8, 0, 1, 3);
 
   connect(Drive1, &QComboBox::activated, this, &frmImport::Drive1_Change);
+  // The list fills in the background: keep the chosen directory in view.
+  connect(directories_, &QFileSystemModel::directoryLoaded, this,
+          [this] { Dir1->scrollTo(Dir1->currentIndex()); });
   connect(ComboCategory, &QComboBox::activated, this, &frmImport::FillArtistList);
   connect(ComboArtist, &QComboBox::activated, this, &frmImport::FillAlbumList);
   connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
@@ -139,6 +144,7 @@ void frmImport::SetDirectoryPath(const QString& path) {
   directories_->setRootPath(volume);
   Dir1->setRootIndex(directories_->index(volume));
   const QModelIndex index = directories_->index(path);
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) Dir1->expand(up);
   Dir1->setCurrentIndex(index);
   Dir1->scrollTo(index);
 }
