@@ -3,9 +3,9 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QStyledItemDelegate>
 
 #include "browser/folder_source.h"
+#include "browser/label_delegate.h"
 #include "browser/list_icons.h"
 
 namespace trackwise::browser {
@@ -17,19 +17,6 @@ constexpr int kFilledRole = Qt::UserRole + 2;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Takes an edited label only when the tree's check accepts it.
-class LabelDelegate : public QStyledItemDelegate {
- public:
-  LabelDelegate(FolderTree* tree, std::function<bool(const QModelIndex&, const QString&)> accept)
-      : QStyledItemDelegate(tree), accept_(std::move(accept)) {}
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    const QString text = editor->property("text").toString();
-    if (text == index.data().toString() || accept_(index, text)) QStyledItemDelegate::setModelData(editor, model, index);
-  }
-
- private:
-  std::function<bool(const QModelIndex&, const QString&)> accept_;
-};
 
 }  // namespace
 
@@ -45,7 +32,7 @@ FolderTree::FolderTree(CatalogueSource catalogue, QWidget* parent)
   setDragDropMode(QAbstractItemView::DragOnly);
   setIconSize(QSize(16, 16));
   setUniformRowHeights(true);
-  setItemDelegate(new LabelDelegate(this, [this](const QModelIndex& index, const QString& text) {
+  setItemDelegate(new CheckedLabelDelegate(this, [this](const QModelIndex& index, const QString& text) {
     QTreeWidgetItem* node = itemFromIndex(index);
     return !labelCheck_ || labelCheck_(node, text);
   }));

@@ -7,27 +7,24 @@
 
 namespace trackwise::browser {
 
-namespace {
-
-QPixmap Disc(int size) {
+QPixmap DiscPixmap(int size, const QColor& light, const QColor& middle, const QColor& dark, const QColor& rim,
+                   double hole) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF outer(0.5, 0.5, size - 1.0, size - 1.0);
-  QRadialGradient silver(outer.center(), size / 2.0, outer.topLeft() + QPointF(size * 0.3, size * 0.3));
-  silver.setColorAt(0.0, QColor(250, 250, 255));
-  silver.setColorAt(0.5, QColor(190, 200, 220));
-  silver.setColorAt(1.0, QColor(130, 140, 170));
-  painter.setPen(QPen(QColor(90, 90, 110), size / 32.0 + 0.5));
-  painter.setBrush(silver);
+  QRadialGradient shine(outer.center(), size / 2.0, outer.topLeft() + QPointF(size * 0.3, size * 0.3));
+  shine.setColorAt(0.0, light);
+  shine.setColorAt(0.55, middle);
+  shine.setColorAt(1.0, dark);
+  painter.setPen(QPen(rim, size / 32.0 + 0.5));
+  painter.setBrush(shine);
   painter.drawEllipse(outer);
   painter.setBrush(Qt::white);
-  painter.drawEllipse(outer.center(), size * 0.1, size * 0.1);
+  painter.drawEllipse(outer.center(), size * hole, size * hole);
   return pixmap;
 }
-
-}  // namespace
 
 QIcon FolderIcon() {
   static const QIcon icon = [] {
@@ -49,7 +46,10 @@ QIcon FolderIcon() {
 QIcon TrackIcon() {
   static const QIcon icon = [] {
     QIcon built;
-    for (int size : {16, 32}) built.addPixmap(Disc(size));
+    for (int size : {16, 32}) {
+      built.addPixmap(DiscPixmap(size, QColor(250, 250, 255), QColor(190, 200, 220), QColor(130, 140, 170),
+                                 QColor(90, 90, 110), 0.1));
+    }
     return built;
   }();
   return icon;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace trackwise::browser {
 
@@ -9,5 +10,10 @@ namespace trackwise::browser {
 QIcon FolderIcon();
 // A compact disc: a track.
 QIcon TrackIcon();
+
+// A disc of `size` pixels shaded from `light` through `middle` to `dark`,
+// with a `rim` and a hole of `hole` times the size.
+QPixmap DiscPixmap(int size, const QColor& light, const QColor& middle, const QColor& dark, const QColor& rim,
+                   double hole);
 
 }  // namespace trackwise::browser

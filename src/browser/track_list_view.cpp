@@ -6,10 +6,10 @@
 #include <QListView>
 #include <QMimeData>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include "browser/folder_tree.h"
+#include "browser/label_delegate.h"
 #include "browser/list_icons.h"
 
 namespace trackwise::browser {
@@ -85,19 +85,6 @@ class EntryView : public Base {
   TrackListView* owner_;
 };
 
-// Takes an edited title only when the list's check accepts it.
-class LabelDelegate : public QStyledItemDelegate {
- public:
-  LabelDelegate(QObject* parent, std::function<bool(const QModelIndex&, const QString&)> accept)
-      : QStyledItemDelegate(parent), accept_(std::move(accept)) {}
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    const QString text = editor->property("text").toString();
-    if (text == index.data().toString() || accept_(index, text)) QStyledItemDelegate::setModelData(editor, model, index);
-  }
-
- private:
-  std::function<bool(const QModelIndex&, const QString&)> accept_;
-};
 
 template <class View>
 void SetUpView(View* view, QStandardItemModel* model) {
@@ -136,7 +123,7 @@ TrackListView::TrackListView(QWidget* parent) : QStackedWidget(parent) {
   icons_->setResizeMode(QListView::Adjust);
   icons_->setMovement(QListView::Static);
 
-  auto* delegate = new LabelDelegate(this, [this](const QModelIndex& index, const QString& text) {
+  auto* delegate = new CheckedLabelDelegate(this, [this](const QModelIndex& index, const QString& text) {
     return !labelCheck_ || labelCheck_(index.row(), text);
   });
   details_->setItemDelegate(delegate);
