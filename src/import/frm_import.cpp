@@ -223,10 +223,9 @@ void frmImport::Drive1_Change() {
 }
 
 void frmImport::ShowProgress(const ImportProgress& progress, bool force) {
-  static QElapsedTimer sinceShown;
   progress_ = progress;
-  if (!force && sinceShown.isValid() && sinceShown.elapsed() < 50) return;
-  sinceShown.start();
+  if (!force && sinceShown_.isValid() && sinceShown_.elapsed() < 50) return;
+  sinceShown_.start();
   lblProgress->setText(QStringLiteral("%1 files seen, %2 tracks added, %3 already catalogued\n%4")
                            .arg(progress.filesSeen)
                            .arg(progress.tracksAdded)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <array>
 
 #include "catalogue/catalogue.h"
@@ -74,6 +75,7 @@ class frmImport : public QDialog {
   bool artistsListed_ = false;
   int driveIndex_ = -1;
   bool importing_ = false;
+  QElapsedTimer sinceShown_;  // progress is redrawn at most every 50 ms
   ImportProgress progress_;
 };
 
