@@ -511,13 +511,11 @@ void frmMain::ShowInFront() {
 
 void frmMain::ApplyPaneGeometry(double treeWidth, double splitterLeft, double listLeft) {
   const double W = Twips(frameGeometry().width());
-  const double area = Twips(panes_->height());
-  const browser::PaneLayout fitted = browser::SizeControls(splitterLeft, W, area, kCaptionStripTwips);
   treeWidth_ = treeWidth;
   splitterLeft_ = splitterLeft;
   listLeft_ = listLeft;
   const double top = kCaptionStripTwips;
-  const double treeHeight = fitted.tree.height;
+  const double treeHeight = std::max(0.0, Twips(panes_->height()) - kCaptionStripTwips);
   const double listWidth = std::max(0.0, W - (treeWidth + 140));
   tvTreeView->setGeometry(0, Px(top), Px(treeWidth), Px(treeHeight));
   imgSplitter->setGeometry(Px(splitterLeft), Px(top), Px(40), Px(treeHeight));

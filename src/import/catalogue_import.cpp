@@ -70,10 +70,6 @@ std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::strin
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 
-bool IsCatalogued(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory) {
-  return catalogue.rsTrack().FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory));
-}
-
 std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory) {
   std::unordered_set<std::string> names;
   Recordset& tracks = catalogue.rsTrack();
@@ -123,7 +119,9 @@ TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& file
 TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
                             const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
                             std::int64_t albumId, ImportSink& sink) {
-  if (IsCatalogued(catalogue, fileName, directory)) return TrackResult::kSkipped;
+  if (catalogue.rsTrack().FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory))) {
+    return TrackResult::kSkipped;
+  }
   return AddTrackRow(catalogue, fileName, directory, categoryId, artistId, albumId,
                      ReadMpegAudioInfo(directory + fileName), sink);
 }

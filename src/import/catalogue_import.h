@@ -50,14 +50,12 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
                             const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
                             std::int64_t albumId, ImportSink& sink);
 
-// The pieces of ImportTrackFile, for a walk that reads headers ahead:
-// whether the file is catalogued; the names catalogued in one directory (one
-// indexed range instead of a find per file); and the row of a file whose
-// header was read already. `nextId`, when given and positive, is the
+// The pieces of ImportTrackFile for a walk over whole directories: the names
+// catalogued in one directory (one indexed range instead of a find per file),
+// and the row of a file whose header was read already. `nextId`, when given and positive, is the
 // identifier after the table's last one, known to the caller (it holds the
 // write lock and wrote the last row); it is updated for the next call, or
 // set to 0 when unknown.
-bool IsCatalogued(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory);
 std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory);
 TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory,
                         std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,

@@ -19,12 +19,13 @@ constexpr auto kBatchTime = std::chrono::milliseconds(500);
 enum class EntryType { kDirectory, kFile, kOther };
 
 // The entry's type, following a symlink; d_type saves a stat for most entries.
-EntryType TypeOf(const std::string& directory, const dirent* entry, struct stat* info) {
+EntryType TypeOf(const std::string& directory, const dirent* entry) {
   if (entry->d_type == DT_DIR) return EntryType::kDirectory;
   if (entry->d_type == DT_REG) return EntryType::kFile;
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return EntryType::kOther;
-  if (::stat((directory + entry->d_name).c_str(), info) != 0) return EntryType::kOther;
-  return S_ISDIR(info->st_mode) ? EntryType::kDirectory : S_ISREG(info->st_mode) ? EntryType::kFile : EntryType::kOther;
+  struct stat info {};
+  if (::stat((directory + entry->d_name).c_str(), &info) != 0) return EntryType::kOther;
+  return S_ISDIR(info.st_mode) ? EntryType::kDirectory : S_ISREG(info.st_mode) ? EntryType::kFile : EntryType::kOther;
 }
 
 bool Visible(const char* name) { return name[0] != '.'; }
@@ -33,21 +34,11 @@ bool Visible(const char* name) { return name[0] != '.'; }
 
 bool IsMp3Name(std::string_view name) { return WildcardMatch("*.MP3", name); }
 
-// A larger page cache keeps a group of writes in memory until its commit,
-// instead of spilling it to the file half-way.
-constexpr const char* kImportCache = "PRAGMA cache_size = -65536";
-constexpr const char* kNormalCache = "PRAGMA cache_size = -2000";
-
 ImportWalker::ImportWalker(catalogue::Catalogue& catalogue, ImportSink& sink,
                            std::function<void(const ImportProgress&)> progress)
-    : catalogue_(catalogue), sink_(sink), onProgress_(std::move(progress)) {
-  catalogue_.db().Exec(kImportCache);
-}
+    : catalogue_(catalogue), sink_(sink), onProgress_(std::move(progress)) {}
 
-ImportWalker::~ImportWalker() {
-  Finish();
-  catalogue_.db().Exec(kNormalCache);
-}
+ImportWalker::~ImportWalker() { Finish(); }
 
 void ImportWalker::Report() {
   if (onProgress_) onProgress_(progress_);
@@ -90,8 +81,7 @@ std::vector<std::string> ImportWalker::Subdirectories(const std::string& directo
   }
   while (const dirent* entry = ::readdir(listing.get())) {
     if (!Visible(entry->d_name)) continue;
-    struct stat info {};
-    if (TypeOf(directory, entry, &info) != EntryType::kDirectory) continue;
+    if (TypeOf(directory, entry) != EntryType::kDirectory) continue;
     names.emplace_back(entry->d_name);
   }
   std::sort(names.begin(), names.end());
@@ -148,8 +138,7 @@ void ImportWalker::ImportTracks(const std::string& directory, std::int64_t categ
   std::vector<std::string> files;
   while (const dirent* entry = ::readdir(listing.get())) {
     if (!Visible(entry->d_name) || !IsMp3Name(entry->d_name)) continue;
-    struct stat info {};
-    if (TypeOf(directory, entry, &info) == EntryType::kFile) files.emplace_back(entry->d_name);
+    if (TypeOf(directory, entry) == EntryType::kFile) files.emplace_back(entry->d_name);
   }
   listing.reset();
   std::sort(files.begin(), files.end());
