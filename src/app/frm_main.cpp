@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "app/file_exists.h"
+#include "platform/file_exists.h"
 #include "app/frm_about.h"
 #include "app/icons.h"
 #include "common/twips.h"
@@ -66,7 +66,8 @@ QIcon ButtonIcon(QStyle* style, const std::string& key) {
 
 }  // namespace
 
-frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWidget* parent)
+frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, player::PlayerAdapters adapters,
+                 QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), store_(store), endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName("frmMain");
   setWindowTitle(" Trackwise");
@@ -77,6 +78,19 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWi
   CreateToolbar(browser::DefaultToolbarArrangement());
   CreatePanes();
   CreateStatusBar();
+  if (!adapters.windows || !adapters.processes) adapters = player::PlayerAdapters::Desktop();
+  player::PlayerCommands::Context context;
+  context.mainWindow = this;
+  context.browser = browser_;
+  context.playlist = [this] { return frmPlaylist_; };
+  context.catalogue = [this] { return CurrentCatalogue(); };
+  context.settings = [this] {
+    return player::PlaySettings{settings_.Randomize != 0, settings_.PlayBackMode, settings_.HidePlayer != 0,
+                                settings_.AlwaysOnTop != 0};
+  };
+  player_ = new player::PlayerCommands(std::move(context), settings_.PlayerPath, dialogs_, store_,
+                                       std::move(adapters), this);
+  CreatePlayerMenu();
 }
 
 frmMain::~frmMain() = default;
@@ -137,10 +151,31 @@ void frmMain::CreateMenus() {
   mnuViewRefresh = mnuView->addAction("&Refresh", this, &frmMain::mnuViewRefresh_Click);
   mnuViewRefresh->setShortcut(QKeySequence(Qt::Key_F5));
 
+  // The "&MP3 Player" menu sits before Help; its items come with the player commands.
+  mnuPlayer = menuBar()->addMenu("&MP3 Player");
+  mnuPlayer->setObjectName("mnuPlayer");
+
   mnuHelp = menuBar()->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
   mnuHelpAbout = mnuHelp->addAction("&About Trackwise...", this, &frmMain::mnuHelpAbout_Click);
   mnuHelpAbout->setObjectName("mnuHelpAbout");
+}
+
+void frmMain::CreatePlayerMenu() {
+  auto add = [this](QAction*& action, const char* name, const char* caption, void (player::PlayerCommands::*command)()) {
+    action = mnuPlayer->addAction(caption, player_, command);
+    action->setObjectName(name);
+  };
+  add(mnuPlayerGo, "mnuPlayerGo", "&Go!", &player::PlayerCommands::mnuPlayerGo_Click);
+  add(mnuPlayerSelect, "mnuPlayerSelect", "Select", &player::PlayerCommands::mnuPlayerSelect_Click);
+  mnuPlayer->addSeparator();
+  add(mnuPlayerPlay, "mnuPlayerPlay", "&Play", &player::PlayerCommands::mnuPlayerPlay_Click);
+  add(mnuPlayerPause, "mnuPlayerPause", "Pa&use", &player::PlayerCommands::mnuPlayerPause_Click);
+  add(mnuPlayerStop, "mnuPlayerStop", "&Stop", &player::PlayerCommands::mnuPlayerStop_Click);
+  add(mnuPlayerPrev, "mnuPlayerPrev", "&Previous Track", &player::PlayerCommands::mnuPlayerPrev_Click);
+  add(mnuPlayerNext, "mnuPlayerNext", "&Next Track", &player::PlayerCommands::mnuPlayerNext_Click);
+  mnuPlayer->addSeparator();
+  add(mnuPlayerAlarm, "mnuPlayerAlarm", "Se&t the alarm timer", &player::PlayerCommands::mnuPlayerAlarm_Click);
 }
 
 void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
@@ -280,7 +315,7 @@ void frmMain::Form_Activate() {
   ApplyRecentList();
 
   // From here on a failing step is passed over.
-  if (FileExists(current_.DatabasePath, dialogs_) == 0) {
+  if (platform::FileExists(current_.DatabasePath, dialogs_) == 0) {
     platform::FileDialogOptions options;
     options.title = "Please select default Trackwise database";
     options.fileName = "*.mdb";
@@ -450,7 +485,7 @@ void frmMain::mnuViewListMode_Click(int index) { SetListMode(index); }
 
 void frmMain::mnuViewRefresh_Click() { browser_->mnuViewRefresh_Click(); }
 
-void frmMain::PlayMP3File(const std::string& path) { playRequests_.push_back(path); }
+void frmMain::PlayMP3File(const std::string& path) { player_->PlayMP3File(path); }
 
 // Deleting and inserting folders come with the Edit commands.
 void frmMain::mnuEditDelete_Click() {}
@@ -476,6 +511,20 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
     mnuFileInfo_Click();
   } else if (key == "About") {
     mnuHelpAbout_Click();
+  } else if (key == "Go") {
+    player_->mnuPlayerGo_Click();
+  } else if (key == "Play") {
+    player_->mnuPlayerPlay_Click();
+  } else if (key == "Stop") {
+    player_->mnuPlayerStop_Click();
+  } else if (key == "Pause") {
+    player_->mnuPlayerPause_Click();
+  } else if (key == "Prev") {
+    player_->mnuPlayerPrev_Click();
+  } else if (key == "Next") {
+    player_->mnuPlayerNext_Click();
+  } else if (key == "Alarm") {
+    player_->mnuPlayerAlarm_Click();
   }
 }
 

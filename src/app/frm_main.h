@@ -14,6 +14,7 @@
 #include "import/catalogue_import.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
+#include "player/player_commands.h"
 
 class QAction;
 class QActionGroup;
@@ -40,7 +41,9 @@ class frmMain : public QMainWindow,
                 public import::ImportSink {
   Q_OBJECT
  public:
-  frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, QWidget* parent = nullptr);
+  // Without player adapters the window uses those of the desktop.
+  frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, player::PlayerAdapters adapters = {},
+          QWidget* parent = nullptr);
   ~frmMain() override;
 
   // The load handler: window layout, view mode, columns, bars. Run once
@@ -51,6 +54,7 @@ class frmMain : public QMainWindow,
   Settings& settings() { return settings_; }
   const RecentList& recent() const { return recent_; }
   browser::Browser& browser() { return *browser_; }
+  player::PlayerCommands& player() { return *player_; }
   playlist::frmPlaylist* playlistWindow() const { return frmPlaylist_; }
   bool trayIconShown() const;
 
@@ -69,8 +73,6 @@ class frmMain : public QMainWindow,
   void mnuEditDelete_Click() override;
   void mnuEditInsert_Click() override;
   void UpdateMainStatus() override;
-  // Files handed to the player so far (the player itself comes later).
-  const std::vector<std::string>& playRequests() const { return playRequests_; }
 
   // ImportSink: new folders appear in the tree at once.
   void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override;
@@ -110,6 +112,15 @@ class frmMain : public QMainWindow,
   QAction* mnuViewPlaylist = nullptr;
   std::array<QAction*, 4> mnuViewListMode{};  // indexes 0, 2, 3 are used
   QAction* mnuViewRefresh = nullptr;
+  QMenu* mnuPlayer = nullptr;
+  QAction* mnuPlayerGo = nullptr;
+  QAction* mnuPlayerSelect = nullptr;
+  QAction* mnuPlayerPlay = nullptr;
+  QAction* mnuPlayerPause = nullptr;
+  QAction* mnuPlayerStop = nullptr;
+  QAction* mnuPlayerPrev = nullptr;
+  QAction* mnuPlayerNext = nullptr;
+  QAction* mnuPlayerAlarm = nullptr;
   QMenu* mnuHelp = nullptr;
   QAction* mnuHelpAbout = nullptr;
 
@@ -138,6 +149,7 @@ class frmMain : public QMainWindow,
 
  private:
   void CreateMenus();
+  void CreatePlayerMenu();
   void CreateToolbar(const std::vector<std::string>& arrangement);
   void CreatePanes();
   void CreateStatusBar();
@@ -158,7 +170,7 @@ class frmMain : public QMainWindow,
   QSystemTrayIcon* trayIcon_ = nullptr;
   std::function<void()> endProgram_;
   browser::Browser* browser_ = nullptr;
-  std::vector<std::string> playRequests_;
+  player::PlayerCommands* player_ = nullptr;
   bool firstActivate_ = false;
   bool unloaded_ = false;
 

@@ -6,6 +6,7 @@ std::unique_ptr<Command> MakeNewCommand();
 std::unique_ptr<Command> MakeTreeCommand();
 std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeImportCommand();
+std::unique_ptr<Command> MakePlaylistCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -13,6 +14,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeTreeCommand());
   commands.push_back(MakeInfoCommand());
   commands.push_back(MakeImportCommand());
+  commands.push_back(MakePlaylistCommand());
   return commands;
 }
 

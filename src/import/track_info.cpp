@@ -1,13 +1,13 @@
 #include "import/track_info.h"
 
-#include "app/file_exists.h"
+#include "platform/file_exists.h"
 #include "import/mpeg_reader.h"
 
 namespace trackwise::import {
 
 TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, char decimalSeparator) {
   TrackInfo info;
-  if (app::FileExists(path, dialogs) == 0) return info;
+  if (platform::FileExists(path, dialogs) == 0) return info;
   FileSource file(path);
   info.MP3Info = MpegInfoLine(ReadMpegAudioInfo(file), decimalSeparator);
   if (const auto tag = ReadId3v1Tag(file)) {

@@ -9,6 +9,11 @@ namespace trackwise::playlist {
 
 namespace {
 
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kIdRole = Qt::UserRole + 2;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
 struct PanelDef {
   const char* key;
   const char* text;
@@ -70,5 +75,33 @@ void frmPlaylist::setPanelVisible(int number, bool visible) {
 }
 
 bool frmPlaylist::isPanelVisible(int number) const { return panelVisible_[number - 1]; }
+
+void frmPlaylist::AppendEntry(const browser::ListEntry& entry) {
+  auto* item = new QTreeWidgetItem(lvPlaylist);
+  item->setText(0, Q(entry.text));
+  item->setData(0, kKindRole, static_cast<int>(entry.kind));
+  item->setData(0, kIdRole, static_cast<qlonglong>(entry.id));
+  if (!entry.IsFolder()) {
+    for (std::size_t c = 0; c < entry.cells.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(entry.cells[c]));
+  }
+}
+
+int frmPlaylist::EntryCount() const { return lvPlaylist->topLevelItemCount(); }
+
+browser::ListEntry frmPlaylist::EntryAt(int row) const {
+  browser::ListEntry entry;
+  const QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
+  if (!item) return entry;
+  entry.kind = static_cast<browser::EntryKind>(item->data(0, kKindRole).toInt());
+  entry.id = item->data(0, kIdRole).toLongLong();
+  entry.text = item->text(0).toStdString();
+  for (std::size_t c = 0; c < entry.cells.size(); ++c) entry.cells[c] = item->text(static_cast<int>(c) + 1).toStdString();
+  return entry;
+}
+
+bool frmPlaylist::IsSelected(int row) const {
+  const QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
+  return item && item->isSelected();
+}
 
 }  // namespace trackwise::playlist

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <array>
 
+#include "browser/folder_contents.h"
+
 class QLabel;
 class QStatusBar;
 class QTreeWidget;
@@ -26,6 +28,12 @@ class frmPlaylist : public QWidget {
   QLabel* panel(int number) const { return panels_[number - 1]; }
   void setPanelVisible(int number, bool visible);
   bool isPanelVisible(int number) const;
+
+  // Entries: folders and tracks, each with its kind and identifier.
+  void AppendEntry(const browser::ListEntry& entry);
+  int EntryCount() const;
+  browser::ListEntry EntryAt(int row) const;
+  bool IsSelected(int row) const;
 
  private:
   std::array<QLabel*, kPanels> panels_{};

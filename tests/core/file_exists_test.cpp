@@ -1,4 +1,4 @@
-#include "app/file_exists.h"
+#include "platform/file_exists.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,11 +8,9 @@
 #include "platform/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
-namespace trackwise::app {
+namespace trackwise::platform {
 namespace {
 
-using platform::MsgIcon;
-using platform::ScriptedDialogs;
 using test::TempDir;
 using test::WriteFile;
 
@@ -83,4 +81,4 @@ TEST_F(FileExistsTest, AFailedSearchShowsItsReasonWithTheExclamationIcon) {
 }
 
 }  // namespace
-}  // namespace trackwise::app
+}  // namespace trackwise::platform

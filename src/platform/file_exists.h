@@ -6,7 +6,7 @@
 
 #include "platform/dialogs.h"
 
-namespace trackwise::app {
+namespace trackwise::platform {
 
 // The length in characters of the bare name of the first ordinary file that
 // matches `path`, or 0 when none does. The last part of the path may hold the
@@ -14,6 +14,6 @@ namespace trackwise::app {
 // directories and hidden files (name starting with '.') never match. When the
 // search itself fails (permission denied, I/O error, a name too long), the
 // failure's description is shown with the exclamation icon and 0 returned.
-std::int16_t FileExists(const std::string& path, platform::Dialogs& dialogs);
+std::int16_t FileExists(const std::string& path, Dialogs& dialogs);
 
-}  // namespace trackwise::app
+}  // namespace trackwise::platform

@@ -1,4 +1,4 @@
-#include "app/file_exists.h"
+#include "platform/file_exists.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,15 +10,15 @@
 #include "common/text.h"
 #include "common/wildcard.h"
 
-namespace trackwise::app {
+namespace trackwise::platform {
 
 namespace {
 
 // "Not there" is an answer; anything else is a failed search.
 bool IsAbsence(int err) { return err == ENOENT || err == ENOTDIR; }
 
-std::int16_t Fail(int err, platform::Dialogs& dialogs) {
-  dialogs.ShowMessage(std::strerror(err), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+std::int16_t Fail(int err, Dialogs& dialogs) {
+  dialogs.ShowMessage(std::strerror(err), MsgButtons::kOk, MsgIcon::kExclamation);
   return 0;
 }
 
@@ -26,7 +26,7 @@ std::int16_t NameLength(std::string_view name) { return static_cast<std::int16_t
 
 }  // namespace
 
-std::int16_t FileExists(const std::string& path, platform::Dialogs& dialogs) {
+std::int16_t FileExists(const std::string& path, Dialogs& dialogs) {
   const std::string_view name = BareName(path);
   if (name.empty() || name.front() == '.') return 0;
 
@@ -51,4 +51,4 @@ std::int16_t FileExists(const std::string& path, platform::Dialogs& dialogs) {
   }
 }
 
-}  // namespace trackwise::app
+}  // namespace trackwise::platform

@@ -1,0 +1,110 @@
+// trackwise-cli playlist CATALOGUE FOLDERKEY [--expanded] [--random]
+//   [--output FILE]: the playlist that Play writes for a folder of the tree.
+#include <fstream>
+
+#include "browser/folder_key.h"
+#include "catalogue/catalogue.h"
+#include "cli/command.h"
+#include "player/play_command.h"
+
+namespace trackwise::cli {
+
+namespace {
+
+bool FolderExists(catalogue::Catalogue& catalogue, const browser::FolderRef& ref) {
+  switch (ref.kind) {
+    case browser::FolderKind::kCategory: return catalogue.rsCategory().FindFirst({"CategoryID", ref.id});
+    case browser::FolderKind::kArtist: return catalogue.rsArtist().FindFirst({"ArtistID", ref.id});
+    case browser::FolderKind::kAlbum: return catalogue.rsAlbum().FindFirst({"AlbumID", ref.id});
+    case browser::FolderKind::kNone: break;
+  }
+  return false;
+}
+
+class PlaylistCommand : public Command {
+ public:
+  std::string name() const override { return "playlist"; }
+  std::string usage() const override { return "playlist CATALOGUE FOLDERKEY [--expanded] [--random] [--output FILE]"; }
+  std::string description() const override {
+    return "Write the M3U playlist that Play writes for the folder FOLDERKEY (as 'tree' prints it, e.g. \"C 3\"), "
+           "its node collapsed unless --expanded, in random order with --random; to stdout or FILE.";
+  }
+
+  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
+    std::vector<std::string> positional;
+    bool expanded = false, random = false;
+    std::optional<std::string> output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i] == "--expanded") {
+        expanded = true;
+      } else if (args[i] == "--random") {
+        random = true;
+      } else if (args[i] == "--output" && i + 1 < args.size()) {
+        output = args[++i];
+      } else if (args[i].rfind("--", 0) == 0) {
+        err << "Usage: trackwise-cli " << usage() << "\n";
+        return 1;
+      } else {
+        positional.push_back(args[i]);
+      }
+    }
+    if (positional.size() != 2) {
+      err << "Usage: trackwise-cli " << usage() << "\n";
+      return 1;
+    }
+    auto opened = catalogue::Catalogue::Open(positional[0]);
+    if (!opened.ok()) {
+      err << "trackwise-cli: " << opened.status().message() << "\n";
+      return 1;
+    }
+    catalogue::Catalogue& catalogue = **opened;
+    const browser::FolderRef node = browser::ParseFolderKey(positional[1]);
+    if (!FolderExists(catalogue, node)) {
+      err << "trackwise-cli: no folder with the key \"" << positional[1] << "\" in " << positional[0] << "\n";
+      return 1;
+    }
+
+    player::PlaySource source;
+    source.from = player::PlaySource::From::kFolderTree;
+    source.node = node;
+    source.nodeExpanded = expanded;
+    source.listShowsTracks = player::FolderHasOwnTracks(catalogue, node);
+    player::PlayOptions options;
+    options.randomize = random;
+    player::PlayQueue queue;
+    player::PlayOutcome outcome;
+    const std::string content = player::CollectPlaylist(&catalogue, source, options, queue, outcome);
+
+    if (output) {
+      std::ofstream file(*output, std::ios::binary | std::ios::trunc);
+      file << content;
+      file.close();
+      if (!file) {
+        err << "trackwise-cli: cannot write " << *output << "\n";
+        return 1;
+      }
+    } else {
+      out << content;
+      out.flush();
+      if (!out) return 1;
+    }
+    // Written as far as it goes; what was left out is counted and named.
+    bool complete = true;
+    if (outcome.droppedFull > 0) {
+      err << "trackwise-cli: " << player::kTooManyFiles << ": " << outcome.droppedFull << " tracks left out\n";
+      complete = false;
+    }
+    outcome.droppedFull = 0;
+    if (const std::string problems = outcome.Problems(); !problems.empty()) {
+      err << "trackwise-cli: " << problems << "\n";
+      complete = false;
+    }
+    return complete ? 0 : 1;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakePlaylistCommand() { return std::make_unique<PlaylistCommand>(); }
+
+}  // namespace trackwise::cli

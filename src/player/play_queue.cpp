@@ -1,0 +1,28 @@
+#include "player/play_queue.h"
+
+namespace trackwise::player {
+
+void PlayQueue::Reset() {
+  entries_.clear();
+  droppedFull_ = droppedLineBreak_ = 0;
+  namedLineBreak_.clear();
+}
+
+// Linux has no short (8.3) names, so the ShortNames setting leaves every
+// path as it is stored.
+void PlayQueue::AddTrackM3U(const std::string& path) {
+  if (path.find_first_of("\r\n") != std::string::npos) {
+    ++droppedLineBreak_;
+    if (namedLineBreak_.size() < kNamed) namedLineBreak_.push_back(path);
+    if (observer_) observer_(path, Dropped::kLineBreak);
+    return;
+  }
+  if (entries_.size() >= kCapacity) {
+    ++droppedFull_;
+    if (observer_) observer_(path, Dropped::kQueueFull);
+    return;
+  }
+  entries_.push_back(path);
+}
+
+}  // namespace trackwise::player

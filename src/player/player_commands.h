@@ -1,0 +1,91 @@
+// The "&MP3 Player" commands of the main window: Play from what the user
+// looks at (the playlist window when it is visible, else the track list
+// after a click in it, else the folder tree), Go, Select, the four remote
+// commands and the alarm. The work is done by the play command and the
+// player driver; this object reads the windows and shows the one message
+// a command may have.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "player/play_command.h"
+#include "player/player_driver.h"
+
+class QWidget;
+
+namespace trackwise::browser {
+class Browser;
+}
+namespace trackwise::playlist {
+class frmPlaylist;
+}
+
+namespace trackwise::player {
+
+// The settings Play and the driver read, as they stand when a command runs.
+struct PlaySettings {
+  bool randomize = false;
+  int playBackMode = 1;
+  bool hidePlayer = false;
+  bool alwaysOnTop = false;
+};
+
+// The platform pieces, owned; tests hand in fakes.
+struct PlayerAdapters {
+  std::unique_ptr<platform::WindowMessages> windows;
+  std::unique_ptr<platform::ProcessStarter> processes;
+  std::unique_ptr<platform::RemoteControl> remote;
+  // The adapters of a Linux desktop: no player windows, posix_spawn, MPRIS.
+  static PlayerAdapters Desktop();
+};
+
+class PlayerCommands : public QObject {
+  Q_OBJECT
+ public:
+  struct Context {
+    QWidget* mainWindow = nullptr;
+    browser::Browser* browser = nullptr;
+    std::function<playlist::frmPlaylist*()> playlist;
+    std::function<catalogue::Catalogue*()> catalogue;
+    std::function<PlaySettings()> settings;
+  };
+
+  PlayerCommands(Context context, std::string& playerPath, platform::Dialogs& dialogs,
+                 platform::SettingsStore& store, PlayerAdapters adapters, QObject* parent = nullptr);
+
+  void mnuPlayerPlay_Click();
+  void mnuPlayerGo_Click() { PlayMP3File(""); }
+  void mnuPlayerSelect_Click() { driver_.mnuPlayerSelect_Click(); }
+  void mnuPlayerPause_Click() { driver_.mnuPlayerPause_Click(); }
+  void mnuPlayerStop_Click() { driver_.mnuPlayerStop_Click(); }
+  void mnuPlayerPrev_Click() { driver_.mnuPlayerPrev_Click(); }
+  void mnuPlayerNext_Click() { driver_.mnuPlayerNext_Click(); }
+  void mnuPlayerAlarm_Click();
+  // Starts the player on one file (a track's path, or the playlist file).
+  bool PlayMP3File(const std::string& path);
+
+  // What Play would take its tracks from now.
+  PlaySource CurrentPlaySource() const;
+  const PlayOutcome& lastOutcome() const { return lastOutcome_; }
+  PlayerDriver& driver() { return driver_; }
+  PlayerAdapters& adapters() { return adapters_; }
+
+ private:
+  // Checks a moment after a start whether the player ended at once.
+  void WatchStart();
+
+  Context context_;
+  platform::Dialogs& dialogs_;
+  PlayerAdapters adapters_;
+  PlayerDriver driver_;
+  PlayQueue queue_;
+  PlayOutcome lastOutcome_;
+};
+
+}  // namespace trackwise::player

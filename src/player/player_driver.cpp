@@ -1,0 +1,164 @@
+#include "player/player_driver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "common/text.h"
+#include "platform/file_exists.h"
+
+namespace trackwise::player {
+
+namespace {
+
+using platform::WindowMessages;
+
+constexpr const char* kWinPlay3File = "WINPLAY3.EXE";
+constexpr const char* kWinAmpFile = "WINAMP.EXE";
+constexpr const char* kWinPlay3Class = "Windows Layer III Player";
+constexpr const char* kWinPlay3Title = "WinPlay3";
+constexpr const char* kWinAmpClass = "WinAMP666";
+
+// The command table: which WinPlay3 button (1 to 5) and which point of the
+// WinAMP window (x; y is always 87) each command clicks.
+struct Click {
+  int winPlay3Button;
+  int winAmpX;
+  platform::RemoteCommand remote;
+};
+Click ClickFor(PlayerCommand command) {
+  switch (command) {
+    case PlayerCommand::kStop: return {2, 90, platform::RemoteCommand::kStop};
+    case PlayerCommand::kPause: return {3, 65, platform::RemoteCommand::kPlayPause};
+    case PlayerCommand::kPrevious: return {4, 19, platform::RemoteCommand::kPrevious};
+    case PlayerCommand::kNext: break;
+  }
+  return {5, 111, platform::RemoteCommand::kNext};
+}
+constexpr int kWinAmpY = 87;
+
+// SetWindowPos: topmost, and neither size, move nor activate.
+constexpr std::int64_t kTopmost = -1;
+constexpr unsigned kNoSizeNoMoveNoActivate = 19;
+constexpr int kHide = 0;
+
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (!cwd) return path;
+  std::string absolute = std::string(cwd) + "/" + path;
+  std::free(cwd);
+  return absolute;
+}
+
+}  // namespace
+
+PlayerKind KindOf(const std::string& playerPath) {
+  struct stat info {};
+  if (::stat(playerPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return PlayerKind::kOther;
+  const std::string_view name = BareName(playerPath);
+  if (name == kWinPlay3File) return PlayerKind::kWinPlay3;
+  if (name == kWinAmpFile) return PlayerKind::kWinAmp;
+  return PlayerKind::kOther;
+}
+
+PlayerDriver::PlayerDriver(std::string& playerPath, platform::Dialogs& dialogs, platform::SettingsStore& store,
+                           PlayerPlatform platform, std::function<PlayerOptions()> options)
+    : playerPath_(playerPath), dialogs_(dialogs), store_(store), platform_(platform), options_(std::move(options)) {}
+
+void PlayerDriver::mnuPlayerSelect_Click() {
+  platform::FileDialogOptions options;
+  options.title = kSelectPlayerTitle;
+  options.filter = kPlayerFilter;
+  options.mustExist = true;
+  const auto chosen = dialogs_.OpenFile(options);
+  if (!chosen) return;
+  // Linux has no short names: the path is kept as chosen. The window
+  // handles found so far stay as they are.
+  playerPath_ = *chosen;
+  store_.Write("Settings", "MP3 Player", playerPath_);
+  store_.Flush();
+}
+
+bool PlayerDriver::PlayMP3File(const std::string& fileName) {
+  if (platform::FileExists(playerPath_, dialogs_) == 0) {
+    mnuPlayerSelect_Click();
+    if (platform::FileExists(playerPath_, dialogs_) == 0) {
+      dialogs_.ShowMessage("No MP3 player was found at " + playerPath_ +
+                           ".\nChoose one with \"Select\" in the menu \"MP3 Player\".");
+      return false;
+    }
+  }
+  // An absolute path, so that a name starting with "-" is never taken for
+  // an option; each argument reaches the player as its own exact bytes.
+  std::vector<std::string> args;
+  if (!fileName.empty()) args.push_back(Absolute(fileName));
+  auto started = platform_.processes.Start(playerPath_, args);
+  if (!started.ok()) {
+    dialogs_.ShowMessage("Unable to start the MP3 player " + playerPath_ + ":\n" + started.status().message());
+    return false;
+  }
+  startedPid_ = *started;
+  startedProgram_ = playerPath_;
+  startChecked_ = false;
+  if (platform_.remote && KindOf(playerPath_) == PlayerKind::kOther) {
+    platform_.remote->Started(*started, std::string(BareName(playerPath_)));
+  }
+
+  FindPlayerWindow();
+  const PlayerOptions options = options_ ? options_() : PlayerOptions{};
+  if (options.hidePlayer) platform_.windows.ShowWindow(playerWindow_, kHide);
+  if (options.alwaysOnTop) {
+    platform_.windows.SetWindowPos(playerWindow_, kTopmost, 0, 0, 0, 0, kNoSizeNoMoveNoActivate);
+  }
+  return true;
+}
+
+void PlayerDriver::CheckStartedPlayer() {
+  if (startChecked_ || !startedPid_) return;
+  startChecked_ = true;
+  const auto ended = platform_.processes.Poll(*startedPid_);
+  if (!ended || (!ended->signalled && ended->code == 0)) return;
+  dialogs_.ShowMessage("The MP3 player " + startedProgram_ + " ended at once " +
+                       (ended->signalled ? "by signal " + std::to_string(ended->code)
+                                         : "with exit status " + std::to_string(ended->code)) +
+                       ".");
+}
+
+void PlayerDriver::FindPlayerWindow() {
+  WindowMessages& windows = platform_.windows;
+  switch (KindOf(playerPath_)) {
+    case PlayerKind::kWinPlay3:
+      playerWindow_ = windows.FindWindow(kWinPlay3Class, kWinPlay3Title);
+      buttons_[0] = windows.GetWindow(playerWindow_, WindowMessages::kFirstChild);
+      for (std::size_t i = 1; i < buttons_.size(); ++i) {
+        buttons_[i] = windows.GetWindow(buttons_[i - 1], WindowMessages::kNextWindow);
+      }
+      break;
+    case PlayerKind::kWinAmp: playerWindow_ = windows.FindWindow(kWinAmpClass, std::nullopt); break;
+    case PlayerKind::kOther: break;
+  }
+}
+
+void PlayerDriver::Command(PlayerCommand command) {
+  const Click click = ClickFor(command);
+  const PlayerKind kind = KindOf(playerPath_);
+  if (kind == PlayerKind::kOther) {
+    if (platform_.remote) platform_.remote->Send(click.remote);
+    return;
+  }
+  if (playerWindow_ == 0) FindPlayerWindow();
+  WindowMessages& windows = platform_.windows;
+  if (kind == PlayerKind::kWinPlay3) {
+    const platform::WindowHandle button = buttons_[click.winPlay3Button - 1];
+    windows.SendMessage(button, WindowMessages::kButtonDown, 0, 0);
+    windows.SendMessage(button, WindowMessages::kButtonUp, 0, 0);
+  } else {
+    const std::int64_t point = std::int64_t{kWinAmpY} * 65536 + click.winAmpX;
+    windows.SendMessage(playerWindow_, WindowMessages::kButtonDown, 0, point);
+    windows.SendMessage(playerWindow_, WindowMessages::kButtonUp, 0, point);
+  }
+}
+
+}  // namespace trackwise::player

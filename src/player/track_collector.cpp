@@ -1,0 +1,136 @@
+#include "player/track_collector.h"
+
+namespace trackwise::player {
+
+using browser::EntryKind;
+using browser::FolderKind;
+using catalogue::Criterion;
+using catalogue::Recordset;
+
+namespace {
+
+// The IDs of one level, read completely before the level below is walked.
+std::vector<std::int64_t> Ids(Recordset& rs, const Criterion& criterion, const char* idField) {
+  std::vector<std::int64_t> ids;
+  for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
+    ids.push_back(rs.Field(idField).ToInt());
+  }
+  return ids;
+}
+
+}  // namespace
+
+void TrackCollector::AddTracks(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
+  Recordset& tracks = catalogue_.rsTrackSorted();
+  const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
+  for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
+    queue_.AddTrackM3U(browser::TrackPath(tracks));
+  }
+}
+
+void TrackCollector::AddAlbum(std::int64_t categoryId, std::int64_t artistId) {
+  for (std::int64_t albumId : Ids(catalogue_.rsAlbumSorted(), Criterion("ArtistID", artistId), "AlbumID")) {
+    AddTracks(categoryId, artistId, albumId);
+  }
+  AddTracks(categoryId, artistId, -1);
+}
+
+void TrackCollector::AddArtist(std::int64_t categoryId) {
+  for (std::int64_t artistId : Ids(catalogue_.rsArtistSorted(), Criterion("CategoryID", categoryId), "ArtistID")) {
+    AddAlbum(categoryId, artistId);
+  }
+  AddTracks(categoryId, -1, -1);
+}
+
+void TrackCollector::AddTrackID(std::int64_t trackId) {
+  Recordset& tracks = catalogue_.rsTrackSorted();
+  const Criterion criterion("TrackID", trackId);
+  for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
+    queue_.AddTrackM3U(browser::TrackPath(tracks));
+  }
+}
+
+// An artist is played under the category its own row names.
+void TrackCollector::PlayArtist(std::int64_t artistId, bool ownTracksOnly) {
+  Recordset& artists = catalogue_.rsArtistSorted();
+  if (!artists.FindFirst({"ArtistID", artistId})) {
+    ++missingFolders_;
+    return;
+  }
+  const std::int64_t categoryId = artists.Field("CategoryID").ToInt();
+  if (ownTracksOnly) {
+    AddTracks(categoryId, artistId, -1);
+  } else {
+    AddAlbum(categoryId, artistId);
+  }
+}
+
+// An album is played under its artist and that artist's category.
+void TrackCollector::PlayAlbum(std::int64_t albumId) {
+  Recordset& albums = catalogue_.rsAlbumSorted();
+  Recordset& artists = catalogue_.rsArtistSorted();
+  if (!albums.FindFirst({"AlbumID", albumId}) || !artists.FindFirst({"ArtistID", albums.Field("ArtistID")})) {
+    ++missingFolders_;
+    return;
+  }
+  AddTracks(artists.Field("CategoryID").ToInt(), artists.Field("ArtistID").ToInt(), albumId);
+}
+
+void TrackCollector::CollectFromFolderTree(const browser::FolderRef& node, bool ownTracksOnly) {
+  switch (node.kind) {
+    case FolderKind::kCategory:
+      if (ownTracksOnly) {
+        AddTracks(node.id, -1, -1);
+      } else {
+        AddArtist(node.id);
+      }
+      break;
+    case FolderKind::kArtist: PlayArtist(node.id, ownTracksOnly); break;
+    case FolderKind::kAlbum: PlayAlbum(node.id); break;
+    case FolderKind::kNone: break;
+  }
+}
+
+void TrackCollector::Dispatch(const SourceEntry& entry) {
+  switch (entry.kind) {
+    case EntryKind::kCategory: AddArtist(entry.id); break;
+    case EntryKind::kArtist: PlayArtist(entry.id, false); break;
+    case EntryKind::kAlbum: PlayAlbum(entry.id); break;
+    case EntryKind::kTrack: AddTrackID(entry.id); break;
+  }
+}
+
+void TrackCollector::CollectFromTrackList(const std::vector<SourceEntry>& entries) {
+  for (const SourceEntry& entry : entries) {
+    if (entry.selected) Dispatch(entry);
+  }
+}
+
+void TrackCollector::CollectFromPlaylist(const std::vector<SourceEntry>& entries, int playBackMode) {
+  bool anySelected = false;
+  if (playBackMode == 1) {
+    for (const SourceEntry& entry : entries) anySelected = anySelected || entry.selected;
+  }
+  for (const SourceEntry& entry : entries) {
+    if (!anySelected || entry.selected) Dispatch(entry);
+  }
+}
+
+bool FolderHasOwnTracks(catalogue::Catalogue& catalogue, const browser::FolderRef& folder) {
+  Recordset& tracks = catalogue.rsTrackSorted();
+  switch (folder.kind) {
+    case FolderKind::kCategory:
+      return tracks.FindFirst(Criterion("CategoryID", folder.id).And("ArtistID", -1).And("AlbumID", -1));
+    case FolderKind::kArtist: {
+      Recordset& artists = catalogue.rsArtistSorted();
+      if (!artists.FindFirst({"ArtistID", folder.id})) return false;
+      return tracks.FindFirst(
+          Criterion("CategoryID", artists.Field("CategoryID")).And("ArtistID", folder.id).And("AlbumID", -1));
+    }
+    case FolderKind::kAlbum:  // plays the same either way
+    case FolderKind::kNone: break;
+  }
+  return false;
+}
+
+}  // namespace trackwise::player
