@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev                     # catalogue engine
   libgtest-dev                       # tests
   sqlite3                            # inspecting catalogues by hand
+  mpv mpv-mpris dbus                 # the player of the end-to-end test, on a private session bus
 )
 
 missing=()

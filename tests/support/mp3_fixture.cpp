@@ -28,4 +28,16 @@ void WriteMp3(const std::string& path, const std::string& head, std::uint64_t le
   if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteSilentMp3(const std::string& path, int seconds) {
+  // 144 bytes a frame (144 x 32000 / 32000), 1152 samples (36 ms) each.
+  std::string frame("\xFF\xFB\x18\xC0", 4);
+  frame.resize(144, '\0');
+  std::string bytes;
+  for (int i = 0; i < seconds * 1000 / 36 + 1; ++i) bytes += frame;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace trackwise::test

@@ -19,4 +19,8 @@ std::string Id3v1Bytes(const std::string& title, const std::string& artist, cons
 void WriteMp3(const std::string& path, const std::string& head = kHeader128, std::uint64_t length = 4000000,
               const std::string& tag = "");
 
+// Writes an MP3 file that players decode: `seconds` of silence as MPEG-1
+// Layer III frames (32 kbit/s, 32 kHz, mono) with empty side information.
+void WriteSilentMp3(const std::string& path, int seconds);
+
 }  // namespace trackwise::test

@@ -1,0 +1,259 @@
+// The player driver: choosing the player, starting it with exact arguments,
+// the window-message command table, and the remote control of other players.
+#include "player/player_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/scripted_dialogs.h"
+#include "support/player_fakes.h"
+#include "platform/settings_store.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::player {
+namespace {
+
+using platform::WindowHandle;
+using Strings = std::vector<std::string>;
+
+using test::FakeRemote;
+using test::FakeStarter;
+using test::RecordingWindows;
+
+class PlayerDriverTest : public ::testing::Test {
+ protected:
+  // An executable file named `name` in the temporary directory.
+  std::string Program(const std::string& name, const std::string& body = "#!/bin/sh\nexit 0\n") {
+    const std::string path = dir.File(name);
+    test::WriteFile(path, body);
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+  PlayerDriver Driver(platform::ProcessStarter& starter) {
+    return PlayerDriver(playerPath, dialogs, store, {windows, starter, &remote}, [this] { return options; });
+  }
+
+  test::TempDir dir;
+  std::string playerPath;
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  RecordingWindows windows;
+  FakeStarter starter;
+  FakeRemote remote;
+  PlayerOptions options;
+};
+
+TEST_F(PlayerDriverTest, TheKindComesFromTheStoredFileNameWithItsLetterCase) {
+  const std::pair<std::string, PlayerKind> cases[] = {
+      {Program("WINPLAY3.EXE"), PlayerKind::kWinPlay3}, {Program("WINAMP.EXE"), PlayerKind::kWinAmp},
+      {Program("winamp.exe"), PlayerKind::kOther},      {Program("musearc.exe"), PlayerKind::kOther},
+      {dir.File("gone/WINAMP.EXE"), PlayerKind::kOther}, {"C:\\WINPLAY3\\WINPLAY3.EXE", PlayerKind::kOther},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(KindOf(path), kind) << path;
+  ASSERT_EQ(::mkdir(dir.File("d").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.File("d/WINAMP.EXE").c_str(), 0755), 0);
+  EXPECT_EQ(KindOf(dir.File("d/WINAMP.EXE")), PlayerKind::kOther) << "a directory is no player";
+}
+
+TEST_F(PlayerDriverTest, CommandsClickTheButtonsOfTheTable) {
+  using Sent = RecordingWindows::Sent;
+  struct Case {
+    void (PlayerDriver::*command)();
+    WindowHandle winPlay3Button;
+    std::int64_t winAmpPoint;
+  };
+  const Case cases[] = {
+      {&PlayerDriver::mnuPlayerStop_Click, 102, 0x57005A},
+      {&PlayerDriver::mnuPlayerPause_Click, 103, 0x570041},
+      {&PlayerDriver::mnuPlayerPrev_Click, 104, 0x570013},
+      {&PlayerDriver::mnuPlayerNext_Click, 105, 0x57006F},
+  };
+  for (const Case& c : cases) {
+    playerPath = Program("WINPLAY3.EXE");
+    PlayerDriver driver = Driver(starter);
+    windows.sent.clear();
+    (driver.*c.command)();
+    EXPECT_EQ(windows.sent, (std::vector<Sent>{{c.winPlay3Button, 513, 0, 0}, {c.winPlay3Button, 514, 0, 0}}));
+
+    playerPath = Program("WINAMP.EXE");
+    PlayerDriver winAmp = Driver(starter);
+    windows.sent.clear();
+    (winAmp.*c.command)();
+    EXPECT_EQ(windows.sent, (std::vector<Sent>{{200, 513, 0, c.winAmpPoint}, {200, 514, 0, c.winAmpPoint}}));
+  }
+  EXPECT_TRUE(remote.sent.empty()) << "the two known players get no remote commands";
+}
+
+TEST_F(PlayerDriverTest, WindowsAreFoundOnceAndKeptUntilTheNextStart) {
+  playerPath = Program("WINPLAY3.EXE");
+  PlayerDriver driver = Driver(starter);
+  driver.mnuPlayerPause_Click();
+  driver.mnuPlayerNext_Click();
+  EXPECT_EQ(windows.finds, Strings{"Windows Layer III Player|WinPlay3"});
+  EXPECT_EQ(driver.buttons(), (std::array<WindowHandle, 5>{101, 102, 103, 104, 105}));
+  ASSERT_TRUE(driver.PlayMP3File(""));
+  EXPECT_EQ(windows.finds.size(), 2u) << "looked up again at every start";
+
+  playerPath = Program("WINAMP.EXE");
+  PlayerDriver winAmp = Driver(starter);
+  winAmp.mnuPlayerStop_Click();
+  EXPECT_EQ(windows.finds.back(), "WinAMP666|<none>");
+}
+
+TEST_F(PlayerDriverTest, OtherPlayersAreCommandedRemotelyAndGetNoClicks) {
+  playerPath = Program("mpv");
+  PlayerDriver driver = Driver(starter);
+  ASSERT_TRUE(driver.PlayMP3File("/music/list.m3u"));
+  EXPECT_EQ(remote.started, (std::vector<std::pair<pid_t, std::string>>{{4242, "mpv"}}));
+  driver.mnuPlayerStop_Click();
+  driver.mnuPlayerPause_Click();
+  driver.mnuPlayerPrev_Click();
+  driver.mnuPlayerNext_Click();
+  using platform::RemoteCommand;
+  EXPECT_EQ(remote.sent, (std::vector<RemoteCommand>{RemoteCommand::kStop, RemoteCommand::kPlayPause,
+                                                     RemoteCommand::kPrevious, RemoteCommand::kNext}));
+  EXPECT_TRUE(windows.sent.empty());
+  EXPECT_TRUE(windows.finds.empty());
+}
+
+TEST_F(PlayerDriverTest, StartingHidesOrRaisesWhatWasFound) {
+  playerPath = Program("WINAMP.EXE");
+  options = {true, true};
+  PlayerDriver driver = Driver(starter);
+  ASSERT_TRUE(driver.PlayMP3File("/tmp/TEMP$$$$.M3U"));
+  ASSERT_EQ(starter.starts.size(), 1u);
+  EXPECT_EQ(starter.starts[0].first, playerPath);
+  EXPECT_EQ(starter.starts[0].second, Strings{"/tmp/TEMP$$$$.M3U"});
+  EXPECT_EQ(windows.shown, (std::vector<std::pair<WindowHandle, int>>{{200, 0}}));
+  EXPECT_EQ(windows.placed, (std::vector<std::tuple<WindowHandle, std::int64_t, unsigned>>{{200, -1, 19}}));
+
+  // Go: the player alone, without an argument.
+  driver.mnuPlayerGo_Click();
+  EXPECT_EQ(starter.starts.back().second, Strings{});
+}
+
+TEST_F(PlayerDriverTest, SelectingAPlayerStoresItAtOnceAndCancelChangesNothing) {
+  playerPath = "C:\\WINPLAY3\\WINPLAY3.EXE";
+  PlayerDriver driver = Driver(starter);
+  dialogs.AnswerFile(std::nullopt);
+  driver.mnuPlayerSelect_Click();
+  EXPECT_EQ(playerPath, "C:\\WINPLAY3\\WINPLAY3.EXE");
+  EXPECT_TRUE(store.writes().empty());
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  const auto& options = dialogs.shown()[0].options;
+  EXPECT_EQ(options.title, "Please select default MP3 Player");
+  EXPECT_EQ(options.fileName, "");
+  EXPECT_EQ(platform::ConvertFileFilter(options.filter),
+            (Strings{"WinPlay3 Player (winplay3.exe WINPLAY3.EXE)", "WinAMP Player (winamp.exe WINAMP.EXE)",
+                     "museArc Player (musearc.exe MUSEARC.EXE)", "All executables (*.exe *.EXE)",
+                     "All programs (*)"}));
+
+  const std::string chosen = Program("my player");
+  dialogs.AnswerFile(chosen);
+  driver.mnuPlayerSelect_Click();
+  EXPECT_EQ(playerPath, chosen);
+  EXPECT_EQ(store.writes(), (std::vector<platform::MemorySettingsStore::Entry>{{"Settings", "MP3 Player", chosen}}));
+}
+
+TEST_F(PlayerDriverTest, AMissingPlayerIsAskedForFirst) {
+  playerPath = "C:\\WINPLAY3\\WINPLAY3.EXE";
+  PlayerDriver driver = Driver(starter);
+  const std::string chosen = Program("player");
+  dialogs.AnswerFile(chosen);
+  ASSERT_TRUE(driver.PlayMP3File("/tmp/list.m3u"));
+  EXPECT_EQ(dialogs.shown().at(0).text, "Please select default MP3 Player");
+  ASSERT_EQ(starter.starts.size(), 1u);
+  EXPECT_EQ(starter.starts[0].first, chosen);
+
+  // Cancelled: one clear message, nothing started.
+  playerPath = dir.File("missing/player");
+  dialogs.Clear();
+  EXPECT_FALSE(driver.PlayMP3File("/tmp/list.m3u"));
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[1].text,
+            "No MP3 player was found at " + playerPath + ".\nChoose one with \"Select\" in the menu \"MP3 Player\".");
+  EXPECT_EQ(starter.starts.size(), 1u);
+}
+
+// The real starter: what the player receives, and the failures a user sees.
+class RealStartTest : public PlayerDriverTest {
+ protected:
+  // Waits (bounded) until the started program has ended.
+  void WaitForEnd(PlayerDriver& driver) {
+    for (int i = 0; i < 500 && !real.Poll(*driver.startedPid()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  platform::PosixProcessStarter real;
+};
+
+TEST_F(RealStartTest, EachArgumentReachesThePlayerAsItsExactBytes) {
+  const std::string record = dir.File("args");
+  playerPath = Program("recorder", "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > '" + record + "'\n");
+  PlayerDriver driver = Driver(real);
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"/music/a b/It's \"quoted\" $HOME `x`.mp3", "/music/a b/It's \"quoted\" $HOME `x`.mp3|"},
+      {"/music/M\xFCsik\xFF.mp3", "/music/M\xFCsik\xFF.mp3|"},
+      {"-v.mp3", cwd + "/-v.mp3|"},
+      {"", ""},
+  };
+  for (const auto& [argument, received] : cases) {
+    ::unlink(record.c_str());
+    ASSERT_TRUE(driver.PlayMP3File(argument)) << argument;
+    WaitForEnd(driver);
+    EXPECT_EQ(test::ReadFile(record), received) << argument;
+  }
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(RealStartTest, APlayerThatCannotRunIsReportedAndNothingHangs) {
+  const std::string notExecutable = dir.File("plain");
+  test::WriteFile(notExecutable, "#!/bin/sh\n");
+  const std::string noProgram = Program("garbage", "not a program at all\n");
+  for (const std::string& path : {notExecutable, noProgram}) {
+    playerPath = path;
+    dialogs.Clear();
+    PlayerDriver driver = Driver(real);
+    EXPECT_FALSE(driver.PlayMP3File("/tmp/list.m3u")) << path;
+    ASSERT_EQ(dialogs.shown().size(), 1u) << path;
+    EXPECT_EQ(dialogs.shown()[0].text.rfind("Unable to start the MP3 player " + path + ":\n", 0), 0u)
+        << dialogs.shown()[0].text;
+  }
+
+  // A directory is no player: the selection is offered, then the message.
+  playerPath = dir.path();
+  dialogs.Clear();
+  PlayerDriver driver = Driver(real);
+  EXPECT_FALSE(driver.PlayMP3File(""));
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[0].text, "Please select default MP3 Player");
+}
+
+TEST_F(RealStartTest, APlayerThatEndsAtOnceWithAFailureIsReportedOnce) {
+  playerPath = Program("failing", "#!/bin/sh\nexit 3\n");
+  PlayerDriver driver = Driver(real);
+  ASSERT_TRUE(driver.PlayMP3File(""));
+  WaitForEnd(driver);
+  driver.CheckStartedPlayer();
+  driver.CheckStartedPlayer();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "The MP3 player " + playerPath + " ended at once with exit status 3.");
+
+  // Ending with success (a player handing the list to its running copy)
+  // is no failure.
+  playerPath = Program("handing-on", "#!/bin/sh\nexit 0\n");
+  dialogs.Clear();
+  ASSERT_TRUE(driver.PlayMP3File(""));
+  WaitForEnd(driver);
+  driver.CheckStartedPlayer();
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+}  // namespace
+}  // namespace trackwise::player

@@ -1,0 +1,81 @@
+// Recording fakes of the player's platform pieces: window messages, process
+// starts and the remote control.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/process_starter.h"
+#include "platform/remote_control.h"
+#include "platform/window_messages.h"
+
+namespace trackwise::test {
+
+using platform::WindowHandle;
+
+// Records every window call; windows are found from a table.
+class RecordingWindows : public platform::WindowMessages {
+ public:
+  struct Sent {
+    WindowHandle window;
+    unsigned message;
+    std::uint64_t wParam;
+    std::int64_t lParam;
+    bool operator==(const Sent&) const = default;
+  };
+  WindowHandle FindWindow(const std::string& className, const std::optional<std::string>& title) override {
+    finds.push_back(className + "|" + title.value_or("<none>"));
+    if (className == "Windows Layer III Player" && title == "WinPlay3") return 100;
+    if (className == "WinAMP666" && !title) return 200;
+    return 0;
+  }
+  WindowHandle GetWindow(WindowHandle window, int relation) override {
+    // WinPlay3's children are 101 to 105, in order.
+    if (window == 100 && relation == kFirstChild) return 101;
+    if (window >= 101 && window < 105 && relation == kNextWindow) return window + 1;
+    return 0;
+  }
+  void SendMessage(WindowHandle window, unsigned message, std::uint64_t wParam, std::int64_t lParam) override {
+    sent.push_back({window, message, wParam, lParam});
+  }
+  void ShowWindow(WindowHandle window, int command) override { shown.push_back({window, command}); }
+  void SetWindowPos(WindowHandle window, std::int64_t insertAfter, int x, int y, int cx, int cy,
+                    unsigned flags) override {
+    EXPECT_EQ(x + y + cx + cy, 0);
+    placed.push_back({window, insertAfter, flags});
+  }
+
+  std::vector<std::string> finds;
+  std::vector<Sent> sent;
+  std::vector<std::pair<WindowHandle, int>> shown;
+  std::vector<std::tuple<WindowHandle, std::int64_t, unsigned>> placed;
+};
+
+class FakeStarter : public platform::ProcessStarter {
+ public:
+  Result<pid_t> Start(const std::string& program, const std::vector<std::string>& args) override {
+    starts.push_back({program, args});
+    return pid_t{4242};
+  }
+  std::optional<Ended> Poll(pid_t) override { return ended; }
+  std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+  std::optional<Ended> ended;
+};
+
+class FakeRemote : public platform::RemoteControl {
+ public:
+  void Started(pid_t pid, const std::string& programName) override { started.push_back({pid, programName}); }
+  bool Send(platform::RemoteCommand command) override {
+    sent.push_back(command);
+    return true;
+  }
+  std::vector<std::pair<pid_t, std::string>> started;
+  std::vector<platform::RemoteCommand> sent;
+};
+
+}  // namespace trackwise::test

@@ -1,0 +1,243 @@
+// The "MP3 Player" commands of the main window on a real catalogue file:
+// what Play takes from the tree, the track list and the playlist window, the
+// file it writes, the player it starts, and the toolbar and menu wiring.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "app/frm_main.h"
+#include "browser/folder_tree.h"
+#include "browser/track_list_view.h"
+#include "platform/mpris_control.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "playlist/frm_playlist.h"
+#include "support/catalogue_fixture.h"
+#include "support/play_fixture.h"
+#include "support/player_fakes.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::player {
+namespace {
+
+using browser::EntryKind;
+using Strings = std::vector<std::string>;
+
+class PlayerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    test::CreateCatalogue(catalogue);
+    test::ExecSql(catalogue, test::kPlayFixture);
+    test::WriteFile(player, "#!/bin/sh\n");
+    ::chmod(player.c_str(), 0755);
+  }
+  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+  // The main window after its load and first activation on the fixture.
+  std::unique_ptr<app::frmMain> Start() {
+    store.Write("General", "Database", catalogue);
+    store.Write("General", "MP3 Player", player);
+    PlayerAdapters adapters;
+    auto windowsFake = std::make_unique<test::RecordingWindows>();
+    auto starterFake = std::make_unique<test::FakeStarter>();
+    auto remoteFake = std::make_unique<test::FakeRemote>();
+    windows = windowsFake.get();
+    starter = starterFake.get();
+    remote = remoteFake.get();
+    adapters.windows = std::move(windowsFake);
+    adapters.processes = std::move(starterFake);
+    adapters.remote = std::move(remoteFake);
+    auto window = std::make_unique<app::frmMain>(dialogs, store, std::move(adapters));
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    return window;
+  }
+  std::string Playlist() const { return test::ReadFile(playlistFile); }
+  std::vector<Strings> StartedArguments() const {
+    std::vector<Strings> args;
+    for (const auto& start : starter->starts) {
+      EXPECT_EQ(start.first, player);
+      args.push_back(start.second);
+    }
+    return args;
+  }
+
+  test::TempDir dir;
+  std::string catalogue = dir.File("Music Collection.mdb");
+  std::string player = dir.File("player");
+  std::string playlistFile = dir.File("cache/Trackwise/TEMP$$$$.M3U");
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  test::RecordingWindows* windows = nullptr;
+  test::FakeStarter* starter = nullptr;
+  test::FakeRemote* remote = nullptr;
+};
+
+TEST_F(PlayerWindowTest, TheMenuHoldsThePlayerCommandsInOrder) {
+  auto window = Start();
+  Strings menus;
+  for (QAction* action : window->menuBar()->actions()) menus.push_back(action->text().toStdString());
+  EXPECT_EQ(menus, (Strings{"&File", "&View", "&MP3 Player", "&Help"}));
+  Strings items;
+  for (QAction* action : window->mnuPlayer->actions()) items.push_back(action->text().toStdString());
+  EXPECT_EQ(items, (Strings{"&Go!", "Select", "", "&Play", "Pa&use", "&Stop", "&Previous Track", "&Next Track", "",
+                            "Se&t the alarm timer"}));
+}
+
+TEST_F(PlayerWindowTest, PlayFromTheTreeFollowsTheNodeAndWhatTheListShows) {
+  auto window = Start();
+  // Blues is selected and collapsed, and its list shows its two tracks.
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "/m/outro.mp3\r\n/m/intro.mp3\r\n");
+  EXPECT_EQ(StartedArguments(), (std::vector<Strings>{{playlistFile}}));
+
+  window->tvTreeView->currentItem()->setExpanded(true);
+  window->tbToolBar_ButtonClick("Play");
+  EXPECT_EQ(Playlist(), "/m/o.mp3\r\n/m/e.mp3\r\n/m/a.mp3\r\n/m/b.mp3\r\n/m/loose.mp3\r\n/m/outro.mp3\r\n/m/intro.mp3\r\n");
+  EXPECT_EQ(starter->starts.size(), 2u);
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(PlayerWindowTest, AfterAClickInTheListPlayTakesItsSelection) {
+  auto window = Start();
+  browser::Browser& browser = window->browser();
+  browser.lvListView_Click();
+  auto rowOf = [&](const std::string& text) {
+    for (int row = 0; row < window->lvListView->EntryCount(); ++row) {
+      if (window->lvListView->EntryAt(row).text == text) return row;
+    }
+    return -1;
+  };
+  window->lvListView->SelectRow(rowOf("Blues Intro"));
+  window->lvListView->SelectRow(rowOf("alpha"), false);
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "/m/o.mp3\r\n/m/intro.mp3\r\n");
+
+  // A double-click (or Enter) on a track plays that one file.
+  window->lvListView->SelectRow(rowOf("Blues Intro"));
+  browser.lvListView_DblClick();
+  EXPECT_EQ(StartedArguments().back(), Strings{"/m/intro.mp3"});
+
+  // An empty list: the file is made empty and nothing starts.
+  window->lvListView->Clear();
+  const std::size_t starts = starter->starts.size();
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "");
+  EXPECT_EQ(starter->starts.size(), starts);
+}
+
+TEST_F(PlayerWindowTest, AVisiblePlaylistWindowIsPlayedAndTheMainWindowMinimized) {
+  auto window = Start();
+  window->show();
+  playlist::frmPlaylist* list = window->playlistWindow();
+  ASSERT_NE(list, nullptr);
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "/m/outro.mp3\r\n/m/intro.mp3\r\n") << "hidden: the tree plays";
+
+  window->mnuViewPlaylist_Click();
+  ASSERT_TRUE(list->isVisible());
+  const std::size_t starts = starter->starts.size();
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "");
+  EXPECT_EQ(starter->starts.size(), starts) << "an empty playlist starts nothing";
+  EXPECT_FALSE(window->isMinimized());
+
+  list->AppendEntry({EntryKind::kAlbum, 3, "Live", {}});
+  list->AppendEntry({EntryKind::kTrack, 5, "Big one", {}});
+  list->AppendEntry({EntryKind::kAlbum, 3, "Live", {}});
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "/m/a.mp3\r\n/m/b.mp3\r\n/m/big.mp3\r\n/m/a.mp3\r\n/m/b.mp3\r\n");
+  EXPECT_TRUE(window->isMinimized());
+
+  // "Play only selected entries" (on by default) with one selected.
+  list->lvPlaylist->topLevelItem(1)->setSelected(true);
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "/m/big.mp3\r\n");
+  window->settings().PlayBackMode = 0;
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), "/m/a.mp3\r\n/m/b.mp3\r\n/m/big.mp3\r\n/m/a.mp3\r\n/m/b.mp3\r\n");
+}
+
+TEST_F(PlayerWindowTest, OverTheLimitShowsOneMessageAndPlaysTheFirst2048) {
+  test::ExecSql(catalogue, test::ManyTracksSql(2500));
+  auto window = Start();
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("C 1"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "Too many files, maximum is 2048");
+  EXPECT_EQ(dialogs.shown()[0].title, "Trackwise");
+  EXPECT_EQ(window->player().lastOutcome().droppedFull, 452);
+  std::string content = Playlist();
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 2048);
+  EXPECT_EQ(starter->starts.size(), 1u);
+}
+
+TEST_F(PlayerWindowTest, APlaylistFileThatCannotBeWrittenIsReportedAndNothingStarts) {
+  test::WriteFile(dir.File("cache"), "a file where the cache directory should be");
+  auto window = Start();
+  window->mnuPlayerPlay->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text.rfind("Cannot make the directory " + dir.File("cache"), 0), 0u)
+      << dialogs.shown()[0].text;
+  EXPECT_TRUE(starter->starts.empty());
+}
+
+TEST_F(PlayerWindowTest, ToolbarButtonsRunTheirCommands) {
+  test::WriteFile(dir.File("WINAMP.EXE"), "");
+  player = dir.File("WINAMP.EXE");
+  auto window = Start();
+  window->tbToolBar_ButtonClick("Go");
+  EXPECT_EQ(StartedArguments(), (std::vector<Strings>{{}}));
+  for (const char* key : {"Stop", "Pause", "Prev", "Next"}) window->tbToolBar_ButtonClick(key);
+  std::vector<std::int64_t> points;
+  for (const auto& sent : windows->sent) {
+    if (sent.message == 513) points.push_back(sent.lParam);
+  }
+  EXPECT_EQ(points, (std::vector<std::int64_t>{0x57005A, 0x570041, 0x570013, 0x57006F}));
+
+  window->tbToolBar_ButtonClick("Alarm");
+  window->mnuPlayerAlarm->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  for (const auto& shown : dialogs.shown()) {
+    EXPECT_EQ(shown.text, "!");
+    EXPECT_EQ(shown.buttons, platform::MsgButtons::kOk);
+    EXPECT_EQ(shown.icon, platform::MsgIcon::kNone);
+  }
+}
+
+TEST_F(PlayerWindowTest, SelectStoresThePlayerThatTheExitWritesBack) {
+  auto window = Start();
+  const std::string chosen = dir.File("other player");
+  test::WriteFile(chosen, "");
+  dialogs.AnswerFile(chosen);
+  store.ClearWrites();
+  window->mnuPlayerSelect->trigger();
+  EXPECT_EQ(window->settings().PlayerPath, chosen);
+  EXPECT_EQ(store.Read("Settings", "MP3 Player"), chosen);
+  window->Form_Unload();
+  EXPECT_EQ(store.Read("General", "MP3 Player"), chosen);
+}
+
+TEST(MprisControl, WithoutASessionBusCommandsDoNothing) {
+  // The window tests run without a session bus (see the test main).
+  platform::MprisControl control;
+  control.Started(::getpid(), "mpv");
+  EXPECT_FALSE(control.Send(platform::RemoteCommand::kNext));
+  EXPECT_FALSE(control.PlayerBusName().has_value());
+}
+
+TEST(MprisControl, DescendantsAreFoundThroughTheirParents) {
+  EXPECT_TRUE(platform::IsSameOrDescendant(::getpid(), ::getpid()));
+  EXPECT_TRUE(platform::IsSameOrDescendant(::getpid(), ::getppid()));
+  EXPECT_FALSE(platform::IsSameOrDescendant(::getppid(), ::getpid()));
+  EXPECT_FALSE(platform::IsSameOrDescendant(999999999, ::getpid()));
+}
+
+}  // namespace
+}  // namespace trackwise::player
