@@ -1,12 +1,14 @@
 // trackwise-cli, run through its entry with captured output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "cli/command.h"
 #include "support/catalogue_fixture.h"
 #include "support/mp3_fixture.h"
+#include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::cli {
@@ -159,6 +161,60 @@ TEST_F(CliImport, RefusesWhatItCannotUseAndImportsNothing) {
   EXPECT_EQ(Cli({"import", dir.File("nope.mdb"), dir.File("music"), "--structure", "1"}).status, 1);
   EXPECT_EQ(Cli({"import", catalogue, dir.File("nowhere"), "--structure", "1"}).status, 1);
   EXPECT_EQ(Cli({"tree", catalogue}).out, "C 1 Rock\n  A 1 Band\n    AL 1 Live\nC 2 rock\n");
+}
+
+
+TEST(CliPlaylist, WritesWhatPlayWritesForAFolder) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path, test::kPlayFixture);
+
+  const CliRun collapsed = Cli({"playlist", path, "C 2"});
+  EXPECT_EQ(collapsed.status, 0) << collapsed.err;
+  EXPECT_EQ(collapsed.out, "/m/outro.mp3\r\n/m/intro.mp3\r\n");
+  const std::string everything =
+      "/m/o.mp3\r\n/m/e.mp3\r\n/m/a.mp3\r\n/m/b.mp3\r\n/m/loose.mp3\r\n/m/outro.mp3\r\n/m/intro.mp3\r\n";
+  EXPECT_EQ(Cli({"playlist", path, "C 2", "--expanded"}).out, everything);
+  // Collapsed, but without tracks of its own the list shows none: all below.
+  EXPECT_EQ(Cli({"playlist", path, "A 6"}).out, "/m/o.mp3\r\n");
+
+  const CliRun random = Cli({"playlist", path, "--random", "C 2", "--expanded", "--output", dir.File("out.m3u")});
+  EXPECT_EQ(random.status, 0) << random.err;
+  EXPECT_EQ(random.out, "");
+  std::string shuffled = test::ReadFile(dir.File("out.m3u"));
+  EXPECT_EQ(shuffled.size(), everything.size());
+  for (const char* line : {"/m/o.mp3\r\n", "/m/intro.mp3\r\n", "/m/loose.mp3\r\n"}) {
+    EXPECT_NE(shuffled.find(line), std::string::npos) << line;
+  }
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"playlist", path, "C 9"}, {"playlist", path, "X 1"}, {"playlist", path},
+        {"playlist", dir.File("none.mdb"), "C 1"}, {"playlist", path, "C 1", "--shuffle"}}) {
+    const CliRun run = Cli(bad);
+    EXPECT_EQ(run.status, 1) << bad.back();
+    EXPECT_FALSE(run.err.empty()) << bad.back();
+    EXPECT_EQ(run.out, "") << bad.back();
+  }
+}
+
+TEST(CliPlaylist, TracksLeftOutAreCountedAndFailTheCommand) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path, std::string(test::kPlayFixture) + test::ManyTracksSql(2100) +
+                          "INSERT INTO Track VALUES (9, 1, 40000, -1, 'Odd', '/m/', 'a' || char(10) || 'b.mp3', 0, 0, '');");
+  const CliRun full = Cli({"playlist", path, "C 1"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(std::count(full.out.begin(), full.out.end(), '\n'), 2048);
+  EXPECT_EQ(full.err, "trackwise-cli: Too many files, maximum is 2048: 52 tracks left out\n");
+
+  const CliRun odd = Cli({"playlist", path, "A 40000"});
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(odd.out, "/m/big.mp3\r\n");
+  EXPECT_EQ(odd.err,
+            "trackwise-cli: 1 track was left out: a line break in the file name cannot be written to a playlist.\n"
+            "/m/a\nb.mp3\n");
 }
 
 }  // namespace
