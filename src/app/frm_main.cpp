@@ -18,12 +18,12 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "platform/file_exists.h"
 #include "app/frm_about.h"
 #include "app/icons.h"
 #include "common/twips.h"
 #include "import/frm_import.h"
 #include "import/frm_info.h"
+#include "platform/file_exists.h"
 #include "browser/folder_contents.h"
 #include "browser/folder_tree.h"
 #include "browser/frame_layout.h"

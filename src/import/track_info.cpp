@@ -1,7 +1,7 @@
 #include "import/track_info.h"
 
-#include "platform/file_exists.h"
 #include "import/mpeg_reader.h"
+#include "platform/file_exists.h"
 
 namespace trackwise::import {
 
