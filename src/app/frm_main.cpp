@@ -24,6 +24,7 @@
 #include "import/frm_import.h"
 #include "import/frm_info.h"
 #include "platform/file_exists.h"
+#include "browser/edit_commands.h"
 #include "browser/folder_contents.h"
 #include "browser/folder_tree.h"
 #include "browser/frame_layout.h"
@@ -35,7 +36,6 @@ namespace trackwise::app {
 
 namespace {
 
-constexpr const char* kCatalogueFilter = "Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*";
 constexpr const char* kTrayTip = "<= Trackwise =>";
 constexpr double kCaptionStripTwips = 300;
 
@@ -74,6 +74,8 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, pla
   setAccessibleName("Trackwise");
   setWindowIcon(AppIcon());
   current_.DatabasePath = settings_.DatabasePath;
+  fileCommands_ = std::make_unique<catalogue::FileCommands>(current_, *this, dialogs_,
+                                                            [this] { mnuViewRefresh_Click(); });
   CreateMenus();
   CreateToolbar(browser::DefaultToolbarArrangement());
   CreatePanes();
@@ -103,12 +105,14 @@ double frmMain::Twips(int pixels) const { return PixelsToTwips(pixels, logicalDp
 void frmMain::CreateMenus() {
   mnuFile = menuBar()->addMenu("&File");
   mnuFile->setObjectName("mnuFile");
-  // Open, Save As and Compact come with their own commands.
-  mnuFileOpen = mnuFile->addAction("&Open");
+  mnuFileOpen = mnuFile->addAction("&Open", this, &frmMain::mnuFileOpen_Click);
+  mnuFileOpen->setObjectName("mnuFileOpen");
   mnuFileOpen->setShortcut(QKeySequence("Ctrl+O"));
-  mnuFileSaveAs = mnuFile->addAction("&Save As...");
+  mnuFileSaveAs = mnuFile->addAction("&Save As...", this, &frmMain::mnuFileSaveAs_Click);
+  mnuFileSaveAs->setObjectName("mnuFileSaveAs");
   mnuFile->addSeparator();
-  mnuFileCompact = mnuFile->addAction("&Compact database");
+  mnuFileCompact = mnuFile->addAction("&Compact database", this, &frmMain::mnuFileCompact_Click);
+  mnuFileCompact->setObjectName("mnuFileCompact");
   mnuFileCompact->setShortcut(QKeySequence("Ctrl+C"));
   mnuFileImport = mnuFile->addAction("&Import data from disk", this, &frmMain::mnuFileImport_Click);
   mnuFileImport->setObjectName("mnuFileImport");
@@ -117,9 +121,6 @@ void frmMain::CreateMenus() {
   mnuFileInfo = mnuFile->addAction("MP3 &Tag Info", this, &frmMain::mnuFileInfo_Click);
   mnuFileInfo->setObjectName("mnuFileInfo");
   mnuFileInfo->setShortcut(QKeySequence("Ctrl+T"));
-  for (QAction* pending : {mnuFileOpen, mnuFileSaveAs, mnuFileCompact}) {
-    pending->setEnabled(false);
-  }
   mnuFileBar3 = mnuFile->addSeparator();
   mnuFileBar3->setVisible(false);
   for (int i = 0; i < RecentList::kSize; ++i) {
@@ -130,6 +131,15 @@ void frmMain::CreateMenus() {
   mnuFileBar4 = mnuFile->addSeparator();
   mnuFileExit = mnuFile->addAction("E&xit", this, &frmMain::mnuFileExit_Click);
   mnuFileExit->setObjectName("mnuFileExit");
+
+  mnuEdit = menuBar()->addMenu("&Edit");
+  mnuEdit->setObjectName("mnuEdit");
+  mnuEditDelete = mnuEdit->addAction("&Delete item", this, &frmMain::mnuEditDelete_Click);
+  mnuEditDelete->setObjectName("mnuEditDelete");
+  mnuEditInsert = mnuEdit->addAction("&Insert item", this, &frmMain::mnuEditInsert_Click);
+  mnuEditInsert->setObjectName("mnuEditInsert");
+  mnuEditRename = mnuEdit->addAction("&Rename item", this, &frmMain::mnuEditRename_Click);
+  mnuEditRename->setObjectName("mnuEditRename");
 
   mnuView = menuBar()->addMenu("&View");
   mnuView->setObjectName("mnuView");
@@ -220,6 +230,7 @@ void frmMain::CreatePanes() {
   lvListView = new browser::TrackListView(panes_);
   lblTitle[1]->setBuddy(lvListView);
   browser_ = new browser::Browser(tvTreeView, lvListView, *this, this);
+  editCommands_ = new browser::EditCommands(*browser_, *this, this, this);
 
   imgSplitter = new QFrame(panes_);
   imgSplitter->setObjectName("imgSplitter");
@@ -319,7 +330,7 @@ void frmMain::Form_Activate() {
     platform::FileDialogOptions options;
     options.title = "Please select default Trackwise database";
     options.fileName = "*.mdb";
-    options.filter = kCatalogueFilter;
+    options.filter = catalogue::kCatalogueFilter;
     options.defaultExt = "MDB";
     options.mustExist = true;
     const auto chosen = dialogs_.OpenFile(options);
@@ -332,8 +343,7 @@ void frmMain::Form_Activate() {
     }
     current_.DatabasePath = *chosen;
   }
-  catalogue::LoadDatabase(current_, *this);
-  mnuViewRefresh_Click();
+  fileCommands_->LoadAndRefresh();
   AddTrayIcon();
   QApplication::restoreOverrideCursor();
 }
@@ -444,8 +454,7 @@ void frmMain::ShowMessage(const std::string& text) { dialogs_.ShowMessage(text);
 
 void frmMain::mnuFileMRU_Click(int index) {
   current_.DatabasePath = recent_.PathOf(index);
-  catalogue::LoadDatabase(current_, *this);
-  mnuViewRefresh_Click();
+  fileCommands_->LoadAndRefresh();
 }
 
 void frmMain::mnuFileExit_Click() { close(); }
@@ -487,9 +496,9 @@ void frmMain::mnuViewRefresh_Click() { browser_->mnuViewRefresh_Click(); }
 
 void frmMain::PlayMP3File(const std::string& path) { player_->PlayMP3File(path); }
 
-// Deleting and inserting folders come with the Edit commands.
-void frmMain::mnuEditDelete_Click() {}
-void frmMain::mnuEditInsert_Click() {}
+void frmMain::mnuEditDelete_Click() { editCommands_->mnuEditDelete_Click(); }
+void frmMain::mnuEditInsert_Click() { editCommands_->mnuEditInsert_Click(); }
+void frmMain::mnuEditRename_Click() { editCommands_->mnuEditRename_Click(); }
 
 void frmMain::UpdateMainStatus() {
   auto* text = sbStatusBar->findChild<QLabel*>("Text");
@@ -503,7 +512,15 @@ void frmMain::mnuHelpAbout_Click() {
 }
 
 void frmMain::tbToolBar_ButtonClick(const QString& key) {
-  if (key == "Playlist") {
+  if (key == "Open") {
+    mnuFileOpen_Click();
+  } else if (key == "Compact") {
+    mnuFileCompact_Click();
+  } else if (key == "Delete") {
+    mnuEditDelete_Click();
+  } else if (key == "Insert") {
+    mnuEditInsert_Click();
+  } else if (key == "Playlist") {
     mnuViewPlaylist_Click();
   } else if (key == "Import") {
     mnuFileImport_Click();

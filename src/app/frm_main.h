@@ -10,6 +10,7 @@
 #include "app/recent_list.h"
 #include "browser/browser.h"
 #include "app/settings.h"
+#include "catalogue/file_commands.h"
 #include "catalogue/load_database.h"
 #include "import/catalogue_import.h"
 #include "platform/dialogs.h"
@@ -26,6 +27,7 @@ class QToolBar;
 class QTreeWidget;
 
 namespace trackwise::browser {
+class EditCommands;
 class FolderTree;
 class TrackListView;
 }
@@ -106,6 +108,10 @@ class frmMain : public QMainWindow,
   std::array<QAction*, RecentList::kSize> mnuFileMRU{};
   QAction* mnuFileBar4 = nullptr;
   QAction* mnuFileExit = nullptr;
+  QMenu* mnuEdit = nullptr;
+  QAction* mnuEditDelete = nullptr;
+  QAction* mnuEditInsert = nullptr;
+  QAction* mnuEditRename = nullptr;
   QMenu* mnuView = nullptr;
   QAction* mnuViewToolbar = nullptr;
   QAction* mnuViewStatusBar = nullptr;
@@ -127,7 +133,11 @@ class frmMain : public QMainWindow,
  public slots:
   void Form_Activate();
   void Form_Unload();
+  void mnuFileOpen_Click() { fileCommands_->mnuFileOpen_Click(); }
+  void mnuFileSaveAs_Click() { fileCommands_->mnuFileSaveAs_Click(); }
+  void mnuFileCompact_Click() { fileCommands_->mnuFileCompact_Click(); }
   void mnuFileImport_Click();
+  void mnuEditRename_Click();
   void mnuFileInfo_Click();
   void mnuFileMRU_Click(int index);
   void mnuFileExit_Click();
@@ -171,6 +181,8 @@ class frmMain : public QMainWindow,
   std::function<void()> endProgram_;
   browser::Browser* browser_ = nullptr;
   player::PlayerCommands* player_ = nullptr;
+  std::unique_ptr<catalogue::FileCommands> fileCommands_;
+  browser::EditCommands* editCommands_ = nullptr;
   bool firstActivate_ = false;
   bool unloaded_ = false;
 

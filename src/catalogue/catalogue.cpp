@@ -40,6 +40,8 @@ Status CheckLayout(const std::string& path, const sqlite::Database& db) {
 }  // namespace
 
 Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path) {
+  auto inUse = platform::InUseLock::Share(path);
+  if (!inUse.ok() && inUse.status().code() == Status::Code::kBusy) return inUse.status();
   auto db = sqlite::Database::OpenExisting(path);
   if (!db.ok()) return db.status();
   // A file marked read-only is refused even where the superuser could write it.
@@ -51,7 +53,8 @@ Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path) {
   Status status = CheckLayout(path, *db);
   if (!status.ok()) return status;
 
-  std::unique_ptr<Catalogue> catalogue(new Catalogue(path, std::move(db.value())));
+  std::unique_ptr<Catalogue> catalogue(
+      new Catalogue(path, inUse.ok() ? std::move(inUse.value()) : platform::InUseLock(), std::move(db.value())));
   struct Slot {
     std::unique_ptr<Recordset>* rs;
     Table table;

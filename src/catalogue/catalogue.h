@@ -8,6 +8,7 @@
 
 #include "catalogue/recordset.h"
 #include "common/status.h"
+#include "platform/in_use_lock.h"
 #include "platform/sqlite.h"
 
 namespace trackwise::catalogue {
@@ -15,8 +16,9 @@ namespace trackwise::catalogue {
 class Catalogue {
  public:
   // Opens an existing catalogue shared for reading and writing, with all
-  // eight recordsets. Fails, without writing to the file, when the file is
-  // missing, read-only, locked, not a database or lacks a table or field.
+  // eight recordsets, and marks it as in use until it is closed. Fails,
+  // without writing to the file, when the file is missing, read-only,
+  // locked, being compacted, not a database or lacks a table or field.
   static Result<std::unique_ptr<Catalogue>> Open(const std::string& path);
 
   // Lays out a new, empty catalogue. Refuses a path that already exists.
@@ -35,10 +37,12 @@ class Catalogue {
   Recordset& rsTrackSorted() { return *rsTrackSorted_; }
 
  private:
-  Catalogue(std::string path, sqlite::Database db) : path_(std::move(path)), db_(std::move(db)) {}
+  Catalogue(std::string path, platform::InUseLock inUse, sqlite::Database db)
+      : path_(std::move(path)), inUse_(std::move(inUse)), db_(std::move(db)) {}
 
   std::string path_;
-  sqlite::Database db_;  // declared before the recordsets: closed after them
+  platform::InUseLock inUse_;  // released after the connection is closed
+  sqlite::Database db_;        // declared before the recordsets: closed after them
   std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;
   std::unique_ptr<Recordset> rsAlbumSorted_, rsArtistSorted_, rsCategorySorted_, rsTrackSorted_;
 };

@@ -16,6 +16,16 @@ std::size_t Grow(std::size_t size) { return std::min(kMaxBatch, std::max<std::si
 
 const Value kNull;
 
+void BindValue(sqlite::Statement& stmt, int index, const Value& v) {
+  if (v.IsInt()) {
+    stmt.BindInt(index, v.ToInt());
+  } else if (v.IsText()) {
+    stmt.BindText(index, v.ToText());
+  } else {
+    stmt.BindNull(index);
+  }
+}
+
 Status NotUpdatable() { return Status::Error(Status::Code::kInvalid, "The recordset is read-only"); }
 
 }  // namespace
@@ -130,15 +140,7 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
   if (kind_ == Kind::kSnapshot) stmt->BindInt(p++, maxId_);
-  auto bind = [&](const Value& v) {
-    if (v.IsInt()) {
-      stmt->BindInt(p++, v.ToInt());
-    } else if (v.IsText()) {
-      stmt->BindText(p++, v.ToText());
-    } else {
-      stmt->BindNull(p++);
-    }
-  };
+  auto bind = [&](const Value& v) { BindValue(*stmt, p++, v); };
   if (filter) {
     for (const auto& term : filter->terms()) bind(term.value);
   }
@@ -189,15 +191,7 @@ Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::op
   int p = 1;
   stmt->BindInt(p++, id);
   if (filter) {
-    for (const auto& term : filter->terms()) {
-      if (term.value.IsInt()) {
-        stmt->BindInt(p++, term.value.ToInt());
-      } else if (term.value.IsText()) {
-        stmt->BindText(p++, term.value.ToText());
-      } else {
-        stmt->BindNull(p++);
-      }
-    }
+    for (const auto& term : filter->terms()) BindValue(*stmt, p++, term.value);
   }
   const int rc = stmt->Step();
   if (rc == SQLITE_ROW) {
@@ -460,16 +454,7 @@ Status Recordset::Update() {
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
-  for (int i : fields) {
-    const Value& v = buffer_[i];
-    if (v.IsInt()) {
-      stmt->BindInt(p++, v.ToInt());
-    } else if (v.IsText()) {
-      stmt->BindText(p++, v.ToText());
-    } else {
-      stmt->BindNull(p++);
-    }
-  }
+  for (int i : fields) BindValue(*stmt, p++, buffer_[i]);
   if (edit_ == EditMode::kEdit) stmt->BindInt(p++, editId_);
   const int rc = stmt->Step();
   if (rc != SQLITE_DONE) return db_.LastError(rc);
@@ -505,6 +490,34 @@ Status Recordset::Delete() {
   // The deleted row stays the point from which the next move continues.
   onRow_ = false;
   return Status::Ok();
+}
+
+Result<std::int64_t> Recordset::DeleteAll(const Criterion& criterion) {
+  if (kind_ != Kind::kTable) return NotUpdatable();
+  if (Status checked = CheckCriterion(criterion); !checked.ok()) return checked;
+  std::string key = "X";
+  for (const auto& term : criterion.terms()) key += static_cast<char>('0' + def_.FieldIndex(term.field));
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(
+      key,
+      [&] {
+        std::string where;
+        for (const auto& term : criterion.terms()) {
+          where += (where.empty() ? " WHERE " : " AND ") + std::string(def_.fields[def_.FieldIndex(term.field)].name) +
+                   " = ?";
+        }
+        return "DELETE FROM " + std::string(def_.name) + where;
+      },
+      stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  int p = 1;
+  for (const auto& term : criterion.terms()) BindValue(*stmt, p++, term.value);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_DONE) return db_.LastError(rc);
+  ResetPosition();
+  bof_ = eof_ = true;
+  return static_cast<std::int64_t>(sqlite3_changes64(db_.get()));
 }
 
 Status Recordset::MoveToBookmark(std::int64_t bookmark) {

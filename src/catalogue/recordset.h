@@ -77,6 +77,10 @@ class Recordset {
   Status Update();
   void CancelUpdate();
   Status Delete();
+  // Deletes every row that matches the criterion, in one statement, and
+  // returns how many went: the result of finding, deleting and finding the
+  // next row until none is left. The recordset then stands on no row.
+  Result<std::int64_t> DeleteAll(const Criterion& criterion);
 
   // Bookmark of the last row written by Update: its identifier (0: none).
   std::int64_t LastModified() const { return lastModified_; }

@@ -7,6 +7,7 @@ std::unique_ptr<Command> MakeTreeCommand();
 std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeImportCommand();
 std::unique_ptr<Command> MakePlaylistCommand();
+std::unique_ptr<Command> MakeCompactCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeInfoCommand());
   commands.push_back(MakeImportCommand());
   commands.push_back(MakePlaylistCommand());
+  commands.push_back(MakeCompactCommand());
   return commands;
 }
 

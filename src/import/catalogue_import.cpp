@@ -1,5 +1,6 @@
 #include "import/catalogue_import.h"
 
+#include "catalogue/folder_rows.h"
 #include "common/text.h"
 #include "import/mpeg_reader.h"
 
@@ -10,39 +11,27 @@ using catalogue::Recordset;
 
 namespace {
 
-// The identifier after the table's last one; 1 for an empty table.
-std::int64_t NextId(Recordset& table, const char* idField) {
-  table.MoveLast();
-  return table.IsEOF() ? 1 : table.Field(idField).ToInt() + 1;
-}
-
 struct FolderTable {
+  catalogue::Table table;
   const char* idField;
   const char* nameField;
   const char* parentField;  // nullptr for a category
   int treeKind;
 };
 
-std::int64_t FindOrCreate(Recordset& table, const FolderTable& def, const std::string& name,
-                          std::int64_t parentId, ImportSink& sink) {
+std::int64_t FindOrCreate(catalogue::Catalogue& catalogue, Recordset& table, const FolderTable& def,
+                          const std::string& name, std::int64_t parentId, ImportSink& sink) {
   Criterion criterion(def.nameField, name);
   if (def.parentField) criterion.And(def.parentField, parentId);
   if (table.FindFirst(criterion)) return table.Field(def.idField).ToInt();
   if (!table.LastError().ok()) return -1;
 
-  const std::int64_t id = NextId(table, def.idField);
-  table.AddNew();
-  table.SetField(def.idField, id);
-  if (def.parentField) table.SetField(def.parentField, parentId);
-  table.SetField(def.nameField, name);
-  if (!table.Update().ok()) {
-    table.CancelUpdate();
-    return -1;
-  }
+  const auto added = catalogue::AddFolderRow(catalogue, def.table, name, parentId);
+  if (!added.ok()) return -1;
   // The row holds exactly what was written: its values go to the tree.
-  sink.InsertTreeItem(def.treeKind, table.LastModified(), def.parentField ? parentId : 0, name);
+  sink.InsertTreeItem(def.treeKind, added.value(), def.parentField ? parentId : 0, name);
   if (!def.parentField) sink.RepaintFolderTree();
-  return id;
+  return added.value();
 }
 
 }  // namespace
@@ -56,17 +45,19 @@ std::string FirstCharacters(const std::string& name, std::size_t chars) {
 }
 
 std::int64_t FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name, ImportSink& sink) {
-  return FindOrCreate(catalogue.rsCategory(), {"CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
+  return FindOrCreate(catalogue, catalogue.rsCategory(),
+                      {catalogue::Table::kCategory, "CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
 }
 
 std::int64_t FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name, std::int64_t categoryId,
                                 ImportSink& sink) {
-  return FindOrCreate(catalogue.rsArtist(), {"ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
+  return FindOrCreate(catalogue, catalogue.rsArtist(),
+                      {catalogue::Table::kArtist, "ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
 }
 
 std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title, std::int64_t artistId,
                                ImportSink& sink) {
-  return FindOrCreate(catalogue.rsAlbum(), {"AlbumID", "AlbumTitle", "ArtistID", 2},
+  return FindOrCreate(catalogue, catalogue.rsAlbum(), {catalogue::Table::kAlbum, "AlbumID", "AlbumTitle", "ArtistID", 2},
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 
@@ -84,7 +75,7 @@ TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& file
                         std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
                         const MpegAudioInfo& info, ImportSink& sink, std::int64_t* nextId) {
   Recordset& tracks = catalogue.rsTrack();
-  const std::int64_t id = nextId && *nextId > 0 ? *nextId : NextId(tracks, "TrackID");
+  const std::int64_t id = nextId && *nextId > 0 ? *nextId : catalogue::NextId(tracks);
   tracks.AddNew();
   tracks.SetField("TrackID", id);
   tracks.SetField("CategoryID", categoryId);

@@ -216,7 +216,7 @@ TEST_F(LifecycleTest, FirstRunWithoutTheDefaultCatalogueOpensTheChosenOne) {
   EXPECT_EQ(ended, 0);
 }
 
-TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneJustFails) {
+TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneSaysSo) {
   for (const char* name : {"Music Collection.mdb", "A.mdb", "B.mdb"}) test::CreateCatalogue(name);
   platform::QtSettingsStore store(settingsPath);
   auto window = Start(store);
@@ -233,7 +233,9 @@ TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneJustFails) {
   window->mnuFileMRU[1]->trigger();  // B.mdb, gone
   EXPECT_EQ(window->windowTitle(), " Trackwise - Retrieving data");
   EXPECT_EQ(window->current().DatabasePath, dir.File("A.mdb")) << "A stays the current catalogue";
-  EXPECT_TRUE(dialogs.shown().empty());
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_NE(dialogs.shown()[0].text.find(dir.File("B.mdb")), std::string::npos) << dialogs.shown()[0].text;
+  EXPECT_EQ(dialogs.shown()[0].icon, platform::MsgIcon::kExclamation);
 }
 
 TEST_F(LifecycleTest, DamagedSettingsFilesGiveDefaultsAndNeverStopTheProgram) {

@@ -83,7 +83,7 @@ TEST_F(PlayerWindowTest, TheMenuHoldsThePlayerCommandsInOrder) {
   auto window = Start();
   Strings menus;
   for (QAction* action : window->menuBar()->actions()) menus.push_back(action->text().toStdString());
-  EXPECT_EQ(menus, (Strings{"&File", "&View", "&MP3 Player", "&Help"}));
+  EXPECT_EQ(menus, (Strings{"&File", "&Edit", "&View", "&MP3 Player", "&Help"}));
   Strings items;
   for (QAction* action : window->mnuPlayer->actions()) items.push_back(action->text().toStdString());
   EXPECT_EQ(items, (Strings{"&Go!", "Select", "", "&Play", "Pa&use", "&Stop", "&Previous Track", "&Next Track", "",

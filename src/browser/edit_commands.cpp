@@ -1,0 +1,110 @@
+#include "browser/edit_commands.h"
+
+#include <QTreeWidgetItem>
+#include <QWidget>
+
+#include "browser/folder_edit.h"
+#include "browser/folder_tree.h"
+#include "browser/frm_insert.h"
+#include "browser/track_list_view.h"
+
+namespace trackwise::browser {
+
+EditCommands::EditCommands(Browser& browser, BrowserHost& host, QWidget* window, QObject* parent)
+    : QObject(parent), browser_(browser), host_(host), window_(window) {}
+
+EditCommands::Pane EditCommands::FocusedPane() const {
+  const QWidget* focus = window_ ? window_->focusWidget() : nullptr;
+  auto within = [focus](const QWidget* pane) {
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+      if (w == pane) return true;
+    }
+    return false;
+  };
+  if (within(browser_.tree())) return Pane::kTree;
+  if (within(browser_.list())) return Pane::kList;
+  return Pane::kOther;
+}
+
+void EditCommands::mnuEditDelete_Click() {
+  switch (FocusedPane()) {
+    case Pane::kTree: DeleteFolder(); break;
+    case Pane::kList: DeleteTracks(); break;
+    case Pane::kOther: break;
+  }
+}
+
+void EditCommands::DeleteFolder() {
+  FolderTree* tree = browser_.tree();
+  QTreeWidgetItem* node = tree->currentItem();
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (tree->topLevelItemCount() == 0 || !node || !catalogue) return;
+  const std::string question = "This will delete everything linked to '" + node->text(0).toStdString() +
+                               "'\nare you sure you want to delete them?";
+  if (host_.dialogs().ShowMessage(question, platform::MsgButtons::kYesNo, platform::MsgIcon::kNone,
+                                  "Delete category?") == platform::MsgAnswer::kNo) {
+    return;
+  }
+  const Status deleted = browser::DeleteFolder(*catalogue, FolderTree::RefOf(node));
+  if (!deleted.ok()) {
+    host_.dialogs().ShowMessage("Nothing was deleted:\n" + deleted.message(), platform::MsgButtons::kOk,
+                                platform::MsgIcon::kExclamation);
+    return;
+  }
+  tree->RemoveNode(node);
+  browser_.ShowSelectedFolder();
+}
+
+void EditCommands::DeleteTracks() {
+  TrackListView* list = browser_.list();
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (!catalogue) return;
+  std::vector<int> rows;
+  std::vector<std::int64_t> ids;
+  for (int row = 0; row < list->EntryCount(); ++row) {
+    if (!list->IsSelected(row)) continue;
+    const ListEntry entry = list->EntryAt(row);
+    if (entry.IsFolder()) continue;  // folder entries are left alone
+    rows.push_back(row);
+    ids.push_back(entry.id);
+  }
+  if (ids.empty()) return;
+  const auto found = browser::DeleteTracks(*catalogue, ids);
+  if (!found.ok()) {
+    host_.dialogs().ShowMessage("Nothing was deleted:\n" + found.status().message(), platform::MsgButtons::kOk,
+                                platform::MsgIcon::kExclamation);
+    return;
+  }
+  // From the last to the first, so that the rows noted stay valid; an entry
+  // whose row was already gone stays. The counts keep their values.
+  list->setUpdatesEnabled(false);
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    if (found.value()[i]) list->RemoveEntry(rows[i]);
+  }
+  list->setUpdatesEnabled(true);
+}
+
+void EditCommands::mnuEditRename_Click() {
+  switch (FocusedPane()) {
+    case Pane::kTree:
+      if (QTreeWidgetItem* node = browser_.tree()->currentItem()) browser_.tree()->editItem(node, 0);
+      break;
+    case Pane::kList: browser_.list()->EditRow(browser_.list()->SelectedRow()); break;
+    case Pane::kOther: break;
+  }
+}
+
+void EditCommands::mnuEditInsert_Click() {
+  frmInsert dialog(host_.CurrentCatalogue(), host_.dialogs(), window_);
+  if (dialog.exec() != QDialog::Accepted || !dialog.inserted()) return;
+  const frmInsert::Inserted& added = *dialog.inserted();
+  const int kind = added.kind == FolderKind::kCategory ? 0 : added.kind == FolderKind::kArtist ? 1 : 2;
+  browser_.InsertTreeItem(kind, added.id, added.parentId, added.name);
+  // The list shows the new folder at once when it shows the folder above it.
+  const FolderRef parent = added.kind == FolderKind::kArtist ? FolderRef{FolderKind::kCategory, added.parentId}
+                           : added.kind == FolderKind::kAlbum ? FolderRef{FolderKind::kArtist, added.parentId}
+                                                              : FolderRef{};
+  if (parent.kind != FolderKind::kNone && browser_.ShownFolder == parent) browser_.ShowSelectedFolder();
+}
+
+}  // namespace trackwise::browser

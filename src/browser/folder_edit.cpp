@@ -1,0 +1,120 @@
+#include "browser/folder_edit.h"
+
+#include "browser/rename.h"
+#include "catalogue/folder_rows.h"
+
+namespace trackwise::browser {
+
+using catalogue::Criterion;
+using catalogue::Recordset;
+
+namespace {
+
+Status Deleted(const Result<std::int64_t>& result) { return result.ok() ? Status::Ok() : result.status(); }
+
+// Deletes a category's artists with their albums, artist by artist.
+Status DeleteArtistsOf(catalogue::Catalogue& catalogue, std::int64_t categoryId) {
+  Recordset& artists = catalogue.rsArtist();
+  const Criterion criterion("CategoryID", categoryId);
+  std::vector<std::int64_t> ids;
+  for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
+    ids.push_back(artists.Field("ArtistID").ToInt());
+  }
+  if (!artists.LastError().ok()) return artists.LastError();
+  for (std::int64_t artistId : ids) {
+    if (Status status = Deleted(catalogue.rsAlbum().DeleteAll({"ArtistID", artistId})); !status.ok()) return status;
+  }
+  return Deleted(artists.DeleteAll(criterion));
+}
+
+}  // namespace
+
+Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
+  if (folder.kind == FolderKind::kNone) return Status::Ok();
+  sqlite::Transaction transaction(catalogue.db());
+  Status status = transaction.begun();
+  switch (folder.kind) {
+    case FolderKind::kCategory: {
+      const Criterion criterion("CategoryID", folder.id);
+      if (status.ok()) status = DeleteArtistsOf(catalogue, folder.id);
+      if (status.ok()) status = Deleted(catalogue.rsCategory().DeleteAll(criterion));
+      if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
+      break;
+    }
+    case FolderKind::kArtist: {
+      const Criterion criterion("ArtistID", folder.id);
+      if (status.ok()) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
+      if (status.ok()) status = Deleted(catalogue.rsArtist().DeleteAll(criterion));
+      if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
+      break;
+    }
+    case FolderKind::kAlbum: {
+      const Criterion criterion("AlbumID", folder.id);
+      if (status.ok()) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
+      if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
+      break;
+    }
+    case FolderKind::kNone: break;
+  }
+  if (status.ok()) status = transaction.Commit();
+  if (!status.ok()) return status;
+  if (folder.kind == FolderKind::kCategory) catalogue.rsCategorySorted().Requery();
+  if (folder.kind != FolderKind::kAlbum) catalogue.rsArtistSorted().Requery();
+  catalogue.rsAlbumSorted().Requery();
+  catalogue.rsTrackSorted().Requery();
+  return Status::Ok();
+}
+
+Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<std::int64_t>& trackIds) {
+  std::vector<bool> found;
+  {
+    sqlite::Transaction transaction(catalogue.db());
+    if (!transaction.begun().ok()) return transaction.begun();
+    Recordset& tracks = catalogue.rsTrack();
+    for (std::int64_t id : trackIds) {
+      const bool there = tracks.FindFirst({"TrackID", id});
+      if (!tracks.LastError().ok()) return tracks.LastError();
+      if (there) {
+        if (Status status = tracks.Delete(); !status.ok()) return status;
+      }
+      found.push_back(there);
+    }
+    if (Status status = transaction.Commit(); !status.ok()) return status;
+  }
+  catalogue.rsTrackSorted().Requery();
+  return found;
+}
+
+std::optional<std::string> CheckNewFolderName(FolderKind kind, const std::string& name) {
+  if (name.empty()) return std::string("Please name the new item.");
+  if (const auto refused = CheckFolderName(kind, name)) {
+    // The length rule of renaming, without its "the old name stays".
+    return refused->substr(0, refused->find(';')) + ".";
+  }
+  return std::nullopt;
+}
+
+Result<std::int64_t> InsertFolder(catalogue::Catalogue& catalogue, FolderKind kind, const std::string& name,
+                                  std::int64_t parentId) {
+  if (const auto refused = CheckNewFolderName(kind, name)) return Status::Error(Status::Code::kInvalid, *refused);
+  catalogue::Table table = catalogue::Table::kCategory;
+  Recordset* sorted = &catalogue.rsCategorySorted();
+  if (kind == FolderKind::kArtist) {
+    if (!catalogue.rsCategory().FindFirst({"CategoryID", parentId})) {
+      return Status::Error(Status::Code::kNotFound, kNeedCategory);
+    }
+    table = catalogue::Table::kArtist;
+    sorted = &catalogue.rsArtistSorted();
+  } else if (kind == FolderKind::kAlbum) {
+    if (!catalogue.rsArtist().FindFirst({"ArtistID", parentId})) {
+      return Status::Error(Status::Code::kNotFound, kNeedArtist);
+    }
+    table = catalogue::Table::kAlbum;
+    sorted = &catalogue.rsAlbumSorted();
+  }
+  auto added = catalogue::AddFolderRow(catalogue, table, name, parentId);
+  if (added.ok()) sorted->Requery();
+  return added;
+}
+
+}  // namespace trackwise::browser
