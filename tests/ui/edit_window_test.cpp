@@ -1,0 +1,259 @@
+// The Edit commands and the catalogue file commands of the main window, on a
+// real catalogue file: delete by focus, rename routing, the Insert dialog,
+// and Open, Save As and Compact from the menu and the toolbar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "app/frm_main.h"
+#include "browser/edit_commands.h"
+#include "browser/folder_tree.h"
+#include "browser/frm_insert.h"
+#include "browser/track_list_view.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "support/catalogue_fixture.h"
+#include "support/play_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::browser {
+namespace {
+
+using Strings = std::vector<std::string>;
+using platform::MsgAnswer;
+
+// Whether a label edit is open in the view.
+bool Editing(const QAbstractItemView* view) {
+  for (const QLineEdit* editor : view->findChildren<QLineEdit*>()) {
+    if (editor->isVisible()) return true;
+  }
+  return false;
+}
+
+class EditWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, test::kPlayFixture);
+    store.Write("General", "Database", path);
+    window = std::make_unique<app::frmMain>(dialogs, store);
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    window->show();
+  }
+  Strings ListTexts() const {
+    Strings texts;
+    for (int row = 0; row < window->lvListView->EntryCount(); ++row) {
+      texts.push_back(window->lvListView->EntryAt(row).text);
+    }
+    return texts;
+  }
+  int RowOf(const std::string& text) const {
+    for (int row = 0; row < window->lvListView->EntryCount(); ++row) {
+      if (window->lvListView->EntryAt(row).text == text) return row;
+    }
+    return -1;
+  }
+  void FocusList() { window->lvListView->view()->setFocus(); }
+  std::int64_t Rows(const char* table) {
+    catalogue::Recordset& rs = table == std::string("Track")    ? window->current().CatalogueDb->rsTrack()
+                               : table == std::string("Album")  ? window->current().CatalogueDb->rsAlbum()
+                               : table == std::string("Artist") ? window->current().CatalogueDb->rsArtist()
+                                                                : window->current().CatalogueDb->rsCategory();
+    return rs.RecordCount();
+  }
+
+  test::TempDir dir;
+  std::string path = dir.File("Music Collection.mdb");
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  std::unique_ptr<app::frmMain> window;
+};
+
+TEST_F(EditWindowTest, TheEditMenuHoldsItsThreeCommands) {
+  Strings items;
+  for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
+  EXPECT_EQ(items, (Strings{"&Delete item", "&Insert item", "&Rename item"}));
+}
+
+TEST_F(EditWindowTest, DeletingFromTheTreeAsksThenTakesTheFolderWithEverythingBelowIt) {
+  QTreeWidgetItem* band = window->tvTreeView->FindNode("A 5");
+  ASSERT_NE(band, nullptr);
+  window->tvTreeView->setCurrentItem(band);
+  window->tvTreeView->setFocus();
+  dialogs.AnswerMessage(MsgAnswer::kNo);
+  window->mnuEditDelete->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].title, "Delete category?");
+  EXPECT_EQ(dialogs.shown()[0].text, "This will delete everything linked to 'Band'\nare you sure you want to delete them?");
+  EXPECT_EQ(dialogs.shown()[0].buttons, platform::MsgButtons::kYesNo);
+  EXPECT_EQ(dialogs.shown()[0].icon, platform::MsgIcon::kNone);
+  EXPECT_EQ(Rows("Track"), 8) << "No deletes nothing";
+  EXPECT_NE(window->tvTreeView->FindNode("A 5"), nullptr);
+
+  window->tbToolBar_ButtonClick("Delete");  // Yes
+  EXPECT_EQ(window->tvTreeView->FindNode("A 5"), nullptr);
+  EXPECT_EQ(window->tvTreeView->FindNode("AL 3"), nullptr);
+  EXPECT_EQ(Rows("Track"), 4);
+  EXPECT_EQ(Rows("Album"), 1);
+  // The list follows the node the tree selects now.
+  ASSERT_NE(window->tvTreeView->currentItem(), nullptr);
+  EXPECT_EQ(window->browser().ShownFolder, FolderTree::RefOf(window->tvTreeView->currentItem()));
+}
+
+TEST_F(EditWindowTest, DeletingFromTheListTakesTheSelectedTracksOnlyWithoutAQuestion) {
+  // Blues shows alpha, Band, Zed, then "A Blues Outro" and "Blues Intro".
+  window->lvListView->SelectRow(RowOf("Band"));
+  window->lvListView->SelectRow(RowOf("A Blues Outro"), false);
+  window->lvListView->SelectRow(RowOf("Blues Intro"), false);
+  FocusList();
+  const int tracksShown = window->browser().TracksShown;
+  window->mnuEditDelete->trigger();
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(ListTexts(), (Strings{"alpha", "Band", "Zed"}));
+  EXPECT_EQ(Rows("Track"), 6);
+  EXPECT_EQ(Rows("Artist"), 4) << "folder entries are left alone";
+  EXPECT_EQ(window->browser().TracksShown, tracksShown) << "the counts keep their values";
+  EXPECT_FALSE(window->current().CatalogueDb->rsTrackSorted().FindFirst({"TrackID", 1}));
+}
+
+TEST_F(EditWindowTest, DeleteAndRenameDoNothingWithoutAFocusedPane) {
+  window->tbToolBar->setFocus();
+  window->mnuEditDelete->trigger();
+  window->mnuEditRename->trigger();
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(Rows("Track"), 8);
+  EXPECT_FALSE(Editing(window->tvTreeView));
+}
+
+TEST_F(EditWindowTest, RenameStartsTheLabelEditOfTheFocusedPane) {
+  window->lvListView->SelectRow(RowOf("Band"));
+  FocusList();
+  window->mnuEditRename->trigger();
+  EXPECT_FALSE(Editing(window->lvListView->view())) << "folder entries are not renamed";
+
+  window->lvListView->SelectRow(RowOf("Blues Intro"));
+  window->mnuEditRename->trigger();
+  EXPECT_TRUE(Editing(window->lvListView->view()));
+  EXPECT_EQ(window->lvListView->view()->currentIndex().row(), RowOf("Blues Intro"));
+
+  window->tvTreeView->setFocus();
+  window->mnuEditRename->trigger();
+  EXPECT_TRUE(Editing(window->tvTreeView));
+}
+
+// Answers the Insert dialog once it is shown.
+void AnswerInsert(std::function<void(frmInsert&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* dialog = qobject_cast<frmInsert*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(*dialog);
+  });
+}
+
+TEST_F(EditWindowTest, InsertAddsTheFolderWhereTheListsSayAndShowsItAtOnce) {
+  AnswerInsert([](frmInsert& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), " Select new item");
+    EXPECT_EQ(dialog.txtNew->text(), "New item");
+    EXPECT_TRUE(dialog.rdType[0]->isChecked());
+    EXPECT_FALSE(dialog.ComboCategory->isEnabled());
+    EXPECT_FALSE(dialog.ComboArtist->isEnabled());
+    ASSERT_EQ(dialog.ComboCategory->count(), 2);
+    EXPECT_EQ(dialog.ComboCategory->itemText(0), "Blues");
+    EXPECT_EQ(dialog.ComboArtist->itemText(0), "alpha") << "the first category's artists";
+    dialog.rdType[1]->click();
+    EXPECT_TRUE(dialog.ComboCategory->isEnabled());
+    EXPECT_FALSE(dialog.ComboArtist->isEnabled());
+    dialog.txtNew->setText("Trio");
+    dialog.cmdOK->click();
+  });
+  window->mnuEditInsert->trigger();
+  QTreeWidgetItem* trio = window->tvTreeView->FindNode("A 40001");
+  ASSERT_NE(trio, nullptr);
+  EXPECT_EQ(trio->text(0), "Trio");
+  EXPECT_EQ(trio->parent(), window->tvTreeView->FindNode("C 2"));
+  EXPECT_NE(RowOf("Trio"), -1) << "the list of Blues shows it at once";
+  EXPECT_TRUE(dialogs.shown().empty());
+
+  AnswerInsert([](frmInsert& dialog) {
+    dialog.rdType[2]->click();
+    EXPECT_TRUE(dialog.ComboArtist->isEnabled());
+    dialog.ComboCategory->setCurrentIndex(1);  // Rock
+    ASSERT_EQ(dialog.ComboArtist->count(), 1);
+    EXPECT_EQ(dialog.ComboArtist->itemText(0), "Big");
+    dialog.txtNew->setText("Live at Home");
+    dialog.cmdOK->click();
+  });
+  window->tbToolBar_ButtonClick("Insert");
+  QTreeWidgetItem* album = window->tvTreeView->FindNode("AL 10");
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(album->parent(), window->tvTreeView->FindNode("A 40000"));
+}
+
+TEST_F(EditWindowTest, InsertRefusesAnEmptyNameAndKeepsTheDialogOpen) {
+  bool stayedOpen = false;
+  AnswerInsert([&](frmInsert& dialog) {
+    dialog.txtNew->clear();
+    dialog.cmdOK->click();
+    stayedOpen = dialog.isVisible();
+    dialog.cmdCancel->click();
+  });
+  window->mnuEditInsert->trigger();
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "Please name the new item.");
+  EXPECT_EQ(Rows("Category"), 2);
+  EXPECT_EQ(window->tvTreeView->topLevelItemCount(), 2);
+}
+
+TEST_F(EditWindowTest, FileCommandsRunFromTheMenuAndTheToolbar) {
+  EXPECT_TRUE(window->mnuFileOpen->isEnabled() && window->mnuFileSaveAs->isEnabled() &&
+              window->mnuFileCompact->isEnabled());
+  const std::string copy = dir.File("Copy.mdb");
+  dialogs.AnswerFile(copy);
+  window->mnuFileSaveAs->trigger();
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Copy.mdb'");
+  EXPECT_EQ(window->mnuFileMRU[0]->text().toStdString(), "&1 " + copy);
+  EXPECT_EQ(window->tvTreeView->topLevelItemCount(), 2);
+
+  dialogs.AnswerFile(path);
+  window->tbToolBar_ButtonClick("Open");
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Music Collection.mdb'");
+
+  dialogs.Clear();
+  window->tbToolBar_ButtonClick("Compact");
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[1].text, "Completed!");
+  EXPECT_EQ(window->tvTreeView->topLevelItemCount(), 2);
+  EXPECT_EQ(Rows("Track"), 8);
+}
+
+TEST(StartWindow, ADefaultCatalogueThatCannotBeOpenedSaysWhy) {
+  test::TempDir dir;
+  const std::string path = dir.File("Music Collection.mdb");
+  test::WriteFile(path, std::string(3000, '\x42'));
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  store.Write("General", "Database", path);
+  app::frmMain window(dialogs, store);
+  window.setEndProgram([] {});
+  window.Form_Load();
+  window.Form_Activate();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text.rfind(path + ": not a Trackwise catalogue", 0), 0u) << dialogs.shown()[0].text;
+  EXPECT_EQ(window.windowTitle(), " Trackwise - Retrieving data");
+  EXPECT_TRUE(window.mnuFileOpen->isEnabled()) << "File, Open is the way out";
+}
+
+}  // namespace
+}  // namespace trackwise::browser
