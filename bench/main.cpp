@@ -9,6 +9,7 @@ int CatalogueBench(const std::vector<std::string>& args);
 int BrowseBench(const std::vector<std::string>& args);
 int ImportBench(const std::vector<std::string>& args);
 int PlayBench(const std::vector<std::string>& args);
+int EditBench(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
@@ -19,11 +20,13 @@ int main(int argc, char* argv[]) {
   if (area == "browse") return trackwise::bench::BrowseBench(rest);
   if (area == "import") return trackwise::bench::ImportBench(rest);
   if (area == "play") return trackwise::bench::PlayBench(rest);
+  if (area == "edit") return trackwise::bench::EditBench(rest);
   std::fprintf(stderr,
                "Usage: trackwise-bench AREA [OPTIONS]\n"
                "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
                "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n"
                "  import [DIR]             import 100,000 MP3 files beside the floor (DIR: /dev/shm/trackwise-bench)\n"
-               "  play [--tracks N]        collect and write the playlist of an expanded category, artist, album\n");
+               "  play [--tracks N]        collect and write the playlist of an expanded category, artist, album\n"
+               "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }

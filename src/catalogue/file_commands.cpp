@@ -118,6 +118,9 @@ Status CompactCatalogue(const std::string& path) {
   if (status.ok()) {
     auto copier = sqlite::Database::OpenExisting(path);
     status = copier.ok() ? Status::Ok() : copier.status();
+    // The copy is flushed to disk once, as a whole, before it replaces the
+    // catalogue; syncing it piecemeal on the way would only cost time.
+    if (status.ok()) status = copier->Exec("PRAGMA synchronous = OFF");
     if (status.ok()) {
       auto vacuum = copier->Prepare("VACUUM INTO ?");
       status = vacuum.ok() ? Status::Ok() : vacuum.status();
