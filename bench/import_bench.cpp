@@ -130,8 +130,8 @@ double Import(const std::string& cataloguePath, const std::string& root, import:
   const Stopwatch watch;
   import::ImportWalker walker(**opened, sink);
   walker.Run(1, root, -1, -1, -1);
-  walker.Finish();
   progress = walker.progress();
+  if (!progress.stopped.ok()) std::fprintf(stderr, "trackwise-bench: %s\n", progress.stopped.message().c_str());
   return watch.Ms() / 1000.0;
 }
 

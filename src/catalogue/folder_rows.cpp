@@ -2,9 +2,19 @@
 
 namespace trackwise::catalogue {
 
-std::int64_t NextId(Recordset& table) {
+Status NoIdentifierLeft(const Recordset& table) {
+  return Status::Error(Status::Code::kConstraint, "The table " + std::string(table.def().name) +
+                                                      " has no identifier left: the largest one is " +
+                                                      std::to_string(kMaxId) + ".");
+}
+
+Result<std::int64_t> NextId(Recordset& table) {
   table.MoveLast();
-  return table.IsEOF() ? 1 : table.Field(table.def().idField).ToInt() + 1;
+  if (!table.LastError().ok()) return table.LastError();
+  if (table.IsEOF()) return std::int64_t{1};
+  const std::int64_t last = table.Field(table.def().idField).ToInt();
+  if (last >= kMaxId) return NoIdentifierLeft(table);
+  return last + 1;
 }
 
 Result<std::int64_t> AddFolderRow(Catalogue& catalogue, Table table, const std::string& name, std::int64_t parentId) {
@@ -17,9 +27,10 @@ Result<std::int64_t> AddFolderRow(Catalogue& catalogue, Table table, const std::
                         : table == Table::kArtist ? Fields{&catalogue.rsArtist(), "ArtistName", "CategoryID"}
                                                   : Fields{&catalogue.rsAlbum(), "AlbumTitle", "ArtistID"};
   Recordset& rs = *fields.rs;
-  const std::int64_t id = NextId(rs);
+  const auto id = NextId(rs);
+  if (!id.ok()) return id.status();
   Status status = rs.AddNew();
-  if (status.ok()) status = rs.SetField(rs.def().idField, id);
+  if (status.ok()) status = rs.SetField(rs.def().idField, id.value());
   if (status.ok() && fields.parentField) status = rs.SetField(fields.parentField, parentId);
   if (status.ok()) status = rs.SetField(fields.nameField, name);
   if (status.ok()) status = rs.Update();

@@ -10,8 +10,16 @@
 
 namespace trackwise::catalogue {
 
-// The identifier after the table's last one; 1 for an empty table.
-std::int64_t NextId(Recordset& table);
+// Identifiers are 32-bit: no new row gets one beyond this.
+inline constexpr std::int64_t kMaxId = 2147483647;
+
+// The identifier after the table's last one; 1 for an empty table. Fails
+// when the last one is kMaxId or more (no identifier is left), or the table
+// cannot be read.
+Result<std::int64_t> NextId(Recordset& table);
+
+// The failure for a table whose identifiers are used up.
+Status NoIdentifierLeft(const Recordset& table);
 
 // Adds a folder row with the next identifier: a category (`parentId` not
 // used), an artist under the category `parentId`, or an album under the

@@ -41,17 +41,19 @@ class ImportCommand : public Command {
  public:
   std::string name() const override { return "import"; }
   std::string usage() const override {
-    return "import CATALOGUE DIR --structure N [--category NAME] [--artist NAME] [--album NAME]";
+    return "import CATALOGUE DIR --structure N [--category NAME] [--artist NAME] [--album NAME] [--subdirs]";
   }
   std::string description() const override {
     return "Import the MP3 files below DIR. Structure 1: DIR/Category/Artist/Album/, 2: DIR/Artist/Album/ "
-           "into --category, 3: DIR/Album/ into --category (and --artist), 4: the files in DIR into the "
-           "defaults. Defaults are named exactly as stored.";
+           "into --category, 3: DIR/Album/ into --category (and --artist), 4: the files in DIR (with --subdirs: "
+           "and in every directory below it) into the defaults. Defaults are named exactly as stored. Exit status "
+           "0 only when everything was imported.";
   }
 
   int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
     std::vector<std::string> positional;
     std::optional<std::string> structureText, categoryName, artistName, albumName;
+    bool subdirectories = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       auto value = [&](std::optional<std::string>& into) {
         if (i + 1 >= args.size()) return false;
@@ -67,6 +69,8 @@ class ImportCommand : public Command {
         ok = value(artistName);
       } else if (args[i] == "--album") {
         ok = value(albumName);
+      } else if (args[i] == "--subdirs") {
+        subdirectories = true;
       } else if (args[i].rfind("--", 0) == 0) {
         ok = false;
       } else {
@@ -81,6 +85,7 @@ class ImportCommand : public Command {
     const int structure = (*structureText)[0] - '0';
     if (albumName && !artistName) return UsageError(err, "--album needs --artist");
     if (artistName && !categoryName) return UsageError(err, "--artist needs --category");
+    if (subdirectories && structure != 4) return UsageError(err, "--subdirs goes with --structure 4");
 
     struct stat st {};
     std::string root = positional[1];
@@ -132,19 +137,17 @@ class ImportCommand : public Command {
       err << "Importing: " << p.filesSeen << " files seen, " << p.tracksAdded << " tracks added - "
           << p.currentDirectory << "\n";
     });
-    walker.Run(structure, root, categoryId, artistId, albumId);
-    const Status finished = walker.Finish();
+    walker.Run(structure, root, categoryId, artistId, albumId, subdirectories);
     const import::ImportProgress& p = walker.progress();
-    if (!finished.ok()) {
-      err << "trackwise-cli: " << positional[0] << ": " << finished.message() << "\n";
-      return 1;
-    }
-    if (p.directoriesSkipped > 0) {
-      err << "trackwise-cli: " << p.directoriesSkipped << " directories could not be read and were passed over\n";
+    // What failed is said once, at the end, with the first few names.
+    if (const std::string problems = import::ImportProblems(p); !problems.empty()) {
+      err << "trackwise-cli: " << positional[0] << ": " << problems << "\n";
     }
     out << "Imported " << p.tracksAdded << " tracks, skipped " << p.tracksSkipped << " already catalogued, created "
-        << p.foldersCreated << " folders\n";
-    return p.tracksFailed > 0 ? 1 : 0;
+        << p.foldersCreated << " folders";
+    if (p.NotImportedCount() > 0) out << ", " << p.NotImportedCount() << " not imported";
+    out << "\n";
+    return p.Complete() ? 0 : 1;
   }
 
  private:

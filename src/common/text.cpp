@@ -2,12 +2,28 @@
 
 namespace trackwise {
 
+namespace {
+
+// The position after the character that starts at `i`.
+std::size_t NextCharacter(std::string_view text, std::size_t i) {
+  if (static_cast<unsigned char>(text[i++]) >= 0xC0) {
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
 std::size_t Utf8Length(std::string_view text) {
   std::size_t n = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++n;
-  }
+  for (std::size_t i = 0; i < text.size(); i = NextCharacter(text, i)) ++n;
   return n;
+}
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t chars) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < chars && i < text.size(); ++n) i = NextCharacter(text, i);
+  return text.substr(0, i);
 }
 
 static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

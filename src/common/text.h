@@ -8,9 +8,15 @@
 
 namespace trackwise {
 
-// Number of characters: every byte that does not continue a UTF-8 sequence
-// counts once, so invalid bytes count as one character each.
+// Number of characters, counted exactly as the catalogue counts them (SQLite's
+// length()): a byte from 0xC0 up starts a character together with the
+// continuation bytes (0x80-0xBF) right after it; every other byte is a
+// character of its own. Valid UTF-8 thus counts its characters, and names in
+// a single-byte code page count their bytes.
 std::size_t Utf8Length(std::string_view text);
+
+// The first `chars` characters of `text`, counted as Utf8Length counts.
+std::string_view Utf8Prefix(std::string_view text, std::size_t chars);
 
 // Compares two texts ignoring the letter case of A-Z, as the catalogue does.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -19,44 +19,50 @@ struct FolderTable {
   int treeKind;
 };
 
-std::int64_t FindOrCreate(catalogue::Catalogue& catalogue, Recordset& table, const FolderTable& def,
-                          const std::string& name, std::int64_t parentId, ImportSink& sink) {
+Result<std::int64_t> FindOrCreate(catalogue::Catalogue& catalogue, Recordset& table, const FolderTable& def,
+                                  const std::string& name, std::int64_t parentId, ImportSink& sink) {
   Criterion criterion(def.nameField, name);
   if (def.parentField) criterion.And(def.parentField, parentId);
   if (table.FindFirst(criterion)) return table.Field(def.idField).ToInt();
-  if (!table.LastError().ok()) return -1;
+  if (!table.LastError().ok()) return table.LastError();
 
   const auto added = catalogue::AddFolderRow(catalogue, def.table, name, parentId);
-  if (!added.ok()) return -1;
+  if (!added.ok()) return added;
   // The row holds exactly what was written: its values go to the tree.
   sink.InsertTreeItem(def.treeKind, added.value(), def.parentField ? parentId : 0, name);
   if (!def.parentField) sink.RepaintFolderTree();
-  return added.value();
+  return added;
 }
 
 }  // namespace
 
 std::string FirstCharacters(const std::string& name, std::size_t chars) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && count++ == chars) return name.substr(0, i);
-  }
-  return name;
+  return std::string(Utf8Prefix(name, chars));
 }
 
-std::int64_t FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name, ImportSink& sink) {
+bool CannotWriteCatalogue(const Status& status) {
+  switch (status.code()) {
+    case Status::Code::kBusy:
+    case Status::Code::kIo:
+    case Status::Code::kReadOnly: return true;
+    default: return false;
+  }
+}
+
+Result<std::int64_t> FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name,
+                                          ImportSink& sink) {
   return FindOrCreate(catalogue, catalogue.rsCategory(),
                       {catalogue::Table::kCategory, "CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
 }
 
-std::int64_t FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name, std::int64_t categoryId,
-                                ImportSink& sink) {
+Result<std::int64_t> FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name,
+                                        std::int64_t categoryId, ImportSink& sink) {
   return FindOrCreate(catalogue, catalogue.rsArtist(),
                       {catalogue::Table::kArtist, "ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
 }
 
-std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title, std::int64_t artistId,
-                               ImportSink& sink) {
+Result<std::int64_t> FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title,
+                                       std::int64_t artistId, ImportSink& sink) {
   return FindOrCreate(catalogue, catalogue.rsAlbum(), {catalogue::Table::kAlbum, "AlbumID", "AlbumTitle", "ArtistID", 2},
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
@@ -71,11 +77,21 @@ std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue,
   return names;
 }
 
-TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory,
-                        std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
-                        const MpegAudioInfo& info, ImportSink& sink, std::int64_t* nextId) {
+Result<std::int64_t> AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName,
+                                 const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
+                                 std::int64_t albumId, const MpegAudioInfo& info, std::int64_t* nextId) {
   Recordset& tracks = catalogue.rsTrack();
-  const std::int64_t id = nextId && *nextId > 0 ? *nextId : catalogue::NextId(tracks);
+  std::int64_t id = nextId && *nextId > 0 ? *nextId : 0;
+  if (id == 0) {
+    const auto next = catalogue::NextId(tracks);
+    if (!next.ok()) {
+      if (nextId) *nextId = 0;
+      return next.status();
+    }
+    id = next.value();
+  }
+  if (nextId) *nextId = 0;
+  if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(tracks);
   tracks.AddNew();
   tracks.SetField("TrackID", id);
   tracks.SetField("CategoryID", categoryId);
@@ -95,16 +111,19 @@ TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& file
     tracks.SetField("TrackBitrate", 0);
     tracks.SetField("TrackTime", "0");
   }
-  bool written = tracks.Update().ok();
-  if (!written) {
+  Status written = tracks.Update();
+  // A refused row is tried once more with the next identifier; a catalogue
+  // that cannot be written is not tried again.
+  if (!written.ok() && !CannotWriteCatalogue(written) && id < catalogue::kMaxId) {
     tracks.SetField("TrackID", id + 1);
-    written = tracks.Update().ok();
+    written = tracks.Update();
   }
-  if (nextId) *nextId = written ? tracks.LastModified() + 1 : 0;
-  if (written) return TrackResult::kAdded;
-  tracks.CancelUpdate();
-  sink.ShowMessage("Unable to update database, please retry!");
-  return TrackResult::kFailed;
+  if (!written.ok()) {
+    tracks.CancelUpdate();
+    return written;
+  }
+  if (nextId) *nextId = tracks.LastModified() + 1;
+  return tracks.LastModified();
 }
 
 TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
@@ -113,8 +132,11 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
   if (catalogue.rsTrack().FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory))) {
     return TrackResult::kSkipped;
   }
-  return AddTrackRow(catalogue, fileName, directory, categoryId, artistId, albumId,
-                     ReadMpegAudioInfo(directory + fileName), sink);
+  const auto added =
+      AddTrackRow(catalogue, fileName, directory, categoryId, artistId, albumId, ReadMpegAudioInfo(directory + fileName));
+  if (added.ok()) return TrackResult::kAdded;
+  sink.ShowMessage("Unable to update database, please retry!");
+  return TrackResult::kFailed;
 }
 
 }  // namespace trackwise::import

@@ -28,15 +28,20 @@ inline constexpr std::size_t kAlbumTitleChars = 100;
 // The first `chars` characters of a name, cut at a character boundary.
 std::string FirstCharacters(const std::string& name, std::size_t chars);
 
-// Each returns the folder's identifier, or -1 when it could neither be found
-// nor written (the import then passes over what lies below it). Names are
-// matched exactly as given, letter case aside. An album title longer than an
-// album holds is stored and looked up by its first 100 characters.
-std::int64_t FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name, ImportSink& sink);
-std::int64_t FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name, std::int64_t categoryId,
-                                ImportSink& sink);
-std::int64_t FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title, std::int64_t artistId,
-                               ImportSink& sink);
+// Each returns the folder's identifier (whatever its value, negative ones
+// included), or why it could neither be found nor written. Names are matched
+// exactly as given, letter case aside. An album title longer than an album
+// holds is stored and looked up by its first 100 characters.
+Result<std::int64_t> FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name, ImportSink& sink);
+Result<std::int64_t> FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name,
+                                        std::int64_t categoryId, ImportSink& sink);
+Result<std::int64_t> FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title,
+                                       std::int64_t artistId, ImportSink& sink);
+
+// Whether a failed write means that the catalogue cannot be written at all
+// (locked by another program past the wait, disk full, read-only, an I/O
+// error), as opposed to one row being refused.
+bool CannotWriteCatalogue(const Status& status);
 
 enum class TrackResult { kAdded, kSkipped, kFailed };
 
@@ -52,13 +57,15 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
 
 // The pieces of ImportTrackFile for a walk over whole directories: the names
 // catalogued in one directory (one indexed range instead of a find per file),
-// and the row of a file whose header was read already. `nextId`, when given and positive, is the
-// identifier after the table's last one, known to the caller (it holds the
-// write lock and wrote the last row); it is updated for the next call, or
-// set to 0 when unknown.
+// and the row of a file whose header was read already, which returns the new
+// TrackID or the failure of its last try (a refused row is tried once more
+// with the next identifier; a catalogue that cannot be written is not).
+// `nextId`, when given and positive, is the identifier after the table's
+// last one, known to the caller (it holds the write lock and wrote the last
+// row); it is updated for the next call, or set to 0 when unknown.
 std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory);
-TrackResult AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName, const std::string& directory,
-                        std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
-                        const MpegAudioInfo& info, ImportSink& sink, std::int64_t* nextId = nullptr);
+Result<std::int64_t> AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName,
+                                 const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
+                                 std::int64_t albumId, const MpegAudioInfo& info, std::int64_t* nextId = nullptr);
 
 }  // namespace trackwise::import

@@ -226,11 +226,12 @@ void frmImport::ShowProgress(const ImportProgress& progress, bool force) {
   progress_ = progress;
   if (!force && sinceShown_.isValid() && sinceShown_.elapsed() < 50) return;
   sinceShown_.start();
-  lblProgress->setText(QStringLiteral("%1 files seen, %2 tracks added, %3 already catalogued\n%4")
-                           .arg(progress.filesSeen)
-                           .arg(progress.tracksAdded)
-                           .arg(progress.tracksSkipped)
-                           .arg(QFile::decodeName(QByteArray::fromStdString(progress.currentDirectory))));
+  QString counts = QStringLiteral("%1 files seen, %2 tracks added, %3 already catalogued")
+                       .arg(progress.filesSeen)
+                       .arg(progress.tracksAdded)
+                       .arg(progress.tracksSkipped);
+  if (progress.NotImportedCount() > 0) counts += QStringLiteral(", %1 not imported").arg(progress.NotImportedCount());
+  lblProgress->setText(counts + "\n" + QFile::decodeName(QByteArray::fromStdString(progress.currentDirectory)));
   // Keep the window painted; the buttons are disabled and input waits.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -256,11 +257,15 @@ void frmImport::cmdImport_Click() {
     } else {
       importing_ = true;
       ImportWalker walker(*catalogue_, sink_, [this](const ImportProgress& p) { ShowProgress(p, false); });
-      walker.Run(structure, path, category, artist, album);
-      const Status finished = walker.Finish();
-      importing_ = false;
+      walker.Run(structure, path, category, artist, album, structure == 4 && SubDirs->isChecked());
       ShowProgress(walker.progress(), true);
-      if (!finished.ok()) dialogs_.ShowMessage("The import could not be saved: " + finished.message());
+      // Input that arrived during the run reaches the disabled buttons now
+      // and goes nowhere: a click made while importing starts nothing.
+      QApplication::processEvents();
+      importing_ = false;
+      if (const std::string problems = ImportProblems(walker.progress()); !problems.empty()) {
+        dialogs_.ShowMessage(problems, platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+      }
     }
   }
   cmdImport->setEnabled(true);

@@ -6,24 +6,35 @@
 //   structure 2  A/B/f.mp3, A/f.mp3                 default category
 //   structure 3  B/f.mp3                            default category and artist
 //   structure 4  f.mp3                              default category, artist, album
+//                (with subdirectories: f.mp3 at any depth, same defaults)
 //
 // Directories and files are taken in name order (byte by byte), so a run is
 // repeatable and the files of an album get ascending identifiers. Hidden
-// entries (names starting with '.') and "." and ".." are skipped; every
-// subdirectory is visited, a directory already visited in the run (a
-// symlink loop) is not visited again, and a directory that cannot be read
-// is passed over. Writes are grouped in transactions of whole directories,
-// committed at least every half second, so a crash loses at most the last
-// group and a new run completes it.
+// entries (names starting with '.') are skipped. Each directory is read
+// once; one that cannot be read becomes no folder and is reported. A
+// symbolic link to a directory inside the tree being imported is not
+// followed (the directory is imported under its own path); one that leads
+// outside is followed; a directory never descends into itself.
+//
+// Writes are grouped in transactions of whole directories, committed at
+// least every half second, so a crash loses at most the last group and a new
+// run completes it. When the catalogue cannot be written at all (locked,
+// full, read-only, an I/O error) the run stops at once, keeping what was
+// committed; everything else that could not be imported is counted, its
+// first few names kept, and the run goes on.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "common/status.h"
@@ -32,38 +43,54 @@
 
 namespace trackwise::import {
 
+// Things of one kind that could not be imported: how many, and the first few.
+struct NotImported {
+  static constexpr std::size_t kNamed = 3;
+  std::int64_t count = 0;
+  std::vector<std::string> named;  // "path: reason"
+  void Add(const std::string& what) {
+    ++count;
+    if (named.size() < kNamed) named.push_back(what);
+  }
+};
+
 struct ImportProgress {
   std::int64_t filesSeen = 0;       // *.mp3 files found
-  std::int64_t tracksAdded = 0;
+  std::int64_t tracksAdded = 0;     // written (at the end: and kept)
   std::int64_t tracksSkipped = 0;   // already catalogued
-  std::int64_t tracksFailed = 0;
   std::int64_t foldersCreated = 0;  // categories, artists and albums added
-  std::int64_t directoriesSkipped = 0;  // could not be read
+  NotImported folders;              // folder rows that could not be written
+  NotImported tracks;               // track rows that could not be written
+  NotImported directories;          // directories that could not be read
+  NotImported files;                // files that vanished or could not be read
+  Status stopped;                   // why the run stopped early (the catalogue cannot be written)
   std::string currentDirectory;
+
+  std::int64_t NotImportedCount() const { return folders.count + tracks.count + directories.count + files.count; }
+  // Nothing failed and nothing was left out.
+  bool Complete() const { return stopped.ok() && NotImportedCount() == 0; }
 };
+
+// The end of a run in words, for the one message of the dialog and for the
+// command line: why it stopped (with the tracks saved) and what was not
+// imported, each kind with its count and first names. Empty when the run
+// was complete.
+std::string ImportProblems(const ImportProgress& progress);
 
 class ImportWalker : public ImportSink {
  public:
-  // `sink` receives new folders and messages; `progress` is told after each
-  // file and each directory.
+  // `sink` receives new folders; `progress` is told after each file and
+  // each directory.
   ImportWalker(catalogue::Catalogue& catalogue, ImportSink& sink,
                std::function<void(const ImportProgress&)> progress = {});
   ~ImportWalker() override;
 
-  // The four walks; every directory argument ends with "/". An ID of -1
-  // stands for no artist or no album.
-  void ImportCategories(const std::string& root);
-  void ImportArtists(const std::string& directory, std::int64_t categoryId);
-  void ImportAlbums(const std::string& directory, std::int64_t categoryId, std::int64_t artistId);
-  void ImportTracks(const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
-                    std::int64_t albumId);
-
-  // Runs the walk of `structure` (1 to 4) on `root` with the given defaults.
+  // Runs the walk of `structure` (1 to 4) on `root` (a directory ending in
+  // "/") with the given defaults (-1: no artist, no album). With
+  // `subdirectories`, structure 4 also imports every directory below root.
   void Run(int structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
-           std::int64_t albumId);
+           std::int64_t albumId, bool subdirectories = false);
 
-  // Commits the last group of writes.
-  Status Finish();
   const ImportProgress& progress() const { return progress_; }
 
   // ImportSink, counting new folders on the way through.
@@ -72,21 +99,50 @@ class ImportWalker : public ImportSink {
   void ShowMessage(const std::string& text) override { sink_.ShowMessage(text); }
 
  private:
-  // The visible subdirectories of `directory` in listing order, each visited
-  // at most once per run; nothing when it cannot be read.
-  std::vector<std::string> Subdirectories(const std::string& directory);
+  struct Listing {
+    std::pair<dev_t, ino_t> identity{};       // the directory itself
+    std::vector<std::string> subdirectories;  // names, in byte order
+    std::vector<std::string> files;           // *.mp3 names, in byte order
+  };
+  struct Level {
+    std::string path;  // ends with "/"
+    Listing listing;
+  };
+
+  // Reads a directory once; nothing (and one report) when it cannot be read.
+  std::optional<Listing> ReadDirectory(const std::string& path);
+  // The readable subdirectories of a level, each read: those that cannot be
+  // read are reported and left out, as are links back into the tree.
+  std::vector<std::pair<std::string, Level>> Below(const Level& level);
+
+  void ImportCategories(const Level& root);
+  void ImportArtists(const Level& level, std::int64_t categoryId);
+  void ImportAlbums(const Level& level, std::int64_t categoryId, std::int64_t artistId);
+  void ImportTracks(const Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  void ImportTree(const Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  // A folder's identifier, or nothing (the failure counted, or the run
+  // stopped).
+  std::optional<std::int64_t> Folder(const Result<std::int64_t>& found, const std::string& path);
+
+  bool Stopped() const { return !progress_.stopped.ok(); }
+  // Stops the run: keeps what the open group holds if it can still be
+  // committed, else rolls the group back.
+  void Stop(const Status& why);
   void BeginDirectory(const std::string& directory);
   void EndDirectory();
+  Status Commit();
   void Report();
 
   catalogue::Catalogue& catalogue_;
   ImportSink& sink_;
   std::function<void(const ImportProgress&)> onProgress_;
   ImportProgress progress_;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
+  std::string rootReal_;  // the chosen directory with links resolved
+  std::set<std::pair<dev_t, ino_t>> descent_;  // the directories being walked, root to current
   std::unique_ptr<sqlite::Transaction> batch_;
   std::chrono::steady_clock::time_point batchStart_;
-  Status batchStatus_;
+  std::int64_t batchTracks_ = 0;   // rows of the open group
+  std::int64_t batchFolders_ = 0;
   std::int64_t nextTrackId_ = 0;  // known within a group of writes; 0 when not
 };
 

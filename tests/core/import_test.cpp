@@ -77,36 +77,36 @@ class ImportTest : public ::testing::Test {
 };
 
 TEST_F(ImportTest, FoldersAreFoundOrCreatedWithTheNextIdentifier) {
-  EXPECT_EQ(FindOrCreateCategory(*catalogue, "Rock", sink), 1);
-  EXPECT_EQ(FindOrCreateCategory(*catalogue, "rock", sink), 1) << "letter case ignored";
-  EXPECT_EQ(FindOrCreateCategory(*catalogue, "Jazz", sink), 2);
-  EXPECT_EQ(FindOrCreateArtist(*catalogue, "Band", 1, sink), 1);
-  EXPECT_EQ(FindOrCreateArtist(*catalogue, "Band", 2, sink), 2) << "a second artist under another category";
-  EXPECT_EQ(FindOrCreateAlbum(*catalogue, "Live", 1, sink), 1);
-  EXPECT_EQ(FindOrCreateAlbum(*catalogue, "Live", 2, sink), 2);
-  EXPECT_EQ(FindOrCreateAlbum(*catalogue, "Solo", -1, sink), 3) << "no artist is a value";
+  EXPECT_EQ(FindOrCreateCategory(*catalogue, "Rock", sink).value(), 1);
+  EXPECT_EQ(FindOrCreateCategory(*catalogue, "rock", sink).value(), 1) << "letter case ignored";
+  EXPECT_EQ(FindOrCreateCategory(*catalogue, "Jazz", sink).value(), 2);
+  EXPECT_EQ(FindOrCreateArtist(*catalogue, "Band", 1, sink).value(), 1);
+  EXPECT_EQ(FindOrCreateArtist(*catalogue, "Band", 2, sink).value(), 2) << "a second artist under another category";
+  EXPECT_EQ(FindOrCreateAlbum(*catalogue, "Live", 1, sink).value(), 1);
+  EXPECT_EQ(FindOrCreateAlbum(*catalogue, "Live", 2, sink).value(), 2);
+  EXPECT_EQ(FindOrCreateAlbum(*catalogue, "Solo", -1, sink).value(), 3) << "no artist is a value";
   EXPECT_EQ(sink.inserted, (std::vector<std::string>{"0 1 0 Rock", "0 2 0 Jazz", "1 1 1 Band", "1 2 2 Band",
                                                      "2 1 1 Live", "2 2 2 Live", "2 3 -1 Solo"}));
   EXPECT_EQ(sink.repaints, 2) << "the tree is repainted after each new category";
 
   test::ExecSql(path, "INSERT INTO Category VALUES (41, 'Gap');");
-  EXPECT_EQ(FindOrCreateCategory(*catalogue, "Pop", sink), 42);
+  EXPECT_EQ(FindOrCreateCategory(*catalogue, "Pop", sink).value(), 42);
 }
 
 TEST_F(ImportTest, NamesAreMatchedExactlyWhateverTheyHold) {
   const std::vector<std::string> names = {"Say \"Hi\"", "back\\slash", "100%", "new\nline", "\xff\xfe bytes",
                                           std::string(255, 'n'), "Rock", "Rock "};
   std::vector<std::int64_t> ids;
-  for (const auto& name : names) ids.push_back(FindOrCreateCategory(*catalogue, name, sink));
+  for (const auto& name : names) ids.push_back(FindOrCreateCategory(*catalogue, name, sink).value());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(FindOrCreateCategory(*catalogue, names[i], sink), ids[i]) << i;
+    EXPECT_EQ(FindOrCreateCategory(*catalogue, names[i], sink).value(), ids[i]) << i;
     EXPECT_EQ(ids[i], static_cast<std::int64_t>(i + 1)) << i;
   }
   // An album title longer than an album holds is kept by its first 100 characters.
   const std::string longTitle = std::string(99, 'a') + "é" + std::string(50, 'b');
-  const std::int64_t album = FindOrCreateAlbum(*catalogue, longTitle, 1, sink);
+  const std::int64_t album = FindOrCreateAlbum(*catalogue, longTitle, 1, sink).value();
   ASSERT_GT(album, 0);
-  EXPECT_EQ(FindOrCreateAlbum(*catalogue, longTitle, 1, sink), album);
+  EXPECT_EQ(FindOrCreateAlbum(*catalogue, longTitle, 1, sink).value(), album);
   EXPECT_EQ(Name("Album", album), std::string(99, 'a') + "é");
 }
 
@@ -196,7 +196,7 @@ class WalkTest : public ImportTest {
                       std::int64_t b = -1) {
     ImportWalker walker(*catalogue, sink);
     walker.Run(structure, from, c, a, b);
-    EXPECT_TRUE(walker.Finish().ok());
+    EXPECT_TRUE(walker.progress().stopped.ok()) << walker.progress().stopped.message();
     return walker.progress();
   }
 };
@@ -223,9 +223,9 @@ TEST_F(WalkTest, StructureOneMapsThreeLevels) {
 }
 
 TEST_F(WalkTest, StructuresTwoToFourUseTheDefaults) {
-  const std::int64_t c = FindOrCreateCategory(*catalogue, "Default", sink);
-  const std::int64_t a = FindOrCreateArtist(*catalogue, "Someone", c, sink);
-  const std::int64_t b = FindOrCreateAlbum(*catalogue, "Compilation", a, sink);
+  const std::int64_t c = FindOrCreateCategory(*catalogue, "Default", sink).value();
+  const std::int64_t a = FindOrCreateArtist(*catalogue, "Someone", c, sink).value();
+  const std::int64_t b = FindOrCreateAlbum(*catalogue, "Compilation", a, sink).value();
 
   Walk(2, root + "Rock/", c);
   EXPECT_EQ(Tracks(), (Filed{{"Rock/Band/Live/track1.mp3", "Default Band Live"},
@@ -273,16 +273,16 @@ TEST_F(WalkTest, AwkwardNamesImportAndAreFoundAgain) {
   EXPECT_EQ(second.foldersCreated, 0);
 }
 
-TEST_F(WalkTest, ASymlinkLoopIsNotFollowedAgain) {
+TEST_F(WalkTest, LinksIntoTheTreeAreNotFollowed) {
   fs::create_directory_symlink(root, root + "Rock/Band/Live/Back");
   fs::create_directory_symlink(root + "Rock", root + "Rock/Band/Again");
   fs::create_directory_symlink(root + "Rock", root + "Alias");
   const ImportProgress progress = Walk(1, root);
   EXPECT_EQ(progress.tracksAdded, 4);
-  EXPECT_EQ(catalogue->rsCategory().RecordCount(), 1) << "Alias is Rock, already visited";
+  EXPECT_EQ(catalogue->rsCategory().RecordCount(), 1) << "Alias links into the tree";
 }
 
-TEST_F(WalkTest, AnUnreadableDirectoryIsPassedOver) {
+TEST_F(WalkTest, AnUnreadableDirectoryBecomesNoFolderAndIsReportedOnce) {
   // Permissions do not bind the superuser: then the walk runs as "nobody".
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(path.c_str(), 0666);
@@ -297,7 +297,9 @@ TEST_F(WalkTest, AnUnreadableDirectoryIsPassedOver) {
     ImportWalker walker(*opened.value(), quiet);
     walker.Run(1, root, -1, -1, -1);
     const ImportProgress& p = walker.progress();
-    _exit(walker.Finish().ok() && p.directoriesSkipped >= 1 && p.tracksAdded == 2 ? 0 : 4);
+    const bool reported = p.directories.count == 1 && p.directories.named.size() == 1 &&
+                          p.directories.named[0] == root + "Rock/Band/: Permission denied";
+    _exit(p.stopped.ok() && reported && p.tracksAdded == 2 ? 0 : 4);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -306,6 +308,7 @@ TEST_F(WalkTest, AnUnreadableDirectoryIsPassedOver) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   Reopen();
   EXPECT_EQ(Tracks(), (Filed{{"Rock/loose.mp3", "Rock - -"}, {"Rock/SONG.Mp3", "Rock - -"}}));
+  EXPECT_FALSE(catalogue->rsArtist().FindFirst(Criterion("ArtistName", "Band")));
 }
 
 TEST_F(WalkTest, AKilledImportLosesAtMostItsLastBatchAndARerunCompletesIt) {

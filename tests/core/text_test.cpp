@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "browser/folder_key.h"
 #include "catalogue/criterion.h"
@@ -31,6 +32,33 @@ TEST(Utf8Length, CountsCharactersNotBytes) {
   EXPECT_EQ(Utf8Length("TEMP$$$$.M3U"), 12u);
   EXPECT_EQ(Utf8Length("Müsik"), 5u);
   EXPECT_EQ(Utf8Length("\xff\xfe"), 2u);  // stray bytes count one each
+}
+
+// The catalogue refuses names by SQLite's length(); the program must count
+// the same, or it cuts a name that the catalogue then refuses.
+TEST(Utf8Length, CountsAsTheCatalogueCounts) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT length(CAST(? AS TEXT))", -1, &stmt, nullptr), SQLITE_OK);
+  const std::string cases[] = {
+      "plain", "M\xC3\xBCsik", "\xA9\xA9.mp3",  // Windows-1252 "©©.mp3": continuation bytes alone
+      "Caf\xE9 Noir",                            // Windows-1252 "é" before a blank
+      "\xE9\xA9\xA9x", "\xF0\x9F\x8E\xB5 note", "\xC3", "\x80\x80\xC3\xBC", std::string(116, '\x99'),
+  };
+  for (const std::string& text : cases) {
+    sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(Utf8Length(text), static_cast<std::size_t>(sqlite3_column_int64(stmt, 0))) << text;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+
+  EXPECT_EQ(Utf8Prefix("\xA9\xA9.mp3", 2), "\xA9\xA9");
+  EXPECT_EQ(Utf8Prefix("M\xC3\xBCsik", 2), "M\xC3\xBC");
+  EXPECT_EQ(Utf8Prefix(std::string(116, '\x99'), 100), std::string(100, '\x99'));
+  EXPECT_EQ(Utf8Prefix("ab", 5), "ab");
 }
 
 TEST(Wildcard, MatchesLikeTheClassicFileSearch) {
