@@ -55,7 +55,7 @@ void frmInfo::Form_Load() {
   const auto chosen = dialogs_.OpenFile(options);
   if (!chosen) return;
   const QString separator = QLocale().decimalPoint();
-  const TrackInfo info = ReadTrackInfo(*chosen, dialogs_, separator.isEmpty() ? '.' : separator.at(0).toLatin1());
+  const TrackInfo info = ReadTrackInfo(*chosen, dialogs_, separator.isEmpty() ? "." : separator.toStdString());
   const std::pair<QLineEdit*, const std::string*> boxes[] = {{Song, &info.Song},       {Artist, &info.Artist},
                                                              {Album, &info.Album},     {Comment, &info.Comment},
                                                              {Year, &info.Year},       {MP3Info, &info.MP3Info}};

@@ -149,7 +149,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string MpegInfoLine(const MpegAudioInfo& info, char decimalSeparator) {
+std::string MpegInfoLine(const MpegAudioInfo& info, const std::string& decimalSeparator) {
   if (!info.valid) return "Invalid MPEG file";
   std::string line = "MP3Info";
   if (info.bitrateKbps) line = std::to_string(*info.bitrateKbps);
@@ -157,7 +157,7 @@ std::string MpegInfoLine(const MpegAudioInfo& info, char decimalSeparator) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%04.1f", *info.sampleRateKHz);
     std::string text = rate;
-    if (const auto dot = text.find('.'); dot != std::string::npos) text[dot] = decimalSeparator;
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, decimalSeparator);
     line += "kBit/s, " + text + "kHz";
   }
   line += " - Time: " + FormatPlayTime(info.playSeconds);

@@ -87,7 +87,8 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // The track information line: "128kBit/s, 44.1kHz - Time: 04:10", built on
 // the initial text "MP3Info" as the information dialog builds it, or
 // "Invalid MPEG file". The sampling rate is written as "00.0" with
-// `decimalSeparator`.
-std::string MpegInfoLine(const MpegAudioInfo& info, char decimalSeparator = '.');
+// `decimalSeparator` (UTF-8 text: some locales use a character outside
+// Latin-1, such as the Arabic decimal separator).
+std::string MpegInfoLine(const MpegAudioInfo& info, const std::string& decimalSeparator = ".");
 
 }  // namespace trackwise::import

@@ -5,7 +5,7 @@
 
 namespace trackwise::import {
 
-TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, char decimalSeparator) {
+TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator) {
   TrackInfo info;
   if (platform::FileExists(path, dialogs) == 0) return info;
   FileSource file(path);

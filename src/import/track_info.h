@@ -16,6 +16,6 @@ struct TrackInfo {
 // Reads the file's header and tag (opening it once). A file that FileExists
 // does not find leaves the initial texts; without a tag each box reads
 // "Unknown". Tag texts are converted from Windows-1252 to UTF-8.
-TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, char decimalSeparator = '.');
+TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator = ".");
 
 }  // namespace trackwise::import

@@ -1,5 +1,6 @@
 // trackwise-cli, run through its entry with captured output.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -136,6 +137,30 @@ TEST_F(CliImport, ImportsByStructureAndSummarisesOnOneLine) {
             "C 3 Blues\n  A 2 Band\n    AL 2 Live\nC 1 Rock\n  A 1 Band\n    AL 1 Live\nC 2 rock\n");
 }
 
+TEST_F(CliImport, WhatWasNotImportedIsSaidOnceAndFailsTheCommand) {
+  test::ExecSql(catalogue, "CREATE TRIGGER refuse BEFORE INSERT ON Track WHEN NEW.TrackName = 'b.mp3' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  const CliRun run = Cli({"import", catalogue, dir.File("music"), "--structure", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Imported 2 tracks, skipped 0 already catalogued, created 3 folders, 1 not imported\n");
+  EXPECT_EQ(run.err, "trackwise-cli: " + catalogue + ": Not imported:\n1 tracks could not be written:\n    " +
+                         dir.File("music/") + "Blues/Band/b.mp3: refused\n");
+
+  // Locked by another program: one line, the count of what was saved.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const CliRun locked = Cli({"import", catalogue, dir.File("music"), "--structure", "4", "--category", "Rock",
+                             "--subdirs"});
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_NE(locked.err.find("The import stopped; 0 tracks were saved."), std::string::npos) << locked.err;
+  const auto first = locked.err.find("could not be written");
+  ASSERT_NE(first, std::string::npos) << locked.err;
+  EXPECT_EQ(locked.err.find("could not be written", first + 1), std::string::npos) << "said once: " << locked.err;
+}
+
 TEST_F(CliImport, RefusesWhatItCannotUseAndImportsNothing) {
   const struct {
     std::vector<std::string> args;
@@ -149,6 +174,7 @@ TEST_F(CliImport, RefusesWhatItCannotUseAndImportsNothing) {
       {{}, "--structure must be"},
       {{"--structure", "4", "--album", "Live"}, "--album needs --artist"},
       {{"--structure", "1", "--frobnicate"}, "unknown or incomplete option"},
+      {{"--structure", "1", "--subdirs"}, "--subdirs goes with --structure 4"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"import", catalogue, dir.File("music")};

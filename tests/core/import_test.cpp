@@ -14,6 +14,7 @@
 #include "import/catalogue_import.h"
 #include "import/import_walk.h"
 #include "support/catalogue_fixture.h"
+#include "support/import_fixture.h"
 #include "support/mp3_fixture.h"
 #include "support/temp_dir.h"
 
@@ -23,58 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using catalogue::Criterion;
 
-class RecordingSink : public ImportSink {
- public:
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override {
-    inserted.push_back(std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(parentId) + " " + name);
-  }
-  void RepaintFolderTree() override { ++repaints; }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> inserted, messages;
-  int repaints = 0;
-};
-
-class ImportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::CreateCatalogue(path);
-    Reopen();
-  }
-  void Reopen() {
-    catalogue.reset();
-    auto opened = catalogue::Catalogue::Open(path);
-    ASSERT_TRUE(opened.ok()) << opened.status().message();
-    catalogue = std::move(opened.value());
-  }
-  // "directory|name" -> "category artist album" for every track.
-  std::map<std::string, std::string> Tracks() {
-    std::map<std::string, std::string> tracks;
-    auto& rs = catalogue->rsTrack();
-    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-      const std::string dir = rs.Field("TrackDirectory").ToText();
-      tracks[dir.substr(root.size()) + rs.Field("TrackName").ToText()] =
-          Name("Category", rs.Field("CategoryID").ToInt()) + " " + Name("Artist", rs.Field("ArtistID").ToInt()) + " " +
-          Name("Album", rs.Field("AlbumID").ToInt());
-    }
-    return tracks;
-  }
-  std::string Name(const std::string& table, std::int64_t id) {
-    if (id == -1) return "-";
-    auto& rs = table == "Category" ? catalogue->rsCategory() : table == "Artist" ? catalogue->rsArtist() : catalogue->rsAlbum();
-    const std::string field = table == "Album" ? "AlbumTitle" : table + "Name";
-    return rs.FindFirst({table + "ID", id}) ? rs.Field(field).ToText() : "?";
-  }
-  void Mp3(const std::string& relative, std::uint64_t length = 4000000) {
-    fs::create_directories(fs::path(root + relative).parent_path());
-    test::WriteMp3(root + relative, test::kHeader128, length);
-  }
-
-  test::TempDir dir;
-  std::string path = dir.File("c.mdb");
-  std::string root = dir.File("music") + "/";
-  std::unique_ptr<catalogue::Catalogue> catalogue;
-  RecordingSink sink;
-};
+using test::RecordingSink;
+using ImportTest = test::ImportFixture;
 
 TEST_F(ImportTest, FoldersAreFoundOrCreatedWithTheNextIdentifier) {
   EXPECT_EQ(FindOrCreateCategory(*catalogue, "Rock", sink).value(), 1);
@@ -194,10 +145,9 @@ class WalkTest : public ImportTest {
   }
   ImportProgress Walk(int structure, const std::string& from, std::int64_t c = -1, std::int64_t a = -1,
                       std::int64_t b = -1) {
-    ImportWalker walker(*catalogue, sink);
-    walker.Run(structure, from, c, a, b);
-    EXPECT_TRUE(walker.progress().stopped.ok()) << walker.progress().stopped.message();
-    return walker.progress();
+    const ImportProgress progress = RunWalk(structure, from, c, a, b);
+    EXPECT_TRUE(progress.stopped.ok()) << progress.stopped.message();
+    return progress;
   }
 };
 

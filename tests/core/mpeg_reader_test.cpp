@@ -155,7 +155,7 @@ TEST(MpegReader, TagBytesAreWindows1252) {
 }
 
 TEST(MpegReader, InformationLine) {
-  auto line = [](std::initializer_list<unsigned char> head, std::size_t length = 4000000, char sep = '.') {
+  auto line = [](std::initializer_list<unsigned char> head, std::size_t length = 4000000, std::string sep = ".") {
     return MpegInfoLine(Read(Bytes(head, length)), sep);
   };
   EXPECT_EQ(line({0xFF, 0xFB, 0x90}), "128kBit/s, 44.1kHz - Time: 04:10");
@@ -165,7 +165,9 @@ TEST(MpegReader, InformationLine) {
   EXPECT_EQ(line({0xFF, 0xE3, 0x90}), "MP3Info - Time: 00:00");
   EXPECT_EQ(line({0xFF, 0xF9, 0x90}), "MP3InfokBit/s, 44.1kHz - Time: 00:00");
   EXPECT_EQ(line({0x00, 0x00, 0x00}), "Invalid MPEG file");
-  EXPECT_EQ(line({0xFF, 0xFB, 0x90}, 4000000, ','), "128kBit/s, 44,1kHz - Time: 04:10");
+  EXPECT_EQ(line({0xFF, 0xFB, 0x90}, 4000000, ","), "128kBit/s, 44,1kHz - Time: 04:10");
+  // The Arabic decimal separator (U+066B) lies outside Latin-1.
+  EXPECT_EQ(line({0xFF, 0xFB, 0x90}, 4000000, "\xD9\xAB"), "128kBit/s, 44\xD9\xAB" "1kHz - Time: 04:10");
 }
 
 TEST(MpegReader, RealFilesMissingUnreadableAndHuge) {
