@@ -22,9 +22,12 @@ FolderIds IdsOf(const QTreeWidgetItem* node) {
   switch (ref.kind) {
     case FolderKind::kCategory: return {ref.id, -1, -1};
     case FolderKind::kArtist: return {FolderTree::RefOf(node->parent()).id, ref.id, -1};
-    case FolderKind::kAlbum:
-      return {FolderTree::RefOf(node->parent() ? node->parent()->parent() : nullptr).id,
-              FolderTree::RefOf(node->parent()).id, ref.id};
+    case FolderKind::kAlbum: {
+      // An album without an artist hangs directly under its category.
+      const FolderRef parent = FolderTree::RefOf(node->parent());
+      if (parent.kind == FolderKind::kCategory) return {parent.id, -1, ref.id};
+      return {FolderTree::RefOf(node->parent() ? node->parent()->parent() : nullptr).id, parent.id, ref.id};
+    }
     case FolderKind::kNone: break;
   }
   return {};

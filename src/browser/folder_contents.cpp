@@ -1,5 +1,6 @@
 #include "browser/folder_contents.h"
 
+#include "browser/folder_source.h"
 #include "common/number_text.h"
 
 namespace trackwise::browser {
@@ -32,13 +33,18 @@ std::string TrackPath(const Recordset& tracks) {
 
 void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId, std::int64_t artistId,
                         std::int64_t albumId, const std::function<void(const ListEntry&)>& visit) {
-  if (artistId == -1) {
+  if (albumId != -1) {
+    // An album holds tracks only.
+  } else if (artistId == -1) {
     Recordset& artists = catalogue.rsArtistSorted();
     const Criterion criterion("CategoryID", categoryId);
     for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
       visit({EntryKind::kArtist, artists.Field("ArtistID").ToInt(), artists.Field("ArtistName").ToText(), {}});
     }
-  } else if (albumId == -1) {
+    ForEachArtistlessAlbum(catalogue, categoryId, [&visit](const FolderEntry& album) {
+      visit({EntryKind::kAlbum, album.ref.id, album.name, {}});
+    });
+  } else {
     Recordset& albums = catalogue.rsAlbumSorted();
     const Criterion criterion("ArtistID", artistId);
     for (bool found = albums.FindFirst(criterion); found; found = albums.FindNext(criterion)) {

@@ -30,8 +30,8 @@ struct ListEntry {
 
 // Calls `visit` for each entry of the folder (categoryId, artistId, albumId),
 // where -1 stands for no artist and for no album: a category lists its
-// artists, an artist its albums, an album nothing; then the tracks whose
-// three IDs are exactly these.
+// artists and its albums without an artist, an artist its albums, an album
+// nothing; then the tracks whose three IDs are exactly these.
 void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId, std::int64_t artistId,
                         std::int64_t albumId, const std::function<void(const ListEntry&)>& visit);
 

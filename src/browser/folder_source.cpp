@@ -1,5 +1,6 @@
 #include "browser/folder_source.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace trackwise::browser {
@@ -23,6 +24,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
       for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
         visit({{FolderKind::kArtist, rs.Field("ArtistID").ToInt()}, parent.id, rs.Field("ArtistName").ToText()});
       }
+      ForEachArtistlessAlbum(catalogue, parent.id, visit);
       break;
     }
     case FolderKind::kArtist: {
@@ -36,6 +38,33 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
     case FolderKind::kAlbum:
       break;
   }
+}
+
+bool HasArtistlessAlbums(catalogue::Catalogue& catalogue) {
+  return catalogue.rsAlbumSorted().FindFirst({"ArtistID", -1});
+}
+
+void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t categoryId,
+                            const std::function<void(const FolderEntry&)>& visit) {
+  if (!HasArtistlessAlbums(catalogue)) return;
+  // The albums the category's tracks without artist are filed in...
+  std::unordered_set<std::int64_t> held;
+  Recordset& tracks = catalogue.rsTrackSorted();
+  const Criterion loose = Criterion("CategoryID", categoryId).And("ArtistID", -1);
+  for (bool found = tracks.FindFirst(loose); found; found = tracks.FindNext(loose)) {
+    const std::int64_t album = tracks.Field("AlbumID").ToInt();
+    if (album != -1) held.insert(album);
+  }
+  if (held.empty()) return;
+  // ...in title order.
+  std::vector<FolderEntry> albums;
+  Recordset& rs = catalogue.rsAlbumSorted();
+  const Criterion noArtist("ArtistID", -1);
+  for (bool found = rs.FindFirst(noArtist); found; found = rs.FindNext(noArtist)) {
+    const std::int64_t id = rs.Field("AlbumID").ToInt();
+    if (held.count(id)) albums.push_back({{FolderKind::kAlbum, id}, -1, rs.Field("AlbumTitle").ToText()});
+  }
+  for (const FolderEntry& album : albums) visit(album);
 }
 
 void WalkFolderTree(catalogue::Catalogue& catalogue,

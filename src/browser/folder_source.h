@@ -19,10 +19,21 @@ struct FolderEntry {
 };
 
 // Calls `visit` for each child folder of `parent`, in display order: the
-// categories when parent.kind is kNone, the artists of a category, the albums
-// of an artist. An album has no child folders.
+// categories when parent.kind is kNone; the artists of a category, then its
+// albums without an artist; the albums of an artist. An album has no child
+// folders.
 void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent,
                         const std::function<void(const FolderEntry&)>& visit);
+
+// The albums without an artist (ArtistID -1) that hold tracks of the
+// category, by title. An import by albums with no default artist files its
+// albums so; they are shown beside the category's artists. Their parentId
+// is -1.
+void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t categoryId,
+                            const std::function<void(const FolderEntry&)>& visit);
+
+// Whether the catalogue holds any album without an artist.
+bool HasArtistlessAlbums(catalogue::Catalogue& catalogue);
 
 // Walks the whole folder tree depth-first in display order; `depth` is 0 for
 // categories, 1 for artists, 2 for albums.

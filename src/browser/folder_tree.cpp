@@ -46,7 +46,12 @@ std::string FolderTree::KeyOf(const QTreeWidgetItem* node) {
 FolderRef FolderTree::RefOf(const QTreeWidgetItem* node) { return ParseFolderKey(KeyOf(node)); }
 
 bool FolderTree::HasChildFolders(catalogue::Catalogue& catalogue, const FolderRef& ref) {
-  if (ref.kind == FolderKind::kCategory) return catalogue.rsArtistSorted().FindFirst({"CategoryID", ref.id});
+  // Albums without an artist are found only by reading the category's
+  // tracks: their mere existence shows the indicator, and opening the node
+  // settles it.
+  if (ref.kind == FolderKind::kCategory) {
+    return catalogue.rsArtistSorted().FindFirst({"CategoryID", ref.id}) || HasArtistlessAlbums(catalogue);
+  }
   if (ref.kind == FolderKind::kArtist) return catalogue.rsAlbumSorted().FindFirst({"ArtistID", ref.id});
   return false;
 }
@@ -124,7 +129,15 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
     parentKey = FolderKey(FolderKind::kCategory, catalogue->rsArtist().Field("CategoryID").ToInt());
   } else {
     if (!catalogue->rsAlbum().FindFirst({"AlbumID", ref.id})) return nullptr;
-    parentKey = FolderKey(FolderKind::kArtist, catalogue->rsAlbum().Field("ArtistID").ToInt());
+    const std::int64_t artistId = catalogue->rsAlbum().Field("ArtistID").ToInt();
+    if (artistId == -1) {
+      // An album without an artist hangs under the category of its tracks.
+      catalogue::Recordset& tracks = catalogue->rsTrack();
+      if (!tracks.FindFirst(catalogue::Criterion("ArtistID", -1).And("AlbumID", ref.id))) return nullptr;
+      parentKey = FolderKey(FolderKind::kCategory, tracks.Field("CategoryID").ToInt());
+    } else {
+      parentKey = FolderKey(FolderKind::kArtist, artistId);
+    }
   }
   QTreeWidgetItem* parent = FindNode(parentKey);
   if (!parent) return nullptr;

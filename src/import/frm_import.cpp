@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -14,8 +13,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
-#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "import/directory_tree.h"
 
 namespace trackwise::import {
 
@@ -25,8 +28,30 @@ constexpr int kIdRole = Qt::UserRole + 1;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The mounted volume that holds `path`, as the drive list names it.
-QString VolumeOf(const QString& path) { return QStorageInfo(path).rootPath(); }
+QByteArray Bytes(const QString& text) { return QFile::encodeName(text); }
+
+// The root of the mounted volume that holds `path`: the highest directory
+// above it on the same device.
+std::string VolumeOf(std::string path) {
+  struct stat own {};
+  if (::stat(path.c_str(), &own) != 0) return "/";
+  while (path.size() > 1) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.rfind('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat above {};
+    if (::stat(parent.c_str(), &above) != 0 || above.st_dev != own.st_dev) break;
+    path = parent;
+  }
+  return path.empty() ? "/" : path;
+}
+
+// The working directory as bytes; nothing when it is gone.
+std::optional<std::string> CurrentDirectory() {
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+  if (!cwd) return std::nullopt;
+  return std::string(cwd.get());
+}
 
 }  // namespace
 
@@ -43,15 +68,9 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (volume.isValid() && volume.isReady()) Drive1->addItem(volume.rootPath());
   }
-  directories_ = new QFileSystemModel(this);
-  directories_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  directories_->setReadOnly(true);
-  Dir1 = new QTreeView(this);
+  Dir1 = new DirectoryTree(this);
   Dir1->setObjectName("Dir1");
   Dir1->setAccessibleName("Directory");
-  Dir1->setModel(directories_);
-  for (int column = 1; column < directories_->columnCount(); ++column) Dir1->hideColumn(column);
-  Dir1->setHeaderHidden(true);
   Dir1->setMinimumSize(280, 240);
 
   SubDirs = new QCheckBox("Include sub-dirs", this);
@@ -122,31 +141,34 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   grid->addWidget(lblProgress, 8, 0, 1, 3);
 
   connect(Drive1, &QComboBox::activated, this, &frmImport::Drive1_Change);
-  // The list fills in the background: keep the chosen directory in view.
-  connect(directories_, &QFileSystemModel::directoryLoaded, this,
-          [this] { Dir1->scrollTo(Dir1->currentIndex()); });
   connect(ComboCategory, &QComboBox::activated, this, &frmImport::FillArtistList);
   connect(ComboArtist, &QComboBox::activated, this, &frmImport::FillAlbumList);
   connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmImport::cmdCancel_Click);
 
-  // The current drive and directory.
-  SetDirectoryPath(QDir::currentPath());
+  // The current drive and directory. Without a working directory (it was
+  // removed) the first drive is shown and nothing is chosen.
+  if (const auto cwd = CurrentDirectory()) {
+    SetDirectoryPath(*cwd);
+  } else if (Drive1->count() > 0) {
+    driveIndex_ = 0;
+    Drive1->setCurrentIndex(0);
+    Dir1->SetRoot(Bytes(Drive1->itemText(0)).toStdString());
+  }
   FillCategoryList();
 }
 
-QString frmImport::DirectoryPath() const { return directories_->filePath(Dir1->currentIndex()); }
+std::optional<std::string> frmImport::DirectoryPath() const { return Dir1->CurrentPath(); }
 
-void frmImport::SetDirectoryPath(const QString& path) {
-  const QString volume = VolumeOf(path);
-  driveIndex_ = Drive1->findText(volume);
+void frmImport::SetDirectoryPath(const std::string& path) {
+  const std::string volume = VolumeOf(path);
+  driveIndex_ = -1;
+  for (int i = 0; i < Drive1->count(); ++i) {
+    if (Bytes(Drive1->itemText(i)).toStdString() == volume) driveIndex_ = i;
+  }
   Drive1->setCurrentIndex(driveIndex_);
-  directories_->setRootPath(volume);
-  Dir1->setRootIndex(directories_->index(volume));
-  const QModelIndex index = directories_->index(path);
-  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) Dir1->expand(up);
-  Dir1->setCurrentIndex(index);
-  Dir1->scrollTo(index);
+  Dir1->SetRoot(volume);
+  Dir1->SetCurrentPath(path);
 }
 
 std::int64_t frmImport::SelectedId(const QComboBox* combo) {
@@ -218,8 +240,9 @@ void frmImport::Drive1_Change() {
   }
   // The drive's current directory: where the program runs, when it is on
   // that drive, else its root.
-  const QString current = QDir::currentPath();
-  SetDirectoryPath(VolumeOf(current) == root ? current : root);
+  const std::string volume = Bytes(root).toStdString();
+  const auto current = CurrentDirectory();
+  SetDirectoryPath(current && VolumeOf(*current) == volume ? *current : volume);
 }
 
 void frmImport::ShowProgress(const ImportProgress& progress, bool force) {
@@ -239,8 +262,8 @@ void frmImport::ShowProgress(const ImportProgress& progress, bool force) {
 void frmImport::cmdImport_Click() {
   cmdImport->setEnabled(false);
   cmdCancel->setEnabled(false);
-  std::string path = QFile::encodeName(DirectoryPath()).toStdString();
-  if (path.empty() || path.back() != '/') path += '/';
+  std::string path = DirectoryPath().value_or("");
+  if (!path.empty() && path.back() != '/') path += '/';
 
   const std::int64_t category = SelectedId(ComboCategory);
   const std::int64_t artist = SelectedId(ComboArtist);
@@ -252,6 +275,8 @@ void frmImport::cmdImport_Click() {
     setWindowTitle(captions[structure]);
     if (structure > 1 && category < 0) {
       dialogs_.ShowMessage("Must fill in a Category!");
+    } else if (path.empty()) {
+      dialogs_.ShowMessage("No directory is chosen: choose the directory to import from.");
     } else if (!catalogue_) {
       dialogs_.ShowMessage("No catalogue is open: open one before importing.");
     } else {

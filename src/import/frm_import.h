@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <array>
+#include <optional>
+#include <string>
 
 #include "catalogue/catalogue.h"
 #include "import/catalogue_import.h"
@@ -15,14 +17,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace trackwise::import {
+
+class DirectoryTree;
 
 class frmImport : public QDialog {
   Q_OBJECT
@@ -32,7 +34,7 @@ class frmImport : public QDialog {
   frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner);
 
   QComboBox* Drive1;
-  QTreeView* Dir1;
+  DirectoryTree* Dir1;
   QCheckBox* SubDirs;
   QGroupBox* OptionFrame;
   std::array<QRadioButton*, 5> Structure{};  // indexes 1 to 4
@@ -45,9 +47,11 @@ class frmImport : public QDialog {
 
   // The structure chosen by clicking an option; 0 until one is clicked.
   int ImportStructure() const { return importStructure_; }
-  // The directory list's current path.
-  QString DirectoryPath() const;
-  void SetDirectoryPath(const QString& path);
+  // The directory chosen in the list, as bytes; nothing when none is.
+  std::optional<std::string> DirectoryPath() const;
+  // Shows the volume of `path` and chooses `path` in the list (the nearest
+  // directory above it when it cannot be reached).
+  void SetDirectoryPath(const std::string& path);
 
   void FillCategoryList();
   void FillArtistList();
@@ -70,7 +74,6 @@ class frmImport : public QDialog {
   catalogue::Catalogue* catalogue_;
   ImportSink& sink_;
   platform::Dialogs& dialogs_;
-  QFileSystemModel* directories_;
   int importStructure_ = 0;
   bool artistsListed_ = false;
   int driveIndex_ = -1;

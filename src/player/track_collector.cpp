@@ -1,5 +1,7 @@
 #include "player/track_collector.h"
 
+#include "browser/folder_source.h"
+
 namespace trackwise::player {
 
 using browser::EntryKind;
@@ -39,6 +41,11 @@ void TrackCollector::AddArtist(std::int64_t categoryId) {
   for (std::int64_t artistId : Ids(catalogue_.rsArtistSorted(), Criterion("CategoryID", categoryId), "ArtistID")) {
     AddAlbum(categoryId, artistId);
   }
+  // Albums without an artist come after the artists, as the views show them.
+  std::vector<std::int64_t> albums;
+  browser::ForEachArtistlessAlbum(catalogue_, categoryId,
+                                  [&albums](const browser::FolderEntry& album) { albums.push_back(album.ref.id); });
+  for (std::int64_t albumId : albums) AddTracks(categoryId, -1, albumId);
   AddTracks(categoryId, -1, -1);
 }
 
@@ -69,6 +76,17 @@ void TrackCollector::PlayArtist(std::int64_t artistId, bool ownTracksOnly) {
 void TrackCollector::PlayAlbum(std::int64_t albumId) {
   Recordset& albums = catalogue_.rsAlbumSorted();
   Recordset& artists = catalogue_.rsArtistSorted();
+  if (albums.FindFirst({"AlbumID", albumId}) && albums.Field("ArtistID").ToInt() == -1 &&
+      !artists.FindFirst({"ArtistID", -1})) {
+    // An album without an artist: its tracks without an artist, whatever
+    // their category.
+    Recordset& tracks = catalogue_.rsTrackSorted();
+    const Criterion criterion = Criterion("ArtistID", -1).And("AlbumID", albumId);
+    for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
+      queue_.AddTrackM3U(browser::TrackPath(tracks));
+    }
+    return;
+  }
   if (!albums.FindFirst({"AlbumID", albumId}) || !artists.FindFirst({"ArtistID", albums.Field("ArtistID")})) {
     ++missingFolders_;
     return;

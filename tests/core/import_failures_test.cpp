@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+#include "browser/folder_contents.h"
+#include "browser/folder_source.h"
+#include "player/play_command.h"
 #include "support/import_fixture.h"
 
 namespace trackwise::import {
@@ -196,6 +199,43 @@ TEST_F(ImportFailureTest, FilesThatCannotBeReadAreNotImportedButNamed) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   Reopen();
   EXPECT_EQ(Tracks(), (Filed{{"Rock/ok.mp3", "Rock - -"}}));
+}
+
+TEST_F(ImportFailureTest, AlbumsWithoutAnArtistAreShownBesideTheArtistsAndPlay) {
+  Mp3("Albums/Live/b.mp3");
+  Mp3("Albums/Live/a.mp3");
+  Mp3("Albums/Early/e.mp3");
+  test::ExecSql(path, "INSERT INTO Category VALUES (1, 'Default'), (2, 'Other'); INSERT INTO Artist VALUES (1, 'Zed', 1);"
+                      "INSERT INTO Track VALUES (50, 1, -1, -1, 'own', '/o/', 'own.mp3', 0, 0, '');");
+  Reopen();
+  ASSERT_TRUE(RunWalk(3, root + "Albums/", 1, -1).Complete());
+  Reopen();  // the sorted views see the import, as after the dialog closes
+  std::vector<std::string> tree;
+  browser::WalkFolderTree(*catalogue, [&tree](const browser::FolderEntry& entry, int depth) {
+    tree.push_back(std::string(2 * depth, ' ') + browser::FolderKey(entry.ref) + " " + entry.name);
+  });
+  EXPECT_EQ(tree, (std::vector<std::string>{"C 1 Default", "  A 1 Zed", "  AL 1 Early", "  AL 2 Live", "C 2 Other"}));
+
+  std::vector<std::string> list;
+  browser::ForEachFolderEntry(*catalogue, 1, -1, -1, [&list](const browser::ListEntry& e) { list.push_back(e.text); });
+  EXPECT_EQ(list, (std::vector<std::string>{"Zed", "Early", "Live", "own"}));
+  list.clear();
+  browser::ForEachFolderEntry(*catalogue, 1, -1, 2, [&list](const browser::ListEntry& e) { list.push_back(e.text); });
+  EXPECT_EQ(list, (std::vector<std::string>{"a", "b"})) << "the album shows its tracks only";
+
+  player::PlayQueue queue;
+  player::PlayOutcome outcome;
+  player::PlaySource album;
+  album.node = browser::FolderRef{browser::FolderKind::kAlbum, 2};
+  player::CollectPlaylist(catalogue.get(), album, {}, queue, outcome);
+  EXPECT_EQ(queue.entries(), (std::vector<std::string>{root + "Albums/Live/a.mp3", root + "Albums/Live/b.mp3"}));
+  EXPECT_EQ(outcome.missingFolders, 0);
+  player::PlaySource category;
+  category.node = browser::FolderRef{browser::FolderKind::kCategory, 1};
+  category.nodeExpanded = true;
+  player::CollectPlaylist(catalogue.get(), category, {}, queue, outcome);
+  EXPECT_EQ(queue.entries(), (std::vector<std::string>{root + "Albums/Early/e.mp3", root + "Albums/Live/a.mp3",
+                                                       root + "Albums/Live/b.mp3", "/o/own.mp3"}));
 }
 
 }  // namespace

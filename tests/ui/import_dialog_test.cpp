@@ -17,6 +17,7 @@
 
 #include "app/frm_main.h"
 #include "browser/folder_tree.h"
+#include "import/directory_tree.h"
 #include "import/frm_import.h"
 #include "import/frm_info.h"
 #include "platform/scripted_dialogs.h"
@@ -85,7 +86,7 @@ TEST_F(ImportDialogTest, OpensWithItsControlsAndTheDefaultLists) {
   EXPECT_EQ(dialog.cmdImport->text(), "&Import!");
   EXPECT_EQ(dialog.cmdCancel->text(), "&Cancel");
   EXPECT_EQ(dialog.ImportStructure(), 0);
-  EXPECT_EQ(dialog.DirectoryPath(), QDir::currentPath());
+  EXPECT_EQ(dialog.DirectoryPath(), QDir::currentPath().toStdString());
   EXPECT_FALSE(dialog.Drive1->currentText().isEmpty());
 
   EXPECT_EQ(Items(dialog.ComboCategory), (QStringList{"Blues", "Empty", "Rock"}));
@@ -130,7 +131,7 @@ TEST_F(ImportDialogTest, EachStructureEnablesItsDefaults) {
 
 TEST_F(ImportDialogTest, ImportingWithoutAChosenStructureImportsNothing) {
   frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
-  dialog.SetDirectoryPath(QString::fromStdString(music));
+  dialog.SetDirectoryPath(music);
   dialog.cmdImport->click();
   EXPECT_EQ(dialog.windowTitle(), " Import completed");
   EXPECT_EQ(catalogue->rsTrack().RecordCount(), 0);
@@ -141,7 +142,7 @@ TEST_F(ImportDialogTest, AStructureThatNeedsACategoryAsksForOne) {
   test::ExecSql(path, "DELETE FROM Category;");
   catalogue->rsCategorySorted().Requery();
   frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
-  dialog.SetDirectoryPath(QString::fromStdString(music));
+  dialog.SetDirectoryPath(music);
   for (int option : {2, 3, 4}) {
     dialogs.Clear();
     dialog.Structure[option]->click();
@@ -157,7 +158,7 @@ TEST_F(ImportDialogTest, AStructureThatNeedsACategoryAsksForOne) {
 
 TEST_F(ImportDialogTest, ImportWalksTheChosenDirectoryAndShowsProgress) {
   frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
-  dialog.SetDirectoryPath(QString::fromStdString(dir.File("music")));
+  dialog.SetDirectoryPath(dir.File("music"));
   dialog.Structure[1]->click();
   dialog.cmdImport->click();
   EXPECT_EQ(dialog.windowTitle(), " Import completed");
@@ -183,7 +184,7 @@ TEST_F(ImportDialogTest, ImportWalksTheChosenDirectoryAndShowsProgress) {
 
 TEST_F(ImportDialogTest, ADriveThatCannotBeReadIsReportedAndTheListKeepsItsPath) {
   frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
-  const QString before = dialog.DirectoryPath();
+  const auto before = dialog.DirectoryPath();
   dialog.Drive1->addItem("/no/such/volume");
   dialog.Drive1->setCurrentIndex(dialog.Drive1->count() - 1);
   dialog.Drive1_Change();
@@ -191,6 +192,65 @@ TEST_F(ImportDialogTest, ADriveThatCannotBeReadIsReportedAndTheListKeepsItsPath)
   EXPECT_EQ(dialogs.shown()[0].text, "Unable to access drive /no/such/volume");
   EXPECT_EQ(dialog.DirectoryPath(), before);
   EXPECT_NE(dialog.Drive1->currentText(), "/no/such/volume");
+}
+
+TEST_F(ImportDialogTest, ADirectoryNamedInAnotherCodePageIsShownChosenAndImportedByteForByte) {
+  const std::string odd = music + "Caf\xE9 \xA9";
+  fs::create_directories(odd);
+  test::WriteMp3(odd + "/x.mp3");
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.SetDirectoryPath(odd);
+  ASSERT_EQ(dialog.DirectoryPath(), odd);
+  QTreeWidgetItem* chosen = dialog.Dir1->currentItem();
+  ASSERT_NE(chosen, nullptr);
+  for (QTreeWidgetItem* up = chosen->parent(); up; up = up->parent()) EXPECT_TRUE(up->isExpanded());
+  dialog.Structure[4]->click();
+  dialog.cmdImport->click();
+  EXPECT_TRUE(dialogs.shown().empty());
+  ASSERT_TRUE(catalogue->rsTrack().FindFirst({"TrackName", "x.mp3"}));
+  EXPECT_EQ(catalogue->rsTrack().Field("TrackDirectory").ToText(), odd + "/");
+}
+
+TEST_F(ImportDialogTest, WithoutAWorkingDirectoryNothingIsChosenAndNothingImported) {
+  const fs::path before = fs::current_path();
+  const std::string gone = dir.File("gone");
+  fs::create_directories(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  fs::current_path(before);
+  EXPECT_FALSE(dialog.DirectoryPath().has_value());
+  dialog.Structure[1]->click();
+  dialog.cmdImport->click();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "No directory is chosen: choose the directory to import from.");
+  EXPECT_EQ(catalogue->rsCategory().RecordCount(), 3);
+  EXPECT_TRUE(dialog.cmdImport->isEnabled());
+}
+
+TEST_F(ImportDialogTest, WhatWasNotImportedIsShownOnceAtTheEnd) {
+  test::ExecSql(path, "CREATE TRIGGER refuse BEFORE INSERT ON Track BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.SetDirectoryPath(music);
+  dialog.Structure[1]->click();
+  dialog.cmdImport->click();
+  ASSERT_EQ(dialogs.shown().size(), 1u) << "one message for three refused tracks";
+  EXPECT_EQ(dialogs.shown()[0].text.rfind("Not imported:\n3 tracks could not be written:", 0), 0u)
+      << dialogs.shown()[0].text;
+  EXPECT_EQ(dialogs.shown()[0].icon, platform::MsgIcon::kExclamation);
+  EXPECT_TRUE(dialog.lblProgress->text().contains("3 not imported")) << dialog.lblProgress->text().toStdString();
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(ImportDialogTest, IncludeSubDirsImportsTheWholeTreeIntoTheDefaults) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.SetDirectoryPath(music);
+  dialog.Structure[4]->click();
+  dialog.SubDirs->setChecked(true);
+  dialog.cmdImport->click();
+  EXPECT_EQ(dialog.lastProgress().tracksAdded, 4);
+  ASSERT_TRUE(catalogue->rsTrack().FindFirst({"TrackName", "a.mp3"}));
+  EXPECT_EQ(catalogue->rsTrack().Field("CategoryID").ToInt(), 2) << "the first default category, Blues";
 }
 
 TEST_F(ImportDialogTest, TheMainWindowShowsWhatAnImportAddedWhenTheDialogCloses) {
@@ -205,7 +265,7 @@ TEST_F(ImportDialogTest, TheMainWindowShowsWhatAnImportAddedWhenTheDialogCloses)
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<frmImport*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    dialog->SetDirectoryPath(QString::fromStdString(dir.File("music")));
+    dialog->SetDirectoryPath(dir.File("music"));
     dialog->Structure[1]->click();
     dialog->cmdImport->click();
     treeDuringImport = window.tvTreeView->topLevelItemCount();
