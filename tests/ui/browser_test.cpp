@@ -111,6 +111,29 @@ TEST_F(BrowserTest, RefreshShowsTheFirstCategoryWithItsArtistsThenItsOwnTracks) 
   EXPECT_EQ(list->EntryAt(2).Tag(), 1);
 }
 
+TEST_F(BrowserTest, AnAlbumWithoutAnArtistHangsUnderItsCategoryAndShowsItsTracks) {
+  test::ExecSql(path, "INSERT INTO Album VALUES (30, -1, 'Found Album');"
+                      "INSERT INTO Track VALUES (7, 2, -1, 30, 'Found track', '/m/Blues/Found/', 'f.mp3', 0, 128, '01:00');");
+  host.catalogue->rsAlbumSorted().Requery();
+  host.catalogue->rsTrackSorted().Requery();
+  browser->mnuViewRefresh_Click();
+  EXPECT_EQ(ListTexts(), (Strings{"alpha", "Band", "Found Album", "Blues Intro"}));
+  QTreeWidgetItem* blues = tree->topLevelItem(0);
+  blues->setExpanded(true);
+  EXPECT_EQ(Children(blues), (Strings{"alpha", "Band", "Found Album"}));
+  QTreeWidgetItem* album = tree->FindNode("AL 30");
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(album->parent(), blues);
+  browser->tvTreeView_NodeClick(album);
+  EXPECT_EQ(ListTexts(), Strings{"Found track"});
+  // Opening it from the list reaches the same node.
+  browser->tvTreeView_NodeClick(blues);
+  list->SelectRow(RowOf("Found Album"));
+  browser->lvListView_DblClick();
+  EXPECT_EQ(tree->currentItem(), album);
+  EXPECT_EQ(ListTexts(), Strings{"Found track"});
+}
+
 TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTreeAndClearsTheList) {
   test::ExecSql(path, "DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;");
   list->AppendEntry({EntryKind::kTrack, 9, "stale", {}});
