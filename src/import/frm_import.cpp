@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ namespace trackwise::import {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
+// How long after a run the buttons take no input (see cmdImport_Click).
+constexpr int kHeldInputMs = 250;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -144,6 +147,10 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   connect(ComboCategory, &QComboBox::activated, this, &frmImport::FillArtistList);
   connect(ComboArtist, &QComboBox::activated, this, &frmImport::FillAlbumList);
   connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
+  for (QObject* target : {static_cast<QObject*>(cmdImport), static_cast<QObject*>(cmdCancel),
+                          static_cast<QObject*>(this)}) {
+    target->installEventFilter(this);
+  }
   connect(cmdCancel, &QPushButton::clicked, this, &frmImport::cmdCancel_Click);
 
   // The current drive and directory. Without a working directory (it was
@@ -284,10 +291,12 @@ void frmImport::cmdImport_Click() {
       ImportWalker walker(*catalogue_, sink_, [this](const ImportProgress& p) { ShowProgress(p, false); });
       walker.Run(structure, path, category, artist, album, structure == 4 && SubDirs->isChecked());
       ShowProgress(walker.progress(), true);
-      // Input that arrived during the run reaches the disabled buttons now
-      // and goes nowhere: a click made while importing starts nothing.
-      QApplication::processEvents();
       importing_ = false;
+      // Input held back during the run arrives as soon as the event loop
+      // runs again; for a moment the buttons take none, so a click made
+      // while importing starts nothing.
+      holdInput_ = true;
+      QTimer::singleShot(kHeldInputMs, this, [this] { holdInput_ = false; });
       if (const std::string problems = ImportProblems(walker.progress()); !problems.empty()) {
         dialogs_.ShowMessage(problems, platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
       }
@@ -299,6 +308,20 @@ void frmImport::cmdImport_Click() {
 }
 
 void frmImport::cmdCancel_Click() { reject(); }
+
+bool frmImport::eventFilter(QObject* watched, QEvent* event) {
+  if (holdInput_) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: return true;
+      default: break;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void frmImport::reject() {
   if (!importing_) QDialog::reject();

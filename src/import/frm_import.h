@@ -66,6 +66,7 @@ class frmImport : public QDialog {
  protected:
   // The dialog does not close while an import runs.
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static std::int64_t SelectedId(const QComboBox* combo);
@@ -78,6 +79,7 @@ class frmImport : public QDialog {
   bool artistsListed_ = false;
   int driveIndex_ = -1;
   bool importing_ = false;
+  bool holdInput_ = false;  // right after a run: input held back during it is dropped
   QElapsedTimer sinceShown_;  // progress is redrawn at most every 50 ms
   ImportProgress progress_;
 };

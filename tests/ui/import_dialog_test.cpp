@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,6 +253,37 @@ TEST_F(ImportDialogTest, IncludeSubDirsImportsTheWholeTreeIntoTheDefaults) {
   EXPECT_EQ(dialog.lastProgress().tracksAdded, 4);
   ASSERT_TRUE(catalogue->rsTrack().FindFirst({"TrackName", "a.mp3"}));
   EXPECT_EQ(catalogue->rsTrack().Field("CategoryID").ToInt(), 2) << "the first default category, Blues";
+}
+
+TEST_F(ImportDialogTest, AClickHeldBackDuringARunStartsNoSecondRun) {
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  dialog.show();
+  dialog.SetDirectoryPath(music);
+  dialog.Structure[1]->click();
+  int runs = 0;
+  QObject::connect(dialog.cmdImport, &QPushButton::clicked, [&runs] { ++runs; });
+  auto mouseClick = [&dialog] {
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, dialog.cmdImport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, dialog.cmdImport->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.cmdImport, &press);
+    QApplication::sendEvent(dialog.cmdImport, &release);
+  };
+  mouseClick();
+  ASSERT_EQ(runs, 1);
+  // What the event loop held back during the run arrives right after it.
+  mouseClick();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(dialog.lastProgress().tracksAdded, 3);
+  // A moment later the button takes clicks again.
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  mouseClick();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(dialog.lastProgress().tracksSkipped, 3);
 }
 
 TEST_F(ImportDialogTest, TheMainWindowShowsWhatAnImportAddedWhenTheDialogCloses) {
