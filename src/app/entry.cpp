@@ -8,7 +8,14 @@
 namespace trackwise::app {
 
 bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs) {
-  if (instance.Claim()) return false;
+  if (instance.Claim()) {
+    // Running, but unable to tell a second start: say so, once.
+    if (!instance.problem().isEmpty()) {
+      dialogs.ShowMessage("Trackwise cannot make sure that it runs only once:\n" + instance.problem().toStdString(),
+                          platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+    }
+    return false;
+  }
   dialogs.ShowMessage("Program already active!");
   // This instance no longer goes by the program's title, so that only the
   // running one answers to it.

@@ -1,11 +1,15 @@
 #include "app/recent_list.h"
 
-#include "common/text.h"
-
 namespace trackwise::app {
 
 namespace {
-std::string Caption(int position, const std::string& path) { return "&" + std::to_string(position) + " " + path; }
+std::string Caption(int position, const std::string& path) {
+  std::string caption = "&";
+  caption += std::to_string(position);
+  caption += ' ';
+  caption += path;
+  return caption;
+}
 }  // namespace
 
 std::string RecentList::PathOf(int n) const { return captions_[n].size() > 3 ? captions_[n].substr(3) : ""; }
@@ -22,7 +26,8 @@ bool RecentList::AnyShown() const {
 void RecentList::AddMRU(const std::string& path) {
   int found = -1;
   for (int i = 0; i < kSize && found < 0; ++i) {
-    if (EqualsNoCase(PathOf(i), path)) found = i;
+    // Linux file names are exact: /m/Rock.mdb and /m/rock.mdb are two files.
+    if (PathOf(i) == path) found = i;
   }
   if (found >= 0) {
     for (int j = found; j >= 1; --j) captions_[j] = Caption(j + 1, PathOf(j - 1));

@@ -1,58 +1,102 @@
 #include "app/single_instance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 namespace trackwise::app {
 
 namespace {
+
 constexpr char kActivate[] = "activate\n";
+// A peer says one short line; anything longer ends its connection.
+constexpr qint64 kMaxLine = 64;
+
+// Whether `dir` is a real directory (not a link) of this user that nobody
+// else may enter; with `fix`, a directory of this user is closed first.
+bool IsPrivate(const QByteArray& dir, bool fix, QString* why) {
+  struct stat info {};
+  if (::lstat(dir.constData(), &info) != 0) {
+    if (why) *why = QFile::decodeName(dir) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    if (why) *why = QFile::decodeName(dir) + ": not a directory of this user";
+    return false;
+  }
+  if ((info.st_mode & 077) != 0 && !(fix && ::chmod(dir.constData(), 0700) == 0)) {
+    if (why) *why = QFile::decodeName(dir) + ": open to other users";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PeerIsThisUser(const QLocalSocket& socket) {
+  ucred peer {};
+  socklen_t size = sizeof peer;
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(socketPath.isEmpty() ? DefaultSocketPath() : std::move(socketPath)) {
+    : QObject(parent), socketPath_(std::move(socketPath)) {
+  if (socketPath_.isEmpty()) socketPath_ = DefaultSocketPath(&problem_);
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
 }
 
 SingleInstance::~SingleInstance() { server_.close(); }
 
-QString SingleInstance::DefaultSocketPath() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  return dir + QStringLiteral("/trackwise-%1.instance").arg(::getuid());
+QString SingleInstance::PrivateDirectory(QString* why) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && runtime.startsWith('/') && IsPrivate(runtime, false, nullptr)) {
+    return QFile::decodeName(runtime);
+  }
+  const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/trackwise-" + QByteArray::number(::getuid());
+  if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
+    if (why) *why = QFile::decodeName(own) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+  }
+  return IsPrivate(own, true, why) ? QFile::decodeName(own) : QString();
 }
 
-bool SingleInstance::OtherAnswers(int timeoutMs) const {
-  QLocalSocket probe;
-  probe.connectToServer(socketPath_);
-  const bool answered = probe.waitForConnected(timeoutMs);
-  probe.abort();
-  return answered;
+QString SingleInstance::DefaultSocketPath(QString* why) {
+  const QString dir = PrivateDirectory(why);
+  return dir.isEmpty() ? QString() : dir + QStringLiteral("/trackwise.instance");
 }
 
 bool SingleInstance::Claim() {
-  // Two starts at the same moment must not both become the running one.
-  QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-  lock.tryLock(3000);
-  if (OtherAnswers(500)) return false;
-  // Nobody answers: a socket left behind by a crash is stale.
-  QLocalServer::removeServer(socketPath_);
-  if (!server_.listen(socketPath_)) {
-    // Without the socket the program still runs; it just cannot be found.
-    qWarning("Trackwise: cannot listen on %s: %s", qPrintable(socketPath_), qPrintable(server_.errorString()));
+  if (socketPath_.isEmpty()) return true;  // problem_ says why
+  // The lock is held as long as this instance runs: a second start finds it
+  // taken whatever becomes of the socket. A holder that died leaves a stale
+  // lock, which is taken over.
+  lock_ = std::make_unique<QLockFile>(socketPath_ + QStringLiteral(".lock"));
+  if (!lock_->tryLock(0)) {
+    if (lock_->error() == QLockFile::LockFailedError) return false;
+    problem_ = socketPath_ + QStringLiteral(".lock: cannot be made");
+    return true;
   }
+  // Nobody holds the lock: a socket left behind by a crash is stale.
+  QLocalServer::removeServer(socketPath_);
+  if (!server_.listen(socketPath_)) problem_ = socketPath_ + QStringLiteral(": ") + server_.errorString();
   return true;
 }
 
 bool SingleInstance::ActivateRunning(int timeoutMs) {
+  if (socketPath_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
   if (!socket.waitForConnected(timeoutMs)) return false;
+  // Only the user's own instance is told anything.
+  if (!PeerIsThisUser(socket)) return false;
   socket.write(kActivate);
   const bool sent = socket.waitForBytesWritten(timeoutMs);
   socket.disconnectFromServer();
@@ -62,10 +106,18 @@ bool SingleInstance::ActivateRunning(int timeoutMs) {
 
 void SingleInstance::OnNewConnection() {
   while (QLocalSocket* client = server_.nextPendingConnection()) {
+    if (!PeerIsThisUser(*client)) {
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
+    client->setReadBufferSize(kMaxLine);
     auto drain = [this, client] {
       while (client->canReadLine()) {
-        if (client->readLine() == kActivate) emit activationRequested();
+        if (client->readLine(kMaxLine + 1) == kActivate) emit activationRequested();
       }
+      // A line that does not end within the bound is no request.
+      if (client->bytesAvailable() >= kMaxLine) client->abort();
     };
     connect(client, &QLocalSocket::readyRead, this, drain);
     connect(client, &QLocalSocket::disconnected, client, [client, drain] {

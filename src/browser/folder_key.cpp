@@ -1,5 +1,7 @@
 #include "browser/folder_key.h"
 
+#include <charconv>
+
 #include "common/number_text.h"
 
 namespace trackwise::browser {
@@ -33,17 +35,11 @@ FolderRef ParseFolderKey(std::string_view key) {
   }
   std::string_view rest = key.size() > 2 ? key.substr(2) : std::string_view();
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  bool negative = false;
-  if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
-    negative = rest.front() == '-';
-    rest.remove_prefix(1);
-  }
+  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+  // Every 64-bit identifier, the extremes included; nothing readable gives 0.
   std::int64_t id = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9' || id > (INT64_MAX - 9) / 10) break;
-    id = id * 10 + (c - '0');
-  }
-  ref.id = negative ? -id : id;
+  if (std::from_chars(rest.data(), rest.data() + rest.size(), id).ec != std::errc()) id = 0;
+  ref.id = id;
   return ref;
 }
 

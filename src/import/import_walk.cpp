@@ -48,7 +48,11 @@ std::string Reason(int err) { return std::strerror(err); }
 
 void AddLines(std::string& text, const char* what, const NotImported& items) {
   if (items.count == 0) return;
-  text += "\n" + std::to_string(items.count) + " " + what + ":";
+  text += '\n';
+  text += std::to_string(items.count);
+  text += ' ';
+  text += what;
+  text += ':';
   for (const std::string& name : items.named) text += "\n    " + name;
   if (items.count > static_cast<std::int64_t>(items.named.size())) text += "\n    ...";
 }

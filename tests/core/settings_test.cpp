@@ -188,11 +188,11 @@ TEST(RecentList, NewestFirstFourKeptAndAListedPathMovesUp) {
   EXPECT_EQ(list.captions(), (std::array<std::string, 4>{"&1 C", "&2 E", "&3 D", "&4 B"}));
 }
 
-TEST(RecentList, ALetterCaseVariantMovesUpInItsNewSpelling) {
+TEST(RecentList, PathsDifferingInLetterCaseAreTwoFiles) {
   RecentList list;
   for (const char* path : {"/m/Rock.mdb", "/m/Jazz.mdb", "/m/Pop.mdb"}) list.AddMRU(path);
-  list.AddMRU("/M/JAZZ.mdb");
-  EXPECT_EQ(Paths(list), (std::vector<std::string>{"/M/JAZZ.mdb", "/m/Pop.mdb", "/m/Rock.mdb"}));
+  list.AddMRU("/m/rock.mdb");
+  EXPECT_EQ(Paths(list), (std::vector<std::string>{"/m/rock.mdb", "/m/Pop.mdb", "/m/Jazz.mdb", "/m/Rock.mdb"}));
 }
 
 TEST(RecentList, EmptyOrBlankPathsAreNotShown) {

@@ -102,7 +102,13 @@ TEST(FolderKey, WritesAndParsesTheThreeKinds) {
       {"C 12", FolderKind::kCategory, 12}, {"A 7", FolderKind::kArtist, 7}, {"AL 3", FolderKind::kAlbum, 3},
       {"AL 20000", FolderKind::kAlbum, 20000}, {"C", FolderKind::kNone, 0}, {"X 1", FolderKind::kNone, 0},
       {"c 1", FolderKind::kNone, 0}, {"", FolderKind::kNone, 0}, {"A 5x", FolderKind::kArtist, 5},
+      {"C 9223372036854775807", FolderKind::kCategory, INT64_MAX},
+      {"A -9223372036854775808", FolderKind::kArtist, INT64_MIN}, {"AL-1", FolderKind::kAlbum, -1},
+      {"C 99999999999999999999", FolderKind::kCategory, 0},
   };
+  for (std::int64_t id : {INT64_MAX, INT64_MIN, std::int64_t{0}, std::int64_t{-1}}) {
+    EXPECT_EQ(browser::ParseFolderKey(browser::FolderKey(FolderKind::kAlbum, id)).id, id);
+  }
   for (const Case& c : cases) {
     const auto ref = browser::ParseFolderKey(c.key);
     EXPECT_EQ(ref.kind, c.kind) << c.key;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLocalSocket>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
@@ -74,6 +78,82 @@ TEST(SingleInstance, TheRunningWindowComesToTheFrontWhenAsked) {
   emit instance.activationRequested();
   EXPECT_FALSE(window->isMinimized());
   EXPECT_TRUE(window->isVisible());
+}
+
+// Runs `body` with TMPDIR pointing into `dir` and no XDG_RUNTIME_DIR.
+void WithTemporaryDirectory(const std::string& dir, const std::function<void()>& body) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), tmp = qgetenv("TMPDIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(dir));
+  body();
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  if (tmp.isEmpty()) {
+    qunsetenv("TMPDIR");
+  } else {
+    qputenv("TMPDIR", tmp);
+  }
+}
+
+TEST(SingleInstance, WithoutARuntimeDirectoryItUsesADirectoryOnlyTheUserOwns) {
+  test::TempDir dir;
+  const std::string own = dir.File("trackwise-" + std::to_string(::getuid()));
+  WithTemporaryDirectory(dir.path(), [&] {
+    EXPECT_EQ(SingleInstance::DefaultSocketPath().toStdString(), own + "/trackwise.instance");
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    ::chmod(own.c_str(), 0777);  // ours, but opened up: closed again
+    EXPECT_FALSE(SingleInstance::PrivateDirectory().isEmpty());
+    ::stat(own.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Somebody else's directory in its place, or a link, is refused.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+      QString why;
+      EXPECT_TRUE(SingleInstance::PrivateDirectory(&why).isEmpty());
+      EXPECT_TRUE(why.contains("not a directory of this user")) << why.toStdString();
+      SingleInstance squatted;
+      EXPECT_TRUE(squatted.Claim()) << "this start runs...";
+      platform::ScriptedDialogs dialogs;
+      EXPECT_FALSE(RefuseSecondInstance(squatted, dialogs));
+      ASSERT_EQ(dialogs.shown().size(), 1u) << "...and says it cannot tell a second start";
+      EXPECT_EQ(dialogs.shown()[0].icon, platform::MsgIcon::kExclamation);
+      ::rmdir(own.c_str());
+    }
+    ::rmdir(own.c_str());
+    ASSERT_EQ(::symlink(dir.path().c_str(), own.c_str()), 0);
+    EXPECT_TRUE(SingleInstance::PrivateDirectory().isEmpty());
+  });
+}
+
+TEST(SingleInstance, ASocketThatCannotListenStillKeepsASecondStartOut) {
+  test::TempDir dir;
+  const QString socket = QString::fromStdString(dir.File("instance"));
+  ASSERT_TRUE(QDir().mkpath(socket));  // a directory where the socket belongs
+  SingleInstance first(socket);
+  EXPECT_TRUE(first.Claim());
+  EXPECT_FALSE(first.problem().isEmpty());
+  SingleInstance second(socket);
+  EXPECT_FALSE(second.Claim()) << "the lock file tells";
+}
+
+TEST(SingleInstance, APeerThatSendsTooMuchIsCutOff) {
+  test::TempDir dir;
+  const QString socket = QString::fromStdString(dir.File("instance"));
+  SingleInstance first(socket);
+  ASSERT_TRUE(first.Claim());
+  int activations = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+  QLocalSocket client;
+  client.connectToServer(socket);
+  ASSERT_TRUE(client.waitForConnected(1000));
+  const QByteArray flood(4 * 1024 * 1024, 'x');
+  client.write(flood);
+  ProcessEventsUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000);
+  EXPECT_EQ(client.state(), QLocalSocket::UnconnectedState);
+  EXPECT_EQ(activations, 0);
 }
 
 }  // namespace
