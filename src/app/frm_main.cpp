@@ -20,6 +20,7 @@
 
 #include "app/frm_about.h"
 #include "app/icons.h"
+#include "app/window_placement.h"
 #include "common/twips.h"
 #include "import/frm_import.h"
 #include "import/frm_info.h"
@@ -278,8 +279,14 @@ void frmMain::CreateStatusBar() {
 void frmMain::Form_Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const LayoutSettings layout = ReadLayoutSettings(store_);
-  move(Px(layout.MainLeft), Px(layout.MainTop));
-  resize(Px(layout.MainWidth), Px(layout.MainHeight));
+  // A place or size that would leave the window out of reach takes the
+  // default, so that the exit does not store it again either.
+  const LayoutSettings defaults;
+  const QRect place = PlaceOnScreens({layout.MainLeft, layout.MainTop, layout.MainWidth, layout.MainHeight},
+                                     {defaults.MainLeft, defaults.MainTop, defaults.MainWidth, defaults.MainHeight},
+                                     logicalDpiX(), AvailableScreens());
+  move(place.topLeft());
+  resize(place.size());
   ApplyPaneGeometry(layout.TreeViewWidth, layout.SplitterLeft, layout.ListViewLeft);
   SetListMode(layout.ViewMode);
   for (int c = 0; c < browser::TrackListView::kColumns; ++c) lvListView->setColumnWidth(c, Px(layout.Heading[c]));
@@ -314,8 +321,12 @@ void frmMain::Form_Activate() {
   const PlaylistLayout playlist = ReadPlaylistLayout(store_);
   frmPlaylist_ = new playlist::frmPlaylist(this);
   for (int n = 0; n < 5; ++n) frmPlaylist_->setPanelVisible(n + 2, playlist.Button[n]);
-  frmPlaylist_->move(Px(playlist.Left), Px(playlist.Top));
-  frmPlaylist_->resize(Px(playlist.Width), Px(playlist.Height));
+  const PlaylistLayout defaults;
+  const QRect place = PlaceOnScreens({playlist.Left, playlist.Top, playlist.Width, playlist.Height},
+                                     {defaults.Left, defaults.Top, defaults.Width, defaults.Height}, logicalDpiX(),
+                                     AvailableScreens());
+  frmPlaylist_->move(place.topLeft());
+  frmPlaylist_->resize(place.size());
   for (int c = 0; c < 6; ++c) {
     const int width = Px(playlist.PlaylistHeading[c]);
     frmPlaylist_->lvPlaylist->setColumnHidden(c, width <= 0);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/frm_main.h"
+#include "app/window_placement.h"
 #include "browser/track_list_view.h"
 #include "common/twips.h"
 #include "platform/qt_settings_store.h"
@@ -268,6 +269,46 @@ TEST_F(LifecycleTest, DamagedSettingsFilesGiveDefaultsAndNeverStopTheProgram) {
   auto window = Start(store);
   EXPECT_EQ(window->pos(), QPoint(window->Px(2000), window->Px(15)));
   window->setEndProgram([] {});
+}
+
+TEST_F(LifecycleTest, APlaceOffEveryScreenFallsBackToTheDefaultAndIsNotStoredAgain) {
+  test::CreateCatalogue("Music Collection.mdb");
+  const std::string path = settingsPath.toStdString();
+  fs::create_directories(fs::path(path).parent_path());
+  test::WriteFile(path, "[Settings]\nMainLeft=1e9\nMainTop=-5e8\nMainWidth=9e9\nMainHeight=4500\n"
+                        "[Playlist]\nLeft=-2000000\nTop=100\n");
+  {
+    platform::QtSettingsStore store(settingsPath);
+    auto window = Start(store);
+    EXPECT_EQ(window->pos(), QPoint(window->Px(1000), window->Px(1000)));
+    EXPECT_EQ(window->size(), QSize(window->Px(6500), window->Px(4500))) << "the height was fine";
+    EXPECT_EQ(window->playlistWindow()->pos(), QPoint(0, 0));
+    window->close();
+  }
+  // The default place, as the window stood (twips from whole pixels).
+  EXPECT_LT(std::stod(Stored("Settings", "MainLeft")), 1100);
+  EXPECT_LT(std::stod(Stored("Settings", "MainWidth")), 6600);
+}
+
+TEST(WindowPlacement, AWindowMustShowAGripOfItsTopEdgeOnSomeScreen) {
+  const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  const TwipsRect defaults{1000, 1000, 6500, 6000};
+  struct Case {
+    TwipsRect stored;
+    QRect placed;
+  } cases[] = {
+      {{1500, 1500, 6000, 4500}, QRect(100, 100, 400, 300)},
+      {{40000, 0, 6000, 4500}, QRect(2667, 0, 400, 300)},        // on the second screen
+      {{-3000, 0, 6000, 4500}, QRect(-200, 0, 400, 300)},        // partly off, grip still seen
+      {{-5900, 0, 6000, 4500}, QRect(67, 67, 400, 300)},         // only 7 pixels seen
+      {{1500, 16400, 6000, 4500}, QRect(67, 67, 400, 300)},      // below every screen
+      {{1500, 1500, 0, 4500}, QRect(100, 100, 433, 300)},        // no width: the default width
+      {{1500, 1500, 6000, 2e6}, QRect(100, 100, 400, 400)},      // taller than four screens
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceOnScreens(c.stored, defaults, 96, screens), c.placed)
+        << c.stored.left << " " << c.stored.top << " " << c.stored.width;
+  }
 }
 
 TEST_F(LifecycleTest, ASettingsStoreThatCannotBeReadOrWrittenLosesNoCatalogueData) {
