@@ -82,6 +82,7 @@ void Browser::mnuViewRefresh_Click() {
     list_->Clear();
     TracksShown = FoldersShown = 0;
     ShownFolder = {};
+    host_.UpdateMainStatus();
     return;
   }
   QTreeWidgetItem* first = tree_->topLevelItem(0);

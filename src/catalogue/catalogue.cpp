@@ -39,15 +39,19 @@ Status CheckLayout(const std::string& path, const sqlite::Database& db) {
 
 }  // namespace
 
-Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path) {
+Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path) { return Open(path, false); }
+
+Result<std::unique_ptr<Catalogue>> Catalogue::OpenForReading(const std::string& path) { return Open(path, true); }
+
+Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path, bool readOnly) {
   auto inUse = platform::InUseLock::Share(path);
   if (!inUse.ok() && inUse.status().code() == Status::Code::kBusy) return inUse.status();
-  auto db = sqlite::Database::OpenExisting(path);
+  auto db = sqlite::Database::OpenExisting(path, readOnly);
   if (!db.ok()) return db.status();
   // A file marked read-only is refused even where the superuser could write it.
   struct stat info {};
   const bool markedReadOnly = ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
-  if (db->IsReadOnly() || markedReadOnly) {
+  if (!readOnly && (db->IsReadOnly() || markedReadOnly)) {
     return Status::Error(Status::Code::kReadOnly, path + ": the file is read-only");
   }
   Status status = CheckLayout(path, *db);

@@ -20,6 +20,8 @@ class Catalogue {
   // without writing to the file, when the file is missing, read-only,
   // locked, being compacted, not a database or lacks a table or field.
   static Result<std::unique_ptr<Catalogue>> Open(const std::string& path);
+  // The same for reading only: a read-only file is fine, nothing is written.
+  static Result<std::unique_ptr<Catalogue>> OpenForReading(const std::string& path);
 
   // Lays out a new, empty catalogue. Refuses a path that already exists.
   static Status Create(const std::string& path);
@@ -37,6 +39,7 @@ class Catalogue {
   Recordset& rsTrackSorted() { return *rsTrackSorted_; }
 
  private:
+  static Result<std::unique_ptr<Catalogue>> Open(const std::string& path, bool readOnly);
   Catalogue(std::string path, platform::InUseLock inUse, sqlite::Database db)
       : path_(std::move(path)), inUse_(std::move(inUse)), db_(std::move(db)) {}
 

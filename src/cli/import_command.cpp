@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
+#include "common/text.h"
 #include "import/import_walk.h"
 
 namespace trackwise::cli {
@@ -135,12 +136,12 @@ class ImportCommand : public Command {
       if (now - last < std::chrono::milliseconds(500)) return;
       last = now;
       err << "Importing: " << p.filesSeen << " files seen, " << p.tracksAdded << " tracks added - "
-          << p.currentDirectory << "\n";
+          << EscapeControls(p.currentDirectory) << "\n";
     });
     walker.Run(structure, root, categoryId, artistId, albumId, subdirectories);
     const import::ImportProgress& p = walker.progress();
     // What failed is said once, at the end, with the first few names.
-    if (const std::string problems = import::ImportProblems(p); !problems.empty()) {
+    if (const std::string problems = import::ImportProblems(p, EscapeControls); !problems.empty()) {
       err << "trackwise-cli: " << positional[0] << ": " << problems << "\n";
     }
     out << "Imported " << p.tracksAdded << " tracks, skipped " << p.tracksSkipped << " already catalogued, created "

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "cli/command.h"
+#include "common/text.h"
 #include "import/track_info.h"
 #include "platform/scripted_dialogs.h"
 
@@ -29,11 +30,12 @@ class InfoCommand : public Command {
     platform::ScriptedDialogs quiet;
     const import::TrackInfo info = import::ReadTrackInfo(args[0], quiet);
     for (const auto& shown : quiet.shown()) err << "trackwise-cli: " << args[0] << ": " << shown.text << "\n";
-    out << "Song: " << info.Song << "\n"
-        << "Artist: " << info.Artist << "\n"
-        << "Album: " << info.Album << "\n"
-        << "Comment: " << info.Comment << "\n"
-        << "Year: " << info.Year << "\n"
+    // Tag texts come from the file: printed with their control characters escaped.
+    out << "Song: " << EscapeControls(info.Song) << "\n"
+        << "Artist: " << EscapeControls(info.Artist) << "\n"
+        << "Album: " << EscapeControls(info.Album) << "\n"
+        << "Comment: " << EscapeControls(info.Comment) << "\n"
+        << "Year: " << EscapeControls(info.Year) << "\n"
         << "MPEG Info: " << info.MP3Info << "\n";
     return 0;
   }

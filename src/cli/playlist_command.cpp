@@ -5,6 +5,7 @@
 #include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
+#include "common/text.h"
 #include "player/play_command.h"
 
 namespace trackwise::cli {
@@ -52,7 +53,7 @@ class PlaylistCommand : public Command {
       err << "Usage: trackwise-cli " << usage() << "\n";
       return 1;
     }
-    auto opened = catalogue::Catalogue::Open(positional[0]);
+    auto opened = catalogue::Catalogue::OpenForReading(positional[0]);
     if (!opened.ok()) {
       err << "trackwise-cli: " << opened.status().message() << "\n";
       return 1;
@@ -95,7 +96,7 @@ class PlaylistCommand : public Command {
       complete = false;
     }
     outcome.droppedFull = 0;
-    if (const std::string problems = outcome.Problems(); !problems.empty()) {
+    if (const std::string problems = outcome.Problems(EscapeControls); !problems.empty()) {
       err << "trackwise-cli: " << problems << "\n";
       complete = false;
     }

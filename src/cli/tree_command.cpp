@@ -2,6 +2,7 @@
 #include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
+#include "common/text.h"
 
 namespace trackwise::cli {
 
@@ -19,13 +20,13 @@ class TreeCommand : public Command {
       err << "Usage: trackwise-cli " << usage() << "\n";
       return 1;
     }
-    auto opened = catalogue::Catalogue::Open(args[0]);
+    auto opened = catalogue::Catalogue::OpenForReading(args[0]);
     if (!opened.ok()) {
       err << "trackwise-cli: " << opened.status().message() << "\n";
       return 1;
     }
     browser::WalkFolderTree(**opened, [&out](const browser::FolderEntry& entry, int depth) {
-      out << std::string(2 * depth, ' ') << browser::FolderKey(entry.ref) << ' ' << entry.name << '\n';
+      out << std::string(2 * depth, ' ') << browser::FolderKey(entry.ref) << ' ' << EscapeControls(entry.name) << '\n';
     });
     out.flush();
     return out ? 0 : 1;

@@ -21,6 +21,11 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t chars);
 // Compares two texts ignoring the letter case of A-Z, as the catalogue does.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// The text with its control characters written out (CR as \r, LF as \n,
+// tab as \t, any other as \xHH), so that printing it cannot start a new
+// line or send a terminal sequence. Other bytes are kept as they are.
+std::string EscapeControls(std::string_view text);
+
 // The part of a path after its last '/', or the whole text.
 std::string_view BareName(std::string_view path);
 

@@ -46,14 +46,15 @@ std::string RealPath(const std::string& path) {
 
 std::string Reason(int err) { return std::strerror(err); }
 
-void AddLines(std::string& text, const char* what, const NotImported& items) {
+void AddLines(std::string& text, const char* what, const NotImported& items,
+              const std::function<std::string(std::string_view)>& shown) {
   if (items.count == 0) return;
   text += '\n';
   text += std::to_string(items.count);
   text += ' ';
   text += what;
   text += ':';
-  for (const std::string& name : items.named) text += "\n    " + name;
+  for (const std::string& name : items.named) text += "\n    " + (shown ? shown(name) : name);
   if (items.count > static_cast<std::int64_t>(items.named.size())) text += "\n    ...";
 }
 
@@ -61,7 +62,8 @@ void AddLines(std::string& text, const char* what, const NotImported& items) {
 
 bool IsMp3Name(std::string_view name) { return WildcardMatch("*.MP3", name); }
 
-std::string ImportProblems(const ImportProgress& progress) {
+std::string ImportProblems(const ImportProgress& progress,
+                           const std::function<std::string(std::string_view)>& shown) {
   if (progress.Complete()) return {};
   std::string text;
   if (!progress.stopped.ok()) {
@@ -71,10 +73,10 @@ std::string ImportProblems(const ImportProgress& progress) {
   }
   if (progress.NotImportedCount() > 0) {
     text += std::string(text.empty() ? "" : "\n\n") + "Not imported:";
-    AddLines(text, "folders could not be written", progress.folders);
-    AddLines(text, "tracks could not be written", progress.tracks);
-    AddLines(text, "directories could not be read", progress.directories);
-    AddLines(text, "files vanished or could not be read", progress.files);
+    AddLines(text, "folders could not be written", progress.folders, shown);
+    AddLines(text, "tracks could not be written", progress.tracks, shown);
+    AddLines(text, "directories could not be read", progress.directories, shown);
+    AddLines(text, "files vanished or could not be read", progress.files, shown);
   }
   return text;
 }

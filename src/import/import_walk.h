@@ -75,7 +75,10 @@ struct ImportProgress {
 // command line: why it stopped (with the tracks saved) and what was not
 // imported, each kind with its count and first names. Empty when the run
 // was complete.
-std::string ImportProblems(const ImportProgress& progress);
+// `shown` writes each name as it is to be shown (the command line escapes
+// control characters).
+std::string ImportProblems(const ImportProgress& progress,
+                           const std::function<std::string(std::string_view)>& shown = {});
 
 class ImportWalker : public ImportSink {
  public:

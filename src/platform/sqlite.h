@@ -73,8 +73,9 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Opens an existing file for reading and writing; never creates one.
-  static Result<Database> OpenExisting(const std::string& path);
+  // Opens an existing file for reading and writing (or, with `readOnly`,
+  // for reading only); never creates one.
+  static Result<Database> OpenExisting(const std::string& path, bool readOnly = false);
   // Creates a new file; fails when the path already exists.
   static Result<Database> CreateNew(const std::string& path);
 

@@ -4,7 +4,7 @@
 
 namespace trackwise::player {
 
-std::string PlayOutcome::Problems() const {
+std::string PlayOutcome::Problems(const std::function<std::string(std::string_view)>& shown) const {
   std::string text;
   auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "\n\n") + part; };
   if (!written.ok()) add(written.message());
@@ -13,7 +13,7 @@ std::string PlayOutcome::Problems() const {
     std::string part = std::to_string(droppedLineBreak) +
                        (droppedLineBreak == 1 ? " track was" : " tracks were") +
                        " left out: a line break in the file name cannot be written to a playlist.";
-    for (const std::string& path : namedLineBreak) part += "\n" + path;
+    for (const std::string& path : namedLineBreak) part += "\n" + (shown ? shown(path) : path);
     if (droppedLineBreak > static_cast<std::int64_t>(namedLineBreak.size())) part += "\n...";
     add(part);
   }

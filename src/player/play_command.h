@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ struct PlayOutcome {
 
   bool ShouldStartPlayer() const { return written.ok() && !emptySource; }
   // One text for everything that went wrong, for a single message; empty
-  // when nothing did.
-  std::string Problems() const;
+  // when nothing did. `shown` writes each path as it is to be shown.
+  std::string Problems(const std::function<std::string(std::string_view)>& shown = {}) const;
 };
 
 inline constexpr const char* kTooManyFiles = "Too many files, maximum is 2048";

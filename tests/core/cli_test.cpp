@@ -1,5 +1,6 @@
 // trackwise-cli, run through its entry with captured output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -63,6 +64,18 @@ TEST(CliTree, PrintsOneIndentedNodePerLine) {
   EXPECT_EQ(run.out, "C 2 Blues\n  A 5 Band\n    AL 3 Live\nC 1 rock\n");
 }
 
+TEST(CliTree, ReadsAReadOnlyCatalogueAndEscapesControlCharacters) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path, "INSERT INTO Category VALUES (1, 'Fake' || char(10) || 'C 2 Forged'), (2, 'Red' || char(27) || '[31m');");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const CliRun run = Cli({"tree", path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "C 1 Fake\\nC 2 Forged\nC 2 Red\\x1b[31m\n");
+  EXPECT_EQ(Cli({"playlist", path, "C 1"}).status, 0) << "playlist only reads too";
+}
+
 TEST(CliTree, SaysWhatIsWrongWithAFileThatIsNoCatalogue) {
   test::TempDir dir;
   test::WriteFile(dir.File("noise.mdb"), std::string(2048, 'x'));
@@ -95,6 +108,10 @@ TEST(CliInfo, PrintsTheSixBoxesOfTheInformationDialog) {
   EXPECT_EQ(tagged.out,
             "Song: Song\nArtist: Café Band  \nAlbum: Album\nComment: \nYear: 1997\n"
             "MPEG Info: 128kBit/s, 44.1kHz - Time: 04:10\n");
+  test::WriteMp3(dir.File("forged.mp3"), test::kHeader128, 4000000,
+                 test::Id3v1Bytes("A\x1b]0;owned\x07", "two\rlines", "", "", ""));
+  const CliRun forged = Cli({"info", dir.File("forged.mp3")});
+  EXPECT_EQ(forged.out.substr(0, 48), "Song: A\\x1b]0;owned\\x07\nArtist: two\\rlines\nAlbum");
   const CliRun plain = Cli({"info", dir.File("plain.mp3")});
   EXPECT_EQ(plain.out,
             "Song: Unknown\nArtist: Unknown\nAlbum: Unknown\nComment: Unknown\nYear: Unknown\n"
@@ -240,7 +257,7 @@ TEST(CliPlaylist, TracksLeftOutAreCountedAndFailTheCommand) {
   EXPECT_EQ(odd.out, "/m/big.mp3\r\n");
   EXPECT_EQ(odd.err,
             "trackwise-cli: 1 track was left out: a line break in the file name cannot be written to a playlist.\n"
-            "/m/a\nb.mp3\n");
+            "/m/a\\nb.mp3\n");
 }
 
 }  // namespace

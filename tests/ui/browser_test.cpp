@@ -137,10 +137,14 @@ TEST_F(BrowserTest, AnAlbumWithoutAnArtistHangsUnderItsCategoryAndShowsItsTracks
 TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTreeAndClearsTheList) {
   test::ExecSql(path, "DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;");
   list->AppendEntry({EntryKind::kTrack, 9, "stale", {}});
+  browser->TracksShown = 1;
   host.catalogue->rsCategorySorted().Requery();
+  const int updates = host.statusUpdates;
   browser->mnuViewRefresh_Click();
   EXPECT_EQ(tree->topLevelItemCount(), 0);
   EXPECT_EQ(list->EntryCount(), 0);
+  EXPECT_EQ(browser->TracksShown, 0);
+  EXPECT_GT(host.statusUpdates, updates) << "the status bar shows the counts cleared";
 }
 
 TEST_F(BrowserTest, TheTreeShowsFoldersInNameOrderAndLeavesOrphansOut) {
