@@ -1,11 +1,22 @@
 #include "catalogue/catalogue.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace trackwise::catalogue {
 
 namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 
 Status NotACatalogue(const std::string& path, const std::string& why) {
   return Status::Error(Status::Code::kInvalid, path + ": not a Trackwise catalogue (" + why + ")");
@@ -84,21 +95,50 @@ Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path, bool
 }
 
 Status Catalogue::Create(const std::string& path) {
-  auto db = sqlite::Database::CreateNew(path);
-  if (!db.ok()) return db.status();
-  Status status;
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0) {
+    return Status::Error(Status::Code::kInvalid, path + ": file already exists");
+  }
+  // The catalogue is laid out under a hidden temporary name beside its
+  // place and put there only when complete: a run that is killed leaves no
+  // half-made file under the chosen name.
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string temp = dir + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Status::Error(Status::Code::kIo, "Cannot create " + path + ": " + std::strerror(errno));
+  ::fchmod(fd, 0666 & ~CurrentUmask());
+  ::close(fd);
+  auto fail = [&](const Status& why) {
+    ::unlink(temp.c_str());
+    return Status::Error(why.code(), "Cannot create " + path + ": " + why.message());
+  };
   {
-    sqlite::Transaction transaction(*db);
-    status = transaction.begun();
-    if (status.ok()) status = db->Exec(std::string(SchemaSql()));
-    if (status.ok()) status = transaction.Commit();
+    auto db = sqlite::Database::OpenExisting(temp);
+    if (!db.ok()) return fail(db.status());
+    Status status;
+    {
+      sqlite::Transaction transaction(*db);
+      status = transaction.begun();
+      if (status.ok()) status = db->Exec(std::string(SchemaSql()));
+      if (status.ok()) status = transaction.Commit();
+    }
+    if (!status.ok()) return fail(status);
   }
-  if (!status.ok()) {
-    db = sqlite::Database();
-    ::unlink(path.c_str());
-    return Status::Error(status.code(), "Cannot create " + path + ": " + status.message());
+  if (const int synced = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC); synced >= 0) {
+    ::fsync(synced);
+    ::close(synced);
   }
-  return Status::Ok();
+  // Into place without replacing a file that appeared meanwhile.
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return Status::Ok();
+  if (errno == EEXIST) return fail(Status::Error(Status::Code::kInvalid, "file already exists"));
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return Status::Ok();
+  }
+  if (errno == EEXIST) return fail(Status::Error(Status::Code::kInvalid, "file already exists"));
+  if (::lstat(path.c_str(), &existing) != 0 && ::rename(temp.c_str(), path.c_str()) == 0) return Status::Ok();
+  return fail(Status::Error(Status::Code::kIo, std::strerror(errno)));
 }
 
 }  // namespace trackwise::catalogue

@@ -150,5 +150,24 @@ TEST_F(KillTest, AKilledCategoryDeleteLeavesAllOrNothing) {
   EXPECT_GE(kept, 1) << "no kill landed before the delete was committed";
 }
 
+TEST(KillNew, AKilledNewLeavesNoFileOrAWholeCatalogue) {
+  test::TempDir dir;
+  const std::string path = dir.File("new.mdb");
+  const ChildRun full = RunInChild([&path] { return catalogue::Catalogue::Create(path).ok(); }, std::nullopt);
+  ASSERT_TRUE(catalogue::Catalogue::Open(path).ok());
+  int absent = 0;
+  for (int k = 0; k < kKills; ++k) {
+    ::unlink(path.c_str());
+    RunInChild([&path] { return catalogue::Catalogue::Create(path).ok(); }, full.took * k / kKills);
+    if (::access(path.c_str(), F_OK) != 0) {
+      ++absent;
+      // Nothing under the name: a new run makes the catalogue.
+      EXPECT_TRUE(catalogue::Catalogue::Create(path).ok()) << "kill " << k;
+    }
+    EXPECT_TRUE(catalogue::Catalogue::Open(path).ok()) << "kill " << k;
+  }
+  EXPECT_GE(absent, 1) << "no kill landed before the catalogue was in place";
+}
+
 }  // namespace
 }  // namespace trackwise
