@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include "browser/folder_contents.h"
@@ -137,6 +138,9 @@ bool Browser::tvTreeView_AfterLabelEdit(QTreeWidgetItem* node, const std::string
   if (!catalogue || ref.kind == FolderKind::kNone) return false;
   const Status status = RenameFolder(*catalogue, ref, newString);
   if (!status.ok()) host_.dialogs().ShowMessage(status.message());
+  // The folder went away meanwhile: the tree is read again once the edit
+  // has closed.
+  if (status.code() == Status::Code::kNotFound) QTimer::singleShot(0, this, [this] { mnuViewRefresh_Click(); });
   return status.ok();
 }
 
@@ -179,6 +183,7 @@ bool Browser::lvListView_AfterLabelEdit(int row, const std::string& newString) {
   if (entry.IsFolder() || !catalogue) return false;
   const Status status = RenameTrack(*catalogue, entry.id, newString);
   if (!status.ok()) host_.dialogs().ShowMessage(status.message());
+  if (status.code() == Status::Code::kNotFound) QTimer::singleShot(0, this, [this] { ShowSelectedFolder(); });
   return status.ok();
 }
 

@@ -9,16 +9,23 @@ namespace {
 constexpr std::size_t kNameLimit = 255;
 constexpr std::size_t kAlbumTitleLimit = 100;
 
+constexpr const char* kFolderGone = "This folder no longer exists in the catalogue; the view is read again.";
+constexpr const char* kTrackGone = "This track no longer exists in the catalogue; the view is read again.";
+
 Status Refused(const std::string& why) { return Status::Error(Status::Code::kInvalid, why); }
 
-// Edits one field of the row found by `criterion`; nothing when none is found.
+// Edits one field of the row found by `criterion`; kNotFound when the row is
+// gone (another program may have deleted it).
 Status EditField(catalogue::Recordset& table, const catalogue::Criterion& criterion, const char* field,
-                 const std::string& value) {
-  if (!table.FindFirst(criterion)) return table.LastError();
+                 const std::string& value, const char* gone) {
+  if (!table.FindFirst(criterion)) {
+    return table.LastError().ok() ? Status::Error(Status::Code::kNotFound, gone) : table.LastError();
+  }
   Status status = table.Edit();
   if (status.ok()) status = table.SetField(field, value);
   if (status.ok()) status = table.Update();
   if (!status.ok()) table.CancelUpdate();
+  if (status.code() == Status::Code::kNotFound) return Status::Error(Status::Code::kNotFound, gone);
   return status;
 }
 
@@ -45,15 +52,15 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
   if (auto why = CheckFolderName(folder.kind, name)) return Refused(*why);
   switch (folder.kind) {
     case FolderKind::kCategory: {
-      Status status = EditField(catalogue.rsCategory(), {"CategoryID", folder.id}, "CategoryName", name);
+      Status status = EditField(catalogue.rsCategory(), {"CategoryID", folder.id}, "CategoryName", name, kFolderGone);
       return status.ok() ? catalogue.rsCategorySorted().Requery() : status;
     }
     case FolderKind::kArtist: {
-      Status status = EditField(catalogue.rsArtist(), {"ArtistID", folder.id}, "ArtistName", name);
+      Status status = EditField(catalogue.rsArtist(), {"ArtistID", folder.id}, "ArtistName", name, kFolderGone);
       return status.ok() ? catalogue.rsArtistSorted().Requery() : status;
     }
     case FolderKind::kAlbum: {
-      Status status = EditField(catalogue.rsAlbum(), {"AlbumID", folder.id}, "AlbumTitle", name);
+      Status status = EditField(catalogue.rsAlbum(), {"AlbumID", folder.id}, "AlbumTitle", name, kFolderGone);
       return status.ok() ? catalogue.rsAlbumSorted().Requery() : status;
     }
     case FolderKind::kNone: break;
@@ -63,7 +70,7 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
 
 Status RenameTrack(catalogue::Catalogue& catalogue, std::int64_t trackId, const std::string& title) {
   if (auto why = CheckTrackTitle(title)) return Refused(*why);
-  Status status = EditField(catalogue.rsTrack(), {"TrackID", trackId}, "TrackTitle", title);
+  Status status = EditField(catalogue.rsTrack(), {"TrackID", trackId}, "TrackTitle", title, kTrackGone);
   return status.ok() ? catalogue.rsTrackSorted().Requery() : status;
 }
 

@@ -18,11 +18,12 @@ std::optional<std::string> CheckFolderName(FolderKind kind, const std::string& n
 std::optional<std::string> CheckTrackTitle(const std::string& title);
 
 // Sets CategoryName, ArtistName or AlbumTitle of the one row the folder names
-// and re-queries its sorted snapshot. A folder whose row is gone changes
-// nothing (and is no error); a name that CheckFolderName refuses is an error.
+// and re-queries its sorted snapshot. A name that CheckFolderName refuses is
+// an error; so is a folder whose row is gone (kNotFound).
 Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, const std::string& name);
 
-// Sets TrackTitle of the one track and re-queries rsTrackSorted.
+// Sets TrackTitle of the one track and re-queries rsTrackSorted; kNotFound
+// when its row is gone.
 Status RenameTrack(catalogue::Catalogue& catalogue, std::int64_t trackId, const std::string& title);
 
 }  // namespace trackwise::browser

@@ -458,6 +458,10 @@ Status Recordset::Update() {
   if (edit_ == EditMode::kEdit) stmt->BindInt(p++, editId_);
   const int rc = stmt->Step();
   if (rc != SQLITE_DONE) return db_.LastError(rc);
+  if (edit_ == EditMode::kEdit && sqlite3_changes64(db_.get()) == 0) {
+    edit_ = EditMode::kNone;
+    return Status::Error(Status::Code::kNotFound, "The row no longer exists");
+  }
 
   if (edit_ == EditMode::kAdd) {
     lastModified_ = sqlite3_last_insert_rowid(db_.get());

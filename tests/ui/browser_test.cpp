@@ -134,6 +134,27 @@ TEST_F(BrowserTest, AnAlbumWithoutAnArtistHangsUnderItsCategoryAndShowsItsTracks
   EXPECT_EQ(ListTexts(), Strings{"Found track"});
 }
 
+TEST_F(BrowserTest, RenamingWhatAnotherProgramDeletedSaysSoAndReadsTheViewAgain) {
+  browser->mnuViewRefresh_Click();
+  QTreeWidgetItem* rock = tree->FindNode("C 1");
+  ASSERT_NE(rock, nullptr);
+  test::ExecSql(path, "DELETE FROM Category WHERE CategoryID = 1; DELETE FROM Track WHERE TrackID = 1;");
+  EXPECT_FALSE(browser->tvTreeView_AfterLabelEdit(rock, "Hard Rock"));
+  ASSERT_EQ(host.scripted.shown().size(), 1u);
+  EXPECT_EQ(host.scripted.shown()[0].text, "This folder no longer exists in the catalogue; the view is read again.");
+  QCoreApplication::processEvents();
+  host.catalogue->rsCategorySorted().Requery();
+  EXPECT_EQ(tree->FindNode("C 1"), nullptr) << "the tree was read again";
+
+  // Blues is shown; its own track 1 is gone from the catalogue.
+  EXPECT_FALSE(browser->lvListView_AfterLabelEdit(RowOf("Blues Intro"), "Intro"));
+  ASSERT_EQ(host.scripted.shown().size(), 2u);
+  EXPECT_EQ(host.scripted.shown()[1].text, "This track no longer exists in the catalogue; the view is read again.");
+  host.catalogue->rsTrackSorted().Requery();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RowOf("Blues Intro"), -1);
+}
+
 TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTreeAndClearsTheList) {
   test::ExecSql(path, "DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;");
   list->AppendEntry({EntryKind::kTrack, 9, "stale", {}});
