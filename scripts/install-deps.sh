@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config   # compiler and build
   qt6-base-dev                       # Widgets, Network, DBus
   libsqlite3-dev                     # catalogue engine
+  libicu-dev                         # comparing and ordering names
   libgtest-dev                       # tests
   sqlite3                            # inspecting catalogues by hand
   mpv mpv-mpris dbus                 # the player of the end-to-end test, on a private session bus

@@ -87,7 +87,7 @@ Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path, bool
       {&catalogue->rsTrackSorted_, Table::kTrack, K::kSnapshot},
   };
   for (const Slot& slot : slots) {
-    auto rs = Recordset::Open(catalogue->db_, slot.table, slot.kind);
+    auto rs = Recordset::Open(catalogue->db_, slot.table, slot.kind, catalogue->readErrors_);
     if (!rs.ok()) return Status::Error(rs.status().code(), path + ": " + rs.status().message());
     *slot.rs = std::move(rs.value());
   }

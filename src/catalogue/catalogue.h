@@ -27,6 +27,11 @@ class Catalogue {
   static Status Create(const std::string& path);
 
   const std::string& path() const { return path_; }
+
+  // The first read that failed since the catalogue opened (or since
+  // ClearReadError): a damaged file stops a walk early, and this says so.
+  const Status& ReadError() const { return *readErrors_; }
+  void ClearReadError() { *readErrors_ = Status::Ok(); }
   const sqlite::Database& db() const { return db_; }
 
   Recordset& rsAlbum() { return *rsAlbum_; }
@@ -44,6 +49,7 @@ class Catalogue {
       : path_(std::move(path)), inUse_(std::move(inUse)), db_(std::move(db)) {}
 
   std::string path_;
+  std::shared_ptr<Status> readErrors_ = std::make_shared<Status>();
   platform::InUseLock inUse_;  // released after the connection is closed
   sqlite::Database db_;        // declared before the recordsets: closed after them
   std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;

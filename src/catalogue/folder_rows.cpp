@@ -38,7 +38,7 @@ Result<std::int64_t> AddFolderRow(Catalogue& catalogue, Table table, const std::
     rs.CancelUpdate();
     return status;
   }
-  return rs.LastModified();
+  return id.value();
 }
 
 }  // namespace trackwise::catalogue

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/collation.h"
+
 namespace trackwise::catalogue {
 
 namespace {
@@ -16,11 +18,17 @@ std::size_t Grow(std::size_t size) { return std::min(kMaxBatch, std::max<std::si
 
 const Value kNull;
 
+// Binds a value in the storage class it was read in, so that it compares
+// with the file's values as the file's own did.
 void BindValue(sqlite::Statement& stmt, int index, const Value& v) {
   if (v.IsInt()) {
     stmt.BindInt(index, v.ToInt());
+  } else if (v.IsReal()) {
+    stmt.BindReal(index, v.AsReal());
   } else if (v.IsText()) {
-    stmt.BindText(index, v.ToText());
+    stmt.BindText(index, v.AsBytes());
+  } else if (v.IsBlob()) {
+    stmt.BindBlob(index, v.AsBytes());
   } else {
     stmt.BindNull(index);
   }
@@ -30,22 +38,28 @@ Status NotUpdatable() { return Status::Error(Status::Code::kInvalid, "The record
 
 }  // namespace
 
-Recordset::Recordset(const sqlite::Database& db, Table table, Kind kind)
-    : db_(db), def_(Definition(table)), kind_(kind) {
+Recordset::Recordset(const sqlite::Database& db, Table table, Kind kind, std::shared_ptr<Status> readErrors)
+    : db_(db), def_(Definition(table)), kind_(kind), readErrors_(std::move(readErrors)) {
   idIndex_ = def_.FieldIndex(def_.idField);
+  rowidIndex_ = static_cast<int>(def_.fields.size());
   if (kind_ == Kind::kSnapshot) {
     for (std::string_view name : def_.sortedOrder) order_.push_back(def_.FieldIndex(name));
   } else {
     order_.push_back(idIndex_);
   }
+  // The row ID ends every order: it is unique and never empty, so a walk
+  // always moves on, whatever the other fields hold.
+  order_.push_back(rowidIndex_);
   for (const FieldDef& field : def_.fields) {
     if (!columns_.empty()) columns_ += ", ";
     columns_ += field.name;
   }
+  columns_ += ", rowid";
 }
 
-Result<std::unique_ptr<Recordset>> Recordset::Open(const sqlite::Database& db, Table table, Kind kind) {
-  std::unique_ptr<Recordset> rs(new Recordset(db, table, kind));
+Result<std::unique_ptr<Recordset>> Recordset::Open(const sqlite::Database& db, Table table, Kind kind,
+                                                   std::shared_ptr<Status> readErrors) {
+  std::unique_ptr<Recordset> rs(new Recordset(db, table, kind, std::move(readErrors)));
   Status status = rs->Requery();
   if (!status.ok()) return status;
   return rs;
@@ -63,41 +77,53 @@ Status Recordset::CheckCriterion(const Criterion& criterion) const {
 
 std::int64_t Recordset::ChangeStamp() const { return sqlite3_total_changes64(db_.get()); }
 
-std::int64_t Recordset::CurrentId() const { return onRow_ ? (*position_)[idIndex_].ToInt() : 0; }
+std::int64_t Recordset::CurrentRowid() const { return onRow_ ? (*position_)[rowidIndex_].ToInt() : 0; }
+
+std::string Recordset::Column(int index) const {
+  if (index == rowidIndex_) return "rowid";
+  const FieldDef& field = def_.fields[index];
+  switch (field.compare) {
+    case Compare::kName: return std::string(field.name) + " COLLATE " + kNameCollation;
+    case Compare::kExact: return std::string(field.name) + " COLLATE BINARY";
+    case Compare::kNumber: break;
+  }
+  return std::string(field.name);
+}
 
 void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
-  row.resize(def_.fields.size());
+  row.resize(def_.fields.size() + 1);
   for (int i = 0; i < static_cast<int>(row.size()); ++i) {
     switch (stmt.ColumnType(i)) {
-      case SQLITE_NULL:
-        row[i] = Value();
-        break;
-      case SQLITE_INTEGER:
-      case SQLITE_FLOAT:
-        row[i] = Value(stmt.ColumnInt(i));
-        break;
-      default:
-        row[i] = Value(std::string(stmt.ColumnText(i)));
-        break;
+      case SQLITE_NULL: row[i] = Value(); break;
+      case SQLITE_INTEGER: row[i] = Value(stmt.ColumnInt(i)); break;
+      case SQLITE_FLOAT: row[i] = Value(stmt.ColumnReal(i)); break;
+      case SQLITE_BLOB: row[i] = Value(Blob{std::string(stmt.ColumnBlob(i))}); break;
+      default: row[i] = Value(std::string(stmt.ColumnText(i))); break;
     }
   }
 }
 
-Status Recordset::ReadMaxId() {
+void Recordset::Failed(const Status& status) {
+  lastError_ = status;
+  if (!status.ok() && readErrors_ && readErrors_->ok()) *readErrors_ = status;
+}
+
+Status Recordset::ReadMaxRowid() {
   sqlite::Statement* stmt = nullptr;
-  Status status = Prepare(
-      "M", [this] { return "SELECT max(" + std::string(def_.idField) + ") FROM " + std::string(def_.name); }, stmt);
+  Status status =
+      Prepare("M", [this] { return "SELECT max(rowid) FROM " + std::string(def_.name); }, stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   const int rc = stmt->Step();
   if (rc != SQLITE_ROW) return db_.LastError(rc);
-  maxId_ = stmt->ColumnInt(0);
+  maxRowid_ = stmt->ColumnInt(0);
   return Status::Ok();
 }
 
 Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size) {
-  // Statements are cached by their shape: the filter's fields and where the
-  // comparison with the previous row starts.
+  // Statements are cached by their shape: the filter's fields (and which of
+  // its values are empty), where the comparison with the previous row
+  // starts, and whether that row holds an empty value there.
   std::vector<int> fixed;
   std::string key = "W";
   if (filter) {
@@ -106,32 +132,50 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
       if (index < 0) return CheckCriterion(*filter);
       fixed.push_back(index);
       key += static_cast<char>('0' + index);
+      key += term.value.IsNull() ? 'n' : '=';
     }
   }
   // Order fields that the filter fixes by equality at the front of the order
-  // need no comparison, which lets the index seek on them and range over the
+  // need no comparison, which lets an index seek on them and range over the
   // rest.
   std::size_t first = 0;
   while (first + 1 < order_.size() && std::find(fixed.begin(), fixed.end(), order_[first]) != fixed.end()) ++first;
+  bool emptyAfter = false;
+  if (after) {
+    for (std::size_t i = first; i < order_.size(); ++i) emptyAfter = emptyAfter || (*after)[order_[i]].IsNull();
+  }
   key += after ? static_cast<char>('0' + first) : 'x';
+  key += emptyAfter ? 'N' : 'R';
   auto buildSql = [&] {
     std::string where;
     auto add = [&where](const std::string& cond) {
       where += where.empty() ? " WHERE " : " AND ";
       where += cond;
     };
-    if (kind_ == Kind::kSnapshot) add(std::string(def_.idField) + " <= ?");
-    for (int index : fixed) add(std::string(def_.fields[index].name) + " = ?");
-    if (after) {
+    if (kind_ == Kind::kSnapshot) add("rowid <= ?");
+    for (std::size_t t = 0; t < fixed.size(); ++t) {
+      add(Column(fixed[t]) + (filter->terms()[t].value.IsNull() ? " IS ?" : " = ?"));
+    }
+    if (after && !emptyAfter) {
+      // The usual case: one row-value comparison, which an index can seek.
       std::string lhs, rhs;
       for (std::size_t i = first; i < order_.size(); ++i) {
-        lhs += (i == first ? "" : ", ") + std::string(def_.fields[order_[i]].name);
+        lhs += (i == first ? "" : ", ") + Column(order_[i]);
         rhs += (i == first ? "?" : ", ?");
       }
       add(order_.size() - first == 1 ? lhs + " > ?" : "(" + lhs + ") > (" + rhs + ")");
+    } else if (after) {
+      // An empty value sorts first and compares with nothing: "after" is
+      // spelled out field by field (each value bound three times).
+      std::string expr = "rowid > ?";
+      for (std::size_t i = order_.size() - 1; i-- > first;) {
+        const std::string c = Column(order_[i]);
+        expr = "(" + c + " > ? OR (? IS NULL AND " + c + " IS NOT NULL) OR (" + c + " IS ? AND " + expr + "))";
+      }
+      add(expr);
     }
     std::string orderBy;
-    for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name);
+    for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + Column(index);
     return "SELECT " + columns_ + " FROM " + std::string(def_.name) + where + " ORDER BY " + orderBy + " LIMIT ?";
   };
   sqlite::Statement* stmt = nullptr;
@@ -139,13 +183,17 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
-  if (kind_ == Kind::kSnapshot) stmt->BindInt(p++, maxId_);
-  auto bind = [&](const Value& v) { BindValue(*stmt, p++, v); };
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(p++, maxRowid_);
   if (filter) {
-    for (const auto& term : filter->terms()) bind(term.value);
+    for (const auto& term : filter->terms()) BindValue(*stmt, p++, term.value);
   }
-  if (after) {
-    for (std::size_t i = first; i < order_.size(); ++i) bind((*after)[order_[i]]);
+  if (after && !emptyAfter) {
+    for (std::size_t i = first; i < order_.size(); ++i) BindValue(*stmt, p++, (*after)[order_[i]]);
+  } else if (after) {
+    for (std::size_t i = first; i + 1 < order_.size(); ++i) {
+      for (int k = 0; k < 3; ++k) BindValue(*stmt, p++, (*after)[order_[i]]);
+    }
+    BindValue(*stmt, p++, (*after)[rowidIndex_]);
   }
   stmt->BindInt(p++, static_cast<std::int64_t>(size));
 
@@ -165,7 +213,7 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   return Status::Ok();
 }
 
-Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::optional<Row>& out) {
+Status Recordset::FetchRowByRowid(std::int64_t rowid, const Criterion* filter, std::optional<Row>& out) {
   std::vector<int> fixed;
   std::string key = "R";
   if (filter) {
@@ -174,22 +222,24 @@ Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::op
       if (index < 0) return CheckCriterion(*filter);
       fixed.push_back(index);
       key += static_cast<char>('0' + index);
+      key += term.value.IsNull() ? 'n' : '=';
     }
   }
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
       key,
       [&] {
-        std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) + " WHERE " +
-                          std::string(def_.idField) + " = ?";
-        for (int index : fixed) sql += " AND " + std::string(def_.fields[index].name) + " = ?";
+        std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) + " WHERE rowid = ?";
+        for (std::size_t t = 0; t < fixed.size(); ++t) {
+          sql += " AND " + Column(fixed[t]) + (filter->terms()[t].value.IsNull() ? " IS ?" : " = ?");
+        }
         return sql;
       },
       stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
-  stmt->BindInt(p++, id);
+  stmt->BindInt(p++, rowid);
   if (filter) {
     for (const auto& term : filter->terms()) BindValue(*stmt, p++, term.value);
   }
@@ -206,7 +256,7 @@ Status Recordset::FetchRowById(std::int64_t id, const Criterion* filter, std::op
 bool Recordset::Advance(const std::optional<Criterion>& filter) {
   if (!window_.valid || window_.filter != filter) {
     const std::size_t size = kind_ == Kind::kTable ? kFirstTableBatch : kFirstSnapshotBatch;
-    lastError_ = FetchWindow(filter, position_, size);
+    Failed(FetchWindow(filter, position_, size));
     if (!lastError_.ok()) return false;
   }
   for (;;) {
@@ -216,7 +266,7 @@ bool Recordset::Advance(const std::optional<Criterion>& filter) {
         // The catalogue changed since this batch was read: take the row as it
         // is now, if it still exists and still matches.
         std::optional<Row> fresh;
-        lastError_ = FetchRowById(window_.rows[index][idIndex_].ToInt(), filter ? &*filter : nullptr, fresh);
+        Failed(FetchRowByRowid(window_.rows[index][rowidIndex_].ToInt(), filter ? &*filter : nullptr, fresh));
         if (!lastError_.ok()) return false;
         if (!fresh) {
           position_ = &window_.rows[index];
@@ -232,7 +282,7 @@ bool Recordset::Advance(const std::optional<Criterion>& filter) {
     const bool stale = kind_ == Kind::kTable && window_.stamp != ChangeStamp();
     if (window_.complete && !stale) return false;
     const Row* after = window_.rows.empty() ? position_ : &window_.rows.back();
-    lastError_ = FetchWindow(filter, after, Grow(window_.size));
+    Failed(FetchWindow(filter, after, Grow(window_.size)));
     if (!lastError_.ok()) return false;
     if (window_.rows.empty()) return false;
   }
@@ -288,11 +338,9 @@ void Recordset::MoveLast() {
       "L",
       [this] {
         std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name);
-        if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
+        if (kind_ == Kind::kSnapshot) sql += " WHERE rowid <= ?";
         std::string orderBy;
-        for (int index : order_) {
-          orderBy += (orderBy.empty() ? "" : ", ") + std::string(def_.fields[index].name) + " DESC";
-        }
+        for (int index : order_) orderBy += (orderBy.empty() ? "" : ", ") + Column(index) + " DESC";
         return sql + " ORDER BY " + orderBy + " LIMIT 1";
       },
       stmt);
@@ -302,10 +350,10 @@ void Recordset::MoveLast() {
     return;
   }
   sqlite::ResetOnExit reset(*stmt);
-  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxId_);
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxRowid_);
   const int rc = stmt->Step();
   if (rc != SQLITE_ROW) {
-    if (rc != SQLITE_DONE) lastError_ = db_.LastError(rc);
+    if (rc != SQLITE_DONE) Failed(db_.LastError(rc));
     bof_ = eof_ = true;
     return;
   }
@@ -357,16 +405,16 @@ std::int64_t Recordset::RecordCount() {
       "C",
       [this] {
         std::string sql = "SELECT count(*) FROM " + std::string(def_.name);
-        if (kind_ == Kind::kSnapshot) sql += " WHERE " + std::string(def_.idField) + " <= ?";
+        if (kind_ == Kind::kSnapshot) sql += " WHERE rowid <= ?";
         return sql;
       },
       stmt);
   if (!lastError_.ok()) return 0;
   sqlite::ResetOnExit reset(*stmt);
-  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxId_);
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxRowid_);
   const int rc = stmt->Step();
   if (rc != SQLITE_ROW) {
-    lastError_ = db_.LastError(rc);
+    Failed(db_.LastError(rc));
     return 0;
   }
   const std::int64_t count = stmt->ColumnInt(0);
@@ -384,8 +432,11 @@ Status Recordset::Requery() {
   count_.reset();
   noMatch_ = false;
   if (kind_ == Kind::kSnapshot) {
-    Status status = ReadMaxId();
-    if (!status.ok()) return status;
+    Status status = ReadMaxRowid();
+    if (!status.ok()) {
+      Failed(status);
+      return status;
+    }
   }
   MoveFirst();
   return lastError_;
@@ -405,7 +456,7 @@ Status Recordset::Edit() {
   edit_ = EditMode::kEdit;
   buffer_ = *position_;
   dirty_.assign(def_.fields.size(), false);
-  editId_ = CurrentId();
+  editRowid_ = CurrentRowid();
   return Status::Ok();
 }
 
@@ -448,14 +499,14 @@ Status Recordset::Update() {
         }
         std::string sets;
         for (int i : fields) sets += (sets.empty() ? "" : ", ") + std::string(def_.fields[i].name) + " = ?";
-        return "UPDATE " + std::string(def_.name) + " SET " + sets + " WHERE " + std::string(def_.idField) + " = ?";
+        return "UPDATE " + std::string(def_.name) + " SET " + sets + " WHERE rowid = ?";
       },
       stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
   for (int i : fields) BindValue(*stmt, p++, buffer_[i]);
-  if (edit_ == EditMode::kEdit) stmt->BindInt(p++, editId_);
+  if (edit_ == EditMode::kEdit) stmt->BindInt(p++, editRowid_);
   const int rc = stmt->Step();
   if (rc != SQLITE_DONE) return db_.LastError(rc);
   if (edit_ == EditMode::kEdit && sqlite3_changes64(db_.get()) == 0) {
@@ -466,11 +517,11 @@ Status Recordset::Update() {
   if (edit_ == EditMode::kAdd) {
     lastModified_ = sqlite3_last_insert_rowid(db_.get());
   } else {
-    lastModified_ = dirty_[idIndex_] ? buffer_[idIndex_].ToInt() : editId_;
+    lastModified_ = editRowid_;
     // The recordset sees its own change at once.
-    if (onRow_ && CurrentId() == editId_) {
+    if (onRow_ && CurrentRowid() == editRowid_) {
       std::optional<Row> fresh;
-      if (FetchRowById(lastModified_, nullptr, fresh).ok() && fresh) *position_ = std::move(*fresh);
+      if (FetchRowByRowid(editRowid_, nullptr, fresh).ok() && fresh) *position_ = std::move(*fresh);
     }
   }
   edit_ = EditMode::kNone;
@@ -484,11 +535,10 @@ Status Recordset::Delete() {
   if (!onRow_) return Status::Error(Status::Code::kNotFound, "No current record");
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
-      "D", [this] { return "DELETE FROM " + std::string(def_.name) + " WHERE " + std::string(def_.idField) + " = ?"; },
-      stmt);
+      "D", [this] { return "DELETE FROM " + std::string(def_.name) + " WHERE rowid = ?"; }, stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
-  stmt->BindInt(1, CurrentId());
+  stmt->BindInt(1, CurrentRowid());
   const int rc = stmt->Step();
   if (rc != SQLITE_DONE) return db_.LastError(rc);
   // The deleted row stays the point from which the next move continues.
@@ -500,15 +550,18 @@ Result<std::int64_t> Recordset::DeleteAll(const Criterion& criterion) {
   if (kind_ != Kind::kTable) return NotUpdatable();
   if (Status checked = CheckCriterion(criterion); !checked.ok()) return checked;
   std::string key = "X";
-  for (const auto& term : criterion.terms()) key += static_cast<char>('0' + def_.FieldIndex(term.field));
+  for (const auto& term : criterion.terms()) {
+    key += static_cast<char>('0' + def_.FieldIndex(term.field));
+    key += term.value.IsNull() ? 'n' : '=';
+  }
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
       key,
       [&] {
         std::string where;
         for (const auto& term : criterion.terms()) {
-          where += (where.empty() ? " WHERE " : " AND ") + std::string(def_.fields[def_.FieldIndex(term.field)].name) +
-                   " = ?";
+          where += (where.empty() ? " WHERE " : " AND ") + Column(def_.FieldIndex(term.field)) +
+                   (term.value.IsNull() ? " IS ?" : " = ?");
         }
         return "DELETE FROM " + std::string(def_.name) + where;
       },
@@ -526,7 +579,7 @@ Result<std::int64_t> Recordset::DeleteAll(const Criterion& criterion) {
 
 Status Recordset::MoveToBookmark(std::int64_t bookmark) {
   std::optional<Row> row;
-  Status status = FetchRowById(bookmark, nullptr, row);
+  Status status = FetchRowByRowid(bookmark, nullptr, row);
   if (!status.ok()) return status;
   if (!row) return Status::Error(Status::Code::kNotFound, "Not a valid bookmark");
   ResetPosition();

@@ -34,8 +34,10 @@ class Recordset {
   enum class Kind { kTable, kSnapshot };
 
   // Opens a recordset over `table`, positioned at its first row. `db` must
-  // outlive the recordset.
-  static Result<std::unique_ptr<Recordset>> Open(const sqlite::Database& db, Table table, Kind kind);
+  // outlive the recordset. A read that fails (a damaged file) is also kept
+  // in `readErrors`, when given and still empty, for whoever shows it.
+  static Result<std::unique_ptr<Recordset>> Open(const sqlite::Database& db, Table table, Kind kind,
+                                                 std::shared_ptr<Status> readErrors = {});
 
   Kind kind() const { return kind_; }
   const TableDef& def() const { return def_; }
@@ -82,7 +84,7 @@ class Recordset {
   // next row until none is left. The recordset then stands on no row.
   Result<std::int64_t> DeleteAll(const Criterion& criterion);
 
-  // Bookmark of the last row written by Update: its identifier (0: none).
+  // Bookmark of the last row written by Update: its row ID (0: none).
   std::int64_t LastModified() const { return lastModified_; }
   Status MoveToBookmark(std::int64_t bookmark);
 
@@ -98,7 +100,7 @@ class Recordset {
   };
   enum class EditMode { kNone, kAdd, kEdit };
 
-  Recordset(const sqlite::Database& db, Table table, Kind kind);
+  Recordset(const sqlite::Database& db, Table table, Kind kind, std::shared_ptr<Status> readErrors);
 
   // The cached statement for `key`, prepared from `sql()` on first use.
   template <class MakeSql>
@@ -114,8 +116,12 @@ class Recordset {
   }
   Status CheckCriterion(const Criterion& criterion) const;
   Status FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size);
-  Status FetchRowById(std::int64_t id, const Criterion* filter, std::optional<Row>& out);
-  Status ReadMaxId();
+  Status FetchRowByRowid(std::int64_t rowid, const Criterion* filter, std::optional<Row>& out);
+  Status ReadMaxRowid();
+  // The SQL of a field (or of the row ID) as it compares and orders.
+  std::string Column(int index) const;
+  // Keeps a failed read as the last error (and in the shared read errors).
+  void Failed(const Status& status);
   void ReadRow(sqlite::Statement& stmt, Row& row) const;
   // Hands out the next row of the window (fetching more as needed);
   // false when none is left or an error occurred.
@@ -127,15 +133,17 @@ class Recordset {
   void ReplaceWindow(Window window);
   void ResetPosition();
   std::int64_t ChangeStamp() const;
-  std::int64_t CurrentId() const;
+  std::int64_t CurrentRowid() const;
 
   const sqlite::Database& db_;
   const TableDef& def_;
   Kind kind_;
-  std::vector<int> order_;  // field indexes of the order
+  std::shared_ptr<Status> readErrors_;
+  std::vector<int> order_;  // field indexes of the order, the row ID last
   int idIndex_ = 0;
+  int rowidIndex_ = 0;  // rows hold the row ID after the fields
   std::string columns_;
-  std::int64_t maxId_ = 0;  // snapshots: the largest identifier at Requery
+  std::int64_t maxRowid_ = 0;  // snapshots: the largest row ID at Requery
   std::optional<std::int64_t> count_;
 
   // The row the recordset stands on, or last stood on: the next move
@@ -153,7 +161,7 @@ class Recordset {
   EditMode edit_ = EditMode::kNone;
   Row buffer_;
   std::vector<bool> dirty_;
-  std::int64_t editId_ = 0;
+  std::int64_t editRowid_ = 0;
   std::int64_t lastModified_ = 0;
 
   std::unordered_map<std::string, sqlite::Statement> statements_;

@@ -8,13 +8,13 @@ namespace {
 
 constexpr FieldDef kCategoryFields[] = {
     {"CategoryID", FieldType::kInteger},
-    {"CategoryName", FieldType::kText},
+    {"CategoryName", FieldType::kText, Compare::kName},
 };
 constexpr std::string_view kCategoryOrder[] = {"CategoryName", "CategoryID"};
 
 constexpr FieldDef kArtistFields[] = {
     {"ArtistID", FieldType::kInteger},
-    {"ArtistName", FieldType::kText},
+    {"ArtistName", FieldType::kText, Compare::kName},
     {"CategoryID", FieldType::kInteger},
 };
 constexpr std::string_view kArtistOrder[] = {"CategoryID", "ArtistName", "ArtistID"};
@@ -22,16 +22,19 @@ constexpr std::string_view kArtistOrder[] = {"CategoryID", "ArtistName", "Artist
 constexpr FieldDef kAlbumFields[] = {
     {"AlbumID", FieldType::kInteger},
     {"ArtistID", FieldType::kInteger},
-    {"AlbumTitle", FieldType::kText},
+    {"AlbumTitle", FieldType::kText, Compare::kName},
 };
 constexpr std::string_view kAlbumOrder[] = {"ArtistID", "AlbumTitle", "AlbumID"};
 
 constexpr FieldDef kTrackFields[] = {
     {"TrackID", FieldType::kInteger},       {"CategoryID", FieldType::kInteger},
     {"ArtistID", FieldType::kInteger},      {"AlbumID", FieldType::kInteger},
-    {"TrackTitle", FieldType::kText},       {"TrackDirectory", FieldType::kText},
-    {"TrackName", FieldType::kText},        {"TrackNum", FieldType::kInteger},
-    {"TrackBitrate", FieldType::kInteger},  {"TrackTime", FieldType::kText},
+    {"TrackTitle", FieldType::kText, Compare::kName},
+    {"TrackDirectory", FieldType::kText, Compare::kExact},
+    {"TrackName", FieldType::kText, Compare::kExact},
+    {"TrackNum", FieldType::kInteger},
+    {"TrackBitrate", FieldType::kInteger},
+    {"TrackTime", FieldType::kText, Compare::kExact},
 };
 // Tracks of one folder by title; equal titles keep their ID order.
 constexpr std::string_view kTrackOrder[] = {"CategoryID", "ArtistID", "AlbumID", "TrackTitle", "TrackID"};

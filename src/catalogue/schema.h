@@ -13,9 +13,14 @@ enum class Table { kCategory, kArtist, kAlbum, kTrack };
 
 enum class FieldType { kInteger, kText };
 
+// How a text field compares: names and titles as names (letter case aside,
+// see common/collation.h), paths and the play time exactly, byte for byte.
+enum class Compare { kNumber, kName, kExact };
+
 struct FieldDef {
   std::string_view name;
   FieldType type;
+  Compare compare = Compare::kNumber;
 };
 
 struct TableDef {

@@ -26,6 +26,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // line or send a terminal sequence. Other bytes are kept as they are.
 std::string EscapeControls(std::string_view text);
 
+// Bytes of the Windows-1252 code page as UTF-8.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
 // The part of a path after its last '/', or the whole text.
 std::string_view BareName(std::string_view path);
 

@@ -115,15 +115,15 @@ Result<std::int64_t> AddTrackRow(catalogue::Catalogue& catalogue, const std::str
   // A refused row is tried once more with the next identifier; a catalogue
   // that cannot be written is not tried again.
   if (!written.ok() && !CannotWriteCatalogue(written) && id < catalogue::kMaxId) {
-    tracks.SetField("TrackID", id + 1);
+    tracks.SetField("TrackID", ++id);
     written = tracks.Update();
   }
   if (!written.ok()) {
     tracks.CancelUpdate();
     return written;
   }
-  if (nextId) *nextId = tracks.LastModified() + 1;
-  return tracks.LastModified();
+  if (nextId) *nextId = id + 1;
+  return id;
 }
 
 TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,

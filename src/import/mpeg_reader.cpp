@@ -125,30 +125,6 @@ std::string FormatPlayTime(std::int32_t seconds) {
   return text;
 }
 
-std::string Windows1252ToUtf8(std::string_view bytes) {
-  // 0x80-0x9F; the five unassigned bytes keep their C1 code points.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    const char32_t code = (c >= 0x80 && c < 0xA0) ? kHigh[c - 0x80] : c;
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string MpegInfoLine(const MpegAudioInfo& info, const std::string& decimalSeparator) {
   if (!info.valid) return "Invalid MPEG file";
   std::string line = "MP3Info";

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace trackwise::import {
 
 struct MpegAudioInfo {
@@ -80,9 +82,6 @@ std::optional<Id3v1Tag> ReadId3v1Tag(ByteSource& source);
 // Whole seconds as minutes (at least two digits), ":", two-digit seconds:
 // 0 "00:00", 125 "02:05", 6000 "100:00".
 std::string FormatPlayTime(std::int32_t seconds);
-
-// Tag bytes as UTF-8, read as Windows-1252.
-std::string Windows1252ToUtf8(std::string_view bytes);
 
 // The track information line: "128kBit/s, 44.1kHz - Time: 04:10", built on
 // the initial text "MP3Info" as the information dialog builds it, or

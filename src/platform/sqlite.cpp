@@ -1,5 +1,7 @@
 #include "platform/sqlite.h"
 
+#include "common/collation.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,19 @@ Status::Code CodeFor(int rc) {
     default:
       return Status::Code::kInvalid;
   }
+}
+
+int CollateNames(void*, int leftSize, const void* left, int rightSize, const void* right) {
+  return CompareNames({static_cast<const char*>(left), static_cast<std::size_t>(leftSize)},
+                      {static_cast<const char*>(right), static_cast<std::size_t>(rightSize)});
+}
+
+// What every connection of the program has: the busy wait, extended result
+// codes, and the name comparison.
+void Configure(sqlite3* raw) {
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_create_collation_v2(raw, kNameCollation, SQLITE_UTF8, nullptr, CollateNames, nullptr);
 }
 
 }  // namespace
@@ -70,8 +85,7 @@ Result<Database> Database::OpenExisting(const std::string& path, bool readOnly) 
     std::string message = raw ? sqlite3_errmsg(raw) : "out of memory";
     return Status::Error(CodeFor(rc), "Cannot open " + path + ": " + message);
   }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(raw, 1);
+  Configure(raw);
   return db;
 }
 
@@ -92,8 +106,7 @@ Result<Database> Database::CreateNew(const std::string& path) {
     ::unlink(path.c_str());
     return Status::Error(CodeFor(rc), "Cannot create " + path + ": " + message);
   }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(raw, 1);
+  Configure(raw);
   return db;
 }
 

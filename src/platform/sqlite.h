@@ -33,6 +33,10 @@ class Statement {
     sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   }
   void BindNull(int index) { sqlite3_bind_null(stmt_, index); }
+  void BindReal(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
+  void BindBlob(int index, std::string_view value) {
+    sqlite3_bind_blob(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
 
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int Step() { return sqlite3_step(stmt_); }
@@ -46,6 +50,11 @@ class Statement {
   int ColumnType(int col) const { return sqlite3_column_type(stmt_, col); }
   std::int64_t ColumnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
   std::string_view ColumnText(int col) const;
+  double ColumnReal(int col) const { return sqlite3_column_double(stmt_, col); }
+  std::string_view ColumnBlob(int col) const {
+    const void* data = sqlite3_column_blob(stmt_, col);
+    return {static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
+  }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

@@ -1,0 +1,19 @@
+// How the catalogue compares and orders names: without regard to letter
+// case in any script, accented letters beside their base letters ("Ärzte"
+// among the A, "Électro" equal to "électro" but not to "Electro"), by the
+// Unicode collation of the root locale. A name that is not valid UTF-8 is
+// read as Windows-1252, the code page of old Windows disks.
+#pragma once
+
+#include <string_view>
+
+namespace trackwise {
+
+// Negative, zero or positive as `a` orders before, with or after `b`.
+int CompareNames(std::string_view a, std::string_view b);
+
+// The name under which SQLite connections of the program know this
+// comparison ("COLLATE TRACKWISE").
+inline constexpr const char* kNameCollation = "TRACKWISE";
+
+}  // namespace trackwise
