@@ -42,6 +42,7 @@ Browser::Browser(FolderTree* tree, TrackListView* list, BrowserHost& host, QObje
     if (!selecting_ && current) tvTreeView_NodeClick(current);
   });
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvTreeView_NodeClick(node); });
+  connect(tree_, &QTreeWidget::itemExpanded, this, &Browser::ReportDamage, Qt::QueuedConnection);
   connect(tree_, &FolderTree::clicked, this, &Browser::tvTreeView_Click);
   connect(tree_, &FolderTree::keyCommand, this, &Browser::tvTreeView_KeyDown);
   tree_->setLabelCheck([this](QTreeWidgetItem* node, const QString& text) {
@@ -90,6 +91,18 @@ void Browser::mnuViewRefresh_Click() {
   SelectNode(first);
   ShownFolder = FolderTree::RefOf(first);
   ShowFolder(ShownFolder.id, -1, -1);
+  ReportDamage();
+}
+
+void Browser::ReportDamage() {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (!catalogue) return;
+  if (const auto damage = catalogue->TakeUnreportedReadError()) {
+    host_.dialogs().ShowMessage("The catalogue " + catalogue->path() + " is damaged:\n" + damage->message() +
+                                    "\nSome folders or tracks cannot be shown. File, \"Compact database\" "
+                                    "rebuilds the file from what can still be read.",
+                                platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+  }
 }
 
 void Browser::ShowSelectedFolder() {
@@ -116,6 +129,7 @@ void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::in
   }
   list_->setUpdatesEnabled(true);
   host_.UpdateMainStatus();
+  ReportDamage();
 }
 
 void Browser::tvTreeView_NodeClick(QTreeWidgetItem* node) {

@@ -69,6 +69,8 @@ class Browser : public QObject {
   TrackListView* list() const { return list_; }
 
  private:
+  // A catalogue found damaged while reading is said once.
+  void ReportDamage();
   // Records the node as the shown folder and fills the list with it.
   void ShowNode(QTreeWidgetItem* node);
   void SelectNode(QTreeWidgetItem* node);

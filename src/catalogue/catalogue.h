@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/recordset.h"
@@ -32,6 +33,13 @@ class Catalogue {
   // ClearReadError): a damaged file stops a walk early, and this says so.
   const Status& ReadError() const { return *readErrors_; }
   void ClearReadError() { *readErrors_ = Status::Ok(); }
+  // The read error once, for the one message a window shows; nothing after
+  // that, or when all reads went well.
+  std::optional<Status> TakeUnreportedReadError() {
+    if (readErrors_->ok() || readErrorReported_) return std::nullopt;
+    readErrorReported_ = true;
+    return *readErrors_;
+  }
   const sqlite::Database& db() const { return db_; }
 
   Recordset& rsAlbum() { return *rsAlbum_; }
@@ -50,6 +58,7 @@ class Catalogue {
 
   std::string path_;
   std::shared_ptr<Status> readErrors_ = std::make_shared<Status>();
+  bool readErrorReported_ = false;
   platform::InUseLock inUse_;  // released after the connection is closed
   sqlite::Database db_;        // declared before the recordsets: closed after them
   std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;

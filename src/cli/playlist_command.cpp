@@ -91,6 +91,10 @@ class PlaylistCommand : public Command {
     }
     // Written as far as it goes; what was left out is counted and named.
     bool complete = true;
+    if (const Status& read = catalogue.ReadError(); !read.ok()) {
+      err << "trackwise-cli: " << positional[0] << ": the catalogue is damaged: " << read.message() << "\n";
+      complete = false;
+    }
     if (outcome.droppedFull > 0) {
       err << "trackwise-cli: " << player::kTooManyFiles << ": " << outcome.droppedFull << " tracks left out\n";
       complete = false;

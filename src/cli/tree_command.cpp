@@ -29,6 +29,11 @@ class TreeCommand : public Command {
       out << std::string(2 * depth, ' ') << browser::FolderKey(entry.ref) << ' ' << EscapeControls(entry.name) << '\n';
     });
     out.flush();
+    // A damaged file ends the walk early: that is no success.
+    if (const Status& read = (*opened)->ReadError(); !read.ok()) {
+      err << "trackwise-cli: " << args[0] << ": the catalogue is damaged: " << read.message() << "\n";
+      return 1;
+    }
     return out ? 0 : 1;
   }
 };

@@ -155,6 +155,20 @@ TEST_F(BrowserTest, RenamingWhatAnotherProgramDeletedSaysSoAndReadsTheViewAgain)
   EXPECT_EQ(RowOf("Blues Intro"), -1);
 }
 
+TEST_F(BrowserTest, ACatalogueThatFailsToReadIsReportedOnce) {
+  browser->mnuViewRefresh_Click();
+  EXPECT_TRUE(host.scripted.shown().empty());
+  // Another program breaks the file under the open catalogue.
+  test::ExecSql(path, "DROP TABLE Track;");
+  browser->ShowFolder(2, 5, 3);
+  browser->ShowFolder(2, -1, -1);
+  browser->mnuViewRefresh_Click();
+  ASSERT_EQ(host.scripted.shown().size(), 1u);
+  EXPECT_EQ(host.scripted.shown()[0].text.rfind("The catalogue " + path + " is damaged:\n", 0), 0u)
+      << host.scripted.shown()[0].text;
+  EXPECT_EQ(host.scripted.shown()[0].icon, platform::MsgIcon::kExclamation);
+}
+
 TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTreeAndClearsTheList) {
   test::ExecSql(path, "DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;");
   list->AppendEntry({EntryKind::kTrack, 9, "stale", {}});
