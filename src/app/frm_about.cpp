@@ -12,7 +12,6 @@ namespace trackwise::app {
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   setObjectName("frmAbout");
   setWindowTitle(" About Trackwise");
-  setAccessibleName("About Trackwise");
   setModal(true);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -23,14 +22,12 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
 
   lblTitle = new QLabel(this);
   lblTitle->setObjectName("lblTitle");
-  lblTitle->setAccessibleName("Title");
   QFont titleFont = lblTitle->font();
   titleFont.setBold(true);
   lblTitle->setFont(titleFont);
 
   lblDescription = new QLabel("Comments and suggestions are welcome: tell us how Trackwise works for you.", this);
   lblDescription->setObjectName("lblDescription");
-  lblDescription->setAccessibleName("Description");
 
   cmdOK = new QPushButton("OK", this);
   cmdOK->setObjectName("cmdOK");

@@ -16,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/frm_about.h"
@@ -29,6 +30,9 @@
 #include "browser/folder_contents.h"
 #include "browser/folder_tree.h"
 #include "browser/frame_layout.h"
+#include "browser/frm_customize.h"
+#include "browser/frm_help.h"
+#include "browser/main_status_bar.h"
 #include "browser/toolbar_buttons.h"
 #include "browser/track_list_view.h"
 #include "playlist/frm_playlist.h"
@@ -39,6 +43,7 @@ namespace {
 
 constexpr const char* kTrayTip = "<= Trackwise =>";
 constexpr double kCaptionStripTwips = 300;
+constexpr double kMinWindowHeightTwips = 3000;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -71,8 +76,8 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, pla
                  QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), store_(store), endProgram_([] { QCoreApplication::exit(0); }) {
   setObjectName("frmMain");
+  // The window's accessible name is its caption.
   setWindowTitle(" Trackwise");
-  setAccessibleName("Trackwise");
   setWindowIcon(AppIcon());
   current_.DatabasePath = settings_.DatabasePath;
   fileCommands_ = std::make_unique<catalogue::FileCommands>(current_, *this, dialogs_,
@@ -141,6 +146,9 @@ void frmMain::CreateMenus() {
   mnuEditInsert->setObjectName("mnuEditInsert");
   mnuEditRename = mnuEdit->addAction("&Rename item", this, &frmMain::mnuEditRename_Click);
   mnuEditRename->setObjectName("mnuEditRename");
+  mnuEdit->addSeparator();
+  mnuEditCustomize = mnuEdit->addAction("&Customize toolbar", this, &frmMain::mnuEditCustomize_Click);
+  mnuEditCustomize->setObjectName("mnuEditCustomize");
 
   mnuView = menuBar()->addMenu("&View");
   mnuView->setObjectName("mnuView");
@@ -159,6 +167,15 @@ void frmMain::CreateMenus() {
     mnuViewListMode[mode]->setCheckable(true);
   }
   mnuView->addSeparator();
+  // Arranging the icons has no command of its own: the items are there, disabled.
+  mnuViewArrange = mnuView->addMenu("Arrange &Icons");
+  mnuViewArrange->setObjectName("mnuViewArrange");
+  for (const char* caption : {"by &Date", "by &Name", "by &Type", "by &Size"}) {
+    mnuViewArrange->addAction(caption)->setEnabled(false);
+  }
+  mnuViewLineUp = mnuView->addAction("Li&ne Up Icons");
+  mnuViewLineUp->setEnabled(false);
+  mnuView->addSeparator();
   mnuViewRefresh = mnuView->addAction("&Refresh", this, &frmMain::mnuViewRefresh_Click);
   mnuViewRefresh->setShortcut(QKeySequence(Qt::Key_F5));
 
@@ -168,6 +185,12 @@ void frmMain::CreateMenus() {
 
   mnuHelp = menuBar()->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
+  mnuHelpContents = mnuHelp->addAction("&Contents", this, &frmMain::mnuHelpContents_Click);
+  mnuHelpContents->setObjectName("mnuHelpContents");
+  mnuHelpContents->setShortcut(QKeySequence(QKeySequence::HelpContents));
+  mnuHelpSearch = mnuHelp->addAction("&Search For Help On...", this, &frmMain::mnuHelpSearch_Click);
+  mnuHelpSearch->setObjectName("mnuHelpSearch");
+  mnuHelp->addSeparator();
   mnuHelpAbout = mnuHelp->addAction("&About Trackwise...", this, &frmMain::mnuHelpAbout_Click);
   mnuHelpAbout->setObjectName("mnuHelpAbout");
 }
@@ -195,6 +218,13 @@ void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
     tbToolBar->setObjectName("tbToolBar");
     tbToolBar->setAccessibleName("Toolbar");
     tbToolBar->setMovable(false);
+    // Small pictures, as the original's: every default button fits the
+    // default width.
+    tbToolBar->setIconSize(QSize(16, 16));
+    if (auto* more = tbToolBar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+      more->setAccessibleName("More buttons");
+      more->setToolTip("More buttons");
+    }
   }
   tbToolBar->clear();
   toolbarArrangement_ = arrangement;
@@ -210,7 +240,13 @@ void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
     action->setStatusTip(Q(std::string(button->description)));
     const QString name = Q(key);
     connect(action, &QAction::triggered, this, [this, name] { tbToolBar_ButtonClick(name); });
+    // A button whose command does not exist yet is shown disabled.
+    action->setEnabled(HasCommand(key));
   }
+}
+
+bool frmMain::HasCommand(const std::string& key) {
+  return key != "Options";
 }
 
 void frmMain::CreatePanes() {
@@ -222,7 +258,6 @@ void frmMain::CreatePanes() {
   for (int i = 0; i < 2; ++i) {
     lblTitle[i] = new QLabel(titles[i], panes_);
     lblTitle[i]->setObjectName(QStringLiteral("lblTitle%1").arg(i));
-    lblTitle[i]->setAccessibleName(titles[i]);
     lblTitle[i]->setFrameStyle(QFrame::Panel | QFrame::Raised);
   }
 
@@ -248,36 +283,23 @@ void frmMain::CreatePanes() {
 }
 
 void frmMain::CreateStatusBar() {
-  sbStatusBar = statusBar();
-  sbStatusBar->setObjectName("sbStatusBar");
-  sbStatusBar->setAccessibleName("Status bar");
-  auto* text = new QLabel("Status", sbStatusBar);
-  text->setObjectName("Text");
-  text->setAccessibleName("Status");
-  auto* date = new QLabel(sbStatusBar);
-  date->setObjectName("Date");
-  date->setAccessibleName("Date");
-  auto* time = new QLabel(sbStatusBar);
-  time->setObjectName("Time");
-  time->setAccessibleName("Time");
-  sbStatusBar->addWidget(text, 1);
-  sbStatusBar->addPermanentWidget(date);
-  sbStatusBar->addPermanentWidget(time);
-  auto tick = [date, time] {
-    const QDateTime now = QDateTime::currentDateTime();
-    date->setText(QLocale().toString(now.date(), QLocale::ShortFormat));
-    time->setText(QLocale().toString(now.time(), QLocale::ShortFormat));
-  };
-  tick();
-  auto* clock = new QTimer(this);
-  connect(clock, &QTimer::timeout, this, tick);
-  clock->start(15000);
+  auto* bar = new browser::MainStatusBar(this);
+  setStatusBar(bar);
+  sbStatusBar = bar;
+  connect(bar, &browser::MainStatusBar::textPanelClicked, this, &frmMain::sbStatusBar_PanelClick);
+}
+
+void frmMain::sbStatusBar_PanelClick() {
+  settings_.InfoDisplay = static_cast<std::int16_t>(browser::NextInfoDisplay(settings_.InfoDisplay));
+  UpdateMainStatus();
 }
 
 // ---------------------------------------------------------------- life cycle
 
 void frmMain::Form_Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Below this the panes would vanish.
+  setMinimumSize(Px(browser::kMinWindowWidth), Px(kMinWindowHeightTwips));
   const LayoutSettings layout = ReadLayoutSettings(store_);
   // A place or size that would leave the window out of reach takes the
   // default, so that the exit does not store it again either.
@@ -512,9 +534,34 @@ void frmMain::mnuEditInsert_Click() { editCommands_->mnuEditInsert_Click(); }
 void frmMain::mnuEditRename_Click() { editCommands_->mnuEditRename_Click(); }
 
 void frmMain::UpdateMainStatus() {
-  auto* text = sbStatusBar->findChild<QLabel*>("Text");
-  const auto status = browser::MainStatusText(settings_.InfoDisplay, browser_->TracksShown, browser_->FoldersShown);
-  if (text && status) text->setText(Q(*status));
+  const auto status = browser::MainStatusText(settings_.InfoDisplay, browser_->TracksShown, browser_->FoldersShown,
+                                              browser_->SecondsShown);
+  if (status) sbStatusBar->panel(1)->setText(Q(*status));
+}
+
+void frmMain::mnuEditCustomize_Click() {
+  browser::frmCustomize dialog(toolbarArrangement_, this);
+  if (dialog.exec() == QDialog::Accepted) CreateToolbar(dialog.arrangement());
+}
+
+void frmMain::mnuHelpContents_Click() { ShowHelp(std::nullopt); }
+
+void frmMain::mnuHelpSearch_Click() {
+  if (browser::ManualHtml().isEmpty()) {
+    dialogs_.ShowMessage(browser::kNoHelp, platform::MsgButtons::kOk, platform::MsgIcon::kInformation);
+    return;
+  }
+  browser::frmHelpSearch search(this);
+  if (search.exec() == QDialog::Accepted) ShowHelp(search.chosenAnchor());
+}
+
+void frmMain::ShowHelp(const std::optional<QString>& anchor) {
+  if (browser::ManualHtml().isEmpty()) {
+    dialogs_.ShowMessage(browser::kNoHelp, platform::MsgButtons::kOk, platform::MsgIcon::kInformation);
+    return;
+  }
+  if (!frmHelp_) frmHelp_ = new browser::frmHelp(this);
+  frmHelp_->ShowTopic(anchor.value_or(QString()));
 }
 
 void frmMain::mnuHelpAbout_Click() {

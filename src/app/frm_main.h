@@ -6,9 +6,11 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "app/recent_list.h"
 #include "browser/browser.h"
+#include "browser/main_status_bar.h"
 #include "app/settings.h"
 #include "catalogue/file_commands.h"
 #include "catalogue/load_database.h"
@@ -28,6 +30,7 @@ class QTreeWidget;
 
 namespace trackwise::browser {
 class EditCommands;
+class frmHelp;
 class FolderTree;
 class TrackListView;
 }
@@ -93,7 +96,7 @@ class frmMain : public QMainWindow,
   browser::FolderTree* tvTreeView = nullptr;
   browser::TrackListView* lvListView = nullptr;
   QToolBar* tbToolBar = nullptr;
-  QStatusBar* sbStatusBar = nullptr;
+  browser::MainStatusBar* sbStatusBar = nullptr;
   std::array<QLabel*, 2> lblTitle{};
   QFrame* imgSplitter = nullptr;
   QFrame* picSplitter = nullptr;
@@ -112,11 +115,14 @@ class frmMain : public QMainWindow,
   QAction* mnuEditDelete = nullptr;
   QAction* mnuEditInsert = nullptr;
   QAction* mnuEditRename = nullptr;
+  QAction* mnuEditCustomize = nullptr;
   QMenu* mnuView = nullptr;
   QAction* mnuViewToolbar = nullptr;
   QAction* mnuViewStatusBar = nullptr;
   QAction* mnuViewPlaylist = nullptr;
   std::array<QAction*, 4> mnuViewListMode{};  // indexes 0, 2, 3 are used
+  QMenu* mnuViewArrange = nullptr;
+  QAction* mnuViewLineUp = nullptr;
   QAction* mnuViewRefresh = nullptr;
   QMenu* mnuPlayer = nullptr;
   QAction* mnuPlayerGo = nullptr;
@@ -128,6 +134,8 @@ class frmMain : public QMainWindow,
   QAction* mnuPlayerNext = nullptr;
   QAction* mnuPlayerAlarm = nullptr;
   QMenu* mnuHelp = nullptr;
+  QAction* mnuHelpContents = nullptr;
+  QAction* mnuHelpSearch = nullptr;
   QAction* mnuHelpAbout = nullptr;
 
  public slots:
@@ -146,8 +154,13 @@ class frmMain : public QMainWindow,
   void mnuViewPlaylist_Click();
   void mnuViewListMode_Click(int index);
   void mnuViewRefresh_Click();
+  void mnuEditCustomize_Click();
+  void mnuHelpContents_Click();
+  void mnuHelpSearch_Click();
   void mnuHelpAbout_Click();
   void tbToolBar_ButtonClick(const QString& key);
+  // A click on the status bar's text panel: the next InfoDisplay.
+  void sbStatusBar_PanelClick();
   // Brings the window to the front, restored if it was minimized.
   void ShowInFront();
 
@@ -161,6 +174,9 @@ class frmMain : public QMainWindow,
   void CreateMenus();
   void CreatePlayerMenu();
   void CreateToolbar(const std::vector<std::string>& arrangement);
+  static bool HasCommand(const std::string& key);
+  // Shows the manual, at a topic when one is given.
+  void ShowHelp(const std::optional<QString>& anchor);
   void CreatePanes();
   void CreateStatusBar();
   void ApplyRecentList();
@@ -183,6 +199,7 @@ class frmMain : public QMainWindow,
   player::PlayerCommands* player_ = nullptr;
   std::unique_ptr<catalogue::FileCommands> fileCommands_;
   browser::EditCommands* editCommands_ = nullptr;
+  browser::frmHelp* frmHelp_ = nullptr;
   bool firstActivate_ = false;
   bool unloaded_ = false;
 

@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "browser/folder_contents.h"
+#include "common/play_time.h"
 #include "browser/folder_tree.h"
 #include "browser/rename.h"
 #include "browser/track_list_view.h"
@@ -83,6 +84,7 @@ void Browser::mnuViewRefresh_Click() {
   if (tree_->topLevelItemCount() == 0) {
     list_->Clear();
     TracksShown = FoldersShown = 0;
+    SecondsShown = 0;
     ShownFolder = {};
     host_.UpdateMainStatus();
     return;
@@ -121,10 +123,12 @@ void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::in
   list_->setUpdatesEnabled(false);
   list_->Clear();
   TracksShown = FoldersShown = 0;
+  SecondsShown = 0;
   if (catalogue::Catalogue* catalogue = host_.CurrentCatalogue()) {
     ForEachFolderEntry(*catalogue, categoryId, artistId, albumId, [this](const ListEntry& entry) {
       list_->AppendEntry(entry);
       ++(entry.IsFolder() ? FoldersShown : TracksShown);
+      if (!entry.IsFolder()) SecondsShown += ParsePlayTime(entry.cells[4]).value_or(0);
     });
   }
   list_->setUpdatesEnabled(true);

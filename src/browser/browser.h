@@ -42,6 +42,7 @@ class Browser : public QObject {
   std::int16_t FocusFlag = 0;  // 0 after a click in the tree, 1 after a click in the list
   int TracksShown = 0;
   int FoldersShown = 0;
+  std::int64_t SecondsShown = 0;  // total play time of the tracks shown
 
   // Rebuilds the tree and shows its first category (or clears the list).
   void mnuViewRefresh_Click();

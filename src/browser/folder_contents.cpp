@@ -2,6 +2,7 @@
 
 #include "browser/folder_source.h"
 #include "common/number_text.h"
+#include "common/play_time.h"
 
 namespace trackwise::browser {
 
@@ -59,13 +60,27 @@ void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId
   }
 }
 
-std::optional<std::string> MainStatusText(int infoDisplay, int tracksShown, int foldersShown) {
-  switch (infoDisplay) {
-    case 1: return "Tracks: " + NumText(tracksShown) + " - Folders: " + NumText(foldersShown);
-    case 2: return "Tracks: " + NumText(tracksShown);
-    case 3: return "Folders: " + NumText(foldersShown);
+std::optional<std::string> MainStatusText(int infoDisplay, int tracksShown, int foldersShown,
+                                          std::int64_t secondsShown) {
+  std::string text;
+  switch (infoDisplay % 10) {
+    case 1: text = "Tracks: " + NumText(tracksShown) + " - Folders: " + NumText(foldersShown); break;
+    case 2: text = "Tracks: " + NumText(tracksShown); break;
+    case 3: text = "Folders: " + NumText(foldersShown); break;
     default: return std::nullopt;
   }
+  if (infoDisplay >= 11 && infoDisplay <= 13) {
+    text += " - Playtime: ";
+    text += FormatPlayTime(secondsShown);
+  } else if (infoDisplay > 3) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+int NextInfoDisplay(int infoDisplay) {
+  if (infoDisplay >= 11 && infoDisplay <= 13) return infoDisplay == 13 ? 11 : infoDisplay + 1;
+  return infoDisplay >= 3 || infoDisplay < 1 ? 1 : infoDisplay + 1;
 }
 
 }  // namespace trackwise::browser

@@ -44,8 +44,13 @@ std::array<std::string, 5> TrackCells(const catalogue::Recordset& tracks);
 std::string TrackPath(const catalogue::Recordset& tracks);
 
 // The main status bar's text for the counts, by the InfoDisplay setting:
-// 1 "Tracks:  12 - Folders:  3", 2 "Tracks:  12", 3 "Folders:  3"; nothing
-// for any other value.
-std::optional<std::string> MainStatusText(int infoDisplay, int tracksShown, int foldersShown);
+// 1 "Tracks:  12 - Folders:  3", 2 "Tracks:  12", 3 "Folders:  3"; with
+// "Display playtime" (11 to 13) the same followed by " - Playtime: 45:10",
+// the total play time of the tracks shown; nothing for any other value.
+std::optional<std::string> MainStatusText(int infoDisplay, int tracksShown, int foldersShown,
+                                          std::int64_t secondsShown = 0);
+// The InfoDisplay after a click on the text panel: 1, 2, 3, 1, ... and,
+// with the play time, 11, 12, 13, 11, ...
+int NextInfoDisplay(int infoDisplay);
 
 }  // namespace trackwise::browser

@@ -1,6 +1,7 @@
 #include "browser/folder_tree.h"
 
 #include <QDrag>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -37,6 +38,13 @@ FolderTree::FolderTree(CatalogueSource catalogue, QWidget* parent)
     return !labelCheck_ || labelCheck_(node, text);
   }));
   connect(this, &QTreeWidget::itemExpanded, this, &FolderTree::EnsureChildren);
+  // An open node shows an open folder.
+  connect(this, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* node) { node->setIcon(0, OpenFolderIcon()); });
+  connect(this, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* node) { node->setIcon(0, FolderIcon()); });
+  // Long names scroll sideways instead of being cut.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 std::string FolderTree::KeyOf(const QTreeWidgetItem* node) {

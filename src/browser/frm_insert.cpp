@@ -27,7 +27,6 @@ frmInsert::frmInsert(catalogue::Catalogue* catalogue, platform::Dialogs& dialogs
     : QDialog(owner), catalogue_(catalogue), dialogs_(dialogs) {
   setObjectName("frmInsert");
   setWindowTitle(" Select new item");
-  setAccessibleName(" Select new item");
   setModal(true);
 
   Frame1 = new QGroupBox("Select new type: ", this);
@@ -60,7 +59,6 @@ frmInsert::frmInsert(catalogue::Catalogue* catalogue, platform::Dialogs& dialogs
   cmdOK->setDefault(true);
   cmdCancel = new QPushButton("Cancel", this);
   cmdCancel->setObjectName("cmdCancel");
-  for (QLabel* label : {Label1, Label2, Label3}) label->setAccessibleName(label->text());
 
   auto* places = new QVBoxLayout;
   places->addWidget(Label1);

@@ -1,9 +1,8 @@
 #include "browser/list_icons.h"
 
-#include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
-#include <QStyle>
 
 namespace trackwise::browser {
 
@@ -26,20 +25,64 @@ QPixmap DiscPixmap(int size, const QColor& light, const QColor& middle, const QC
   return pixmap;
 }
 
+namespace {
+
+// A yellow folder of `size` pixels, drawn on a 32-unit grid: a back with its
+// tab, and a front that lies flat (closed) or tips forward (open).
+QPixmap FolderPixmap(int size, bool open) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(size / 32.0, size / 32.0);
+  const QColor outline(150, 110, 20), back(235, 180, 45), front(255, 215, 90), frontLight(255, 236, 150);
+  QPainterPath rear;
+  rear.moveTo(2, 7);
+  rear.lineTo(12, 7);
+  rear.lineTo(15, 10);
+  rear.lineTo(30, 10);
+  rear.lineTo(30, 27);
+  rear.lineTo(2, 27);
+  rear.closeSubpath();
+  painter.setPen(QPen(outline, 1.2));
+  painter.setBrush(back);
+  painter.drawPath(rear);
+  QPainterPath lid;
+  if (open) {
+    lid.moveTo(6, 14);
+    lid.lineTo(31.5, 14);
+    lid.lineTo(27, 27);
+    lid.lineTo(2, 27);
+  } else {
+    lid.moveTo(2, 13);
+    lid.lineTo(30, 13);
+    lid.lineTo(30, 27);
+    lid.lineTo(2, 27);
+  }
+  lid.closeSubpath();
+  QLinearGradient shade(0, 13, 0, 27);
+  shade.setColorAt(0, frontLight);
+  shade.setColorAt(1, front);
+  painter.setBrush(shade);
+  painter.drawPath(lid);
+  return pixmap;
+}
+
+QIcon FolderIconOf(bool open) {
+  QIcon built;
+  for (int size : {16, 24, 32, 48}) built.addPixmap(FolderPixmap(size, open));
+  return built;
+}
+
+}  // namespace
+
 QIcon FolderIcon() {
-  static const QIcon icon = [] {
-    QStyle* style = QApplication::style();
-    const QIcon closed = style->standardIcon(QStyle::SP_DirClosedIcon);
-    const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
-    QIcon built;
-    for (int size : {16, 32}) {
-      built.addPixmap(closed.pixmap(size, size), QIcon::Normal, QIcon::Off);
-      built.addPixmap(open.pixmap(size, size), QIcon::Normal, QIcon::On);
-      built.addPixmap(open.pixmap(size, size), QIcon::Selected, QIcon::Off);
-      built.addPixmap(open.pixmap(size, size), QIcon::Selected, QIcon::On);
-    }
-    return built;
-  }();
+  static const QIcon icon = FolderIconOf(false);
+  return icon;
+}
+
+QIcon OpenFolderIcon() {
+  static const QIcon icon = FolderIconOf(true);
   return icon;
 }
 

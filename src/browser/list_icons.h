@@ -6,8 +6,9 @@
 
 namespace trackwise::browser {
 
-// A yellow folder: closed, and open while the node is expanded or selected.
+// A yellow folder, closed; and open, for a node while it is expanded.
 QIcon FolderIcon();
+QIcon OpenFolderIcon();
 // A compact disc: a track.
 QIcon TrackIcon();
 

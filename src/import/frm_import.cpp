@@ -62,7 +62,6 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
     : QDialog(owner), catalogue_(catalogue), sink_(sink), dialogs_(dialogs) {
   setObjectName("frmImport");
   setWindowTitle(" Import data");
-  setAccessibleName("Import data");
   setModal(true);
 
   Drive1 = new QComboBox(this);
@@ -122,13 +121,18 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   cmdCancel->setAccessibleName("Cancel");
   lblProgress = new QLabel(this);
   lblProgress->setObjectName("lblProgress");
-  lblProgress->setAccessibleName("Progress");
   lblProgress->setWordWrap(true);
   lblProgress->setMinimumWidth(280);
 
   auto* grid = new QGridLayout(this);
   auto* left = new QVBoxLayout;
+  auto* driveLabel = new QLabel("&Drive:", this);
+  driveLabel->setBuddy(Drive1);
+  auto* directoryLabel = new QLabel("Di&rectory:", this);
+  directoryLabel->setBuddy(Dir1);
+  left->addWidget(driveLabel);
   left->addWidget(Drive1);
+  left->addWidget(directoryLabel);
   left->addWidget(Dir1, 1);
   left->addWidget(SubDirs);
   grid->addLayout(left, 0, 0, 8, 1);

@@ -14,7 +14,6 @@ namespace trackwise::import {
 frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner) : QDialog(owner), dialogs_(dialogs) {
   setObjectName("frmInfo");
   setWindowTitle(" MPEG File Info");
-  setAccessibleName("MPEG File Info");
   setModal(true);
 
   auto* form = new QFormLayout;

@@ -119,12 +119,6 @@ std::optional<Id3v1Tag> ReadId3v1Tag(ByteSource& source) {
   return Id3v1Tag{field(3, 30), field(33, 30), field(63, 30), field(93, 4), field(97, 30)};
 }
 
-std::string FormatPlayTime(std::int32_t seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
-  return text;
-}
-
 std::string MpegInfoLine(const MpegAudioInfo& info, const std::string& decimalSeparator) {
   if (!info.valid) return "Invalid MPEG file";
   std::string line = "MP3Info";

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/play_time.h"
 #include "common/text.h"
 
 namespace trackwise::import {
@@ -78,10 +79,6 @@ MpegAudioInfo ReadMpegAudioInfo(const std::string& path);
 // The tag, or nothing when the 128 bytes before the end do not start with
 // exactly "TAG" (or the source is shorter than 128 bytes).
 std::optional<Id3v1Tag> ReadId3v1Tag(ByteSource& source);
-
-// Whole seconds as minutes (at least two digits), ":", two-digit seconds:
-// 0 "00:00", 125 "02:05", 6000 "100:00".
-std::string FormatPlayTime(std::int32_t seconds);
 
 // The track information line: "128kBit/s, 44.1kHz - Time: 04:10", built on
 // the initial text "MP3Info" as the information dialog builds it, or

@@ -33,7 +33,6 @@ const PanelDef kPanelDefs[frmPlaylist::kPanels] = {
 frmPlaylist::frmPlaylist(QWidget* owner) : QWidget(owner, Qt::Window) {
   setObjectName("frmPlaylist");
   setWindowTitle("MP3 Playlist");
-  setAccessibleName("MP3 Playlist");
 
   lvPlaylist = new QTreeWidget(this);
   lvPlaylist->setObjectName("lvPlaylist");
@@ -50,7 +49,7 @@ frmPlaylist::frmPlaylist(QWidget* owner) : QWidget(owner, Qt::Window) {
   for (int i = 0; i < kPanels; ++i) {
     auto* label = new QLabel(kPanelDefs[i].text, sbStatusBar);
     label->setObjectName(kPanelDefs[i].key);
-    label->setAccessibleName(kPanelDefs[i].tip);
+    label->setAccessibleDescription(kPanelDefs[i].tip);
     label->setToolTip(kPanelDefs[i].tip);
     label->setFrameStyle(QFrame::Panel | (i == 0 ? QFrame::Sunken : QFrame::Raised));
     if (i == 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -15,10 +16,11 @@ TEST(AboutWindow, ShowsTheVersionLineAndClosesWithOK) {
   EXPECT_EQ(about.lblTitle->text(), "Trackwise  -  Version 1.1.8");
   EXPECT_FALSE(about.lblDescription->text().isEmpty());
   EXPECT_FALSE(about.picIcon->pixmap().isNull());
-  for (QWidget* control : {static_cast<QWidget*>(about.picIcon), static_cast<QWidget*>(about.lblTitle),
-                           static_cast<QWidget*>(about.lblDescription), static_cast<QWidget*>(about.cmdOK)}) {
-    EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+  // What the dialog shows is what a screen reader reads.
+  for (QLabel* label : {about.lblTitle, about.lblDescription}) {
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), label->text());
   }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&about)->text(QAccessible::Name), " About Trackwise");
   QTimer::singleShot(0, about.cmdOK, &QPushButton::click);
   EXPECT_EQ(about.exec(), QDialog::Accepted);
 }

@@ -80,10 +80,10 @@ class EditWindowTest : public ::testing::Test {
   std::unique_ptr<app::frmMain> window;
 };
 
-TEST_F(EditWindowTest, TheEditMenuHoldsItsThreeCommands) {
+TEST_F(EditWindowTest, TheEditMenuHoldsItsCommands) {
   Strings items;
   for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
-  EXPECT_EQ(items, (Strings{"&Delete item", "&Insert item", "&Rename item"}));
+  EXPECT_EQ(items, (Strings{"&Delete item", "&Insert item", "&Rename item", "", "&Customize toolbar"}));
 }
 
 TEST_F(EditWindowTest, DeletingFromTheTreeAsksThenTakesTheFolderWithEverythingBelowIt) {

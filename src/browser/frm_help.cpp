@@ -1,0 +1,108 @@
+#include "browser/frm_help.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+// The manual is a resource of a static library: it is registered here.
+static void RegisterManual() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(help);
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace trackwise::browser {
+
+QString ManualHtml() {
+  RegisterManual();
+  QFile file(QStringLiteral(":/help/manual.html"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+QList<HelpTopic> HelpTopics() {
+  QList<HelpTopic> topics;
+  static const QRegularExpression heading(QStringLiteral("<h[12] id=\"([^\"]+)\">(.*?)</h[12]>"));
+  for (const auto& match : heading.globalMatch(ManualHtml())) topics.append({match.captured(2), match.captured(1)});
+  return topics;
+}
+
+frmHelp::frmHelp(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setObjectName("frmHelp");
+  setWindowTitle(" Trackwise Help");
+  txtManual = new QTextBrowser(this);
+  txtManual->setObjectName("txtManual");
+  txtManual->setAccessibleName("Trackwise Help");
+  txtManual->setOpenExternalLinks(false);
+  txtManual->setHtml(ManualHtml());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(txtManual);
+  resize(560, 480);
+}
+
+void frmHelp::ShowTopic(const QString& anchor) {
+  if (anchor.isEmpty()) {
+    txtManual->moveCursor(QTextCursor::Start);
+    txtManual->ensureCursorVisible();
+  } else {
+    txtManual->scrollToAnchor(anchor);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+frmHelpSearch::frmHelpSearch(QWidget* owner) : QDialog(owner), topics_(HelpTopics()) {
+  setObjectName("frmHelpSearch");
+  setWindowTitle(" Search For Help On");
+  setModal(true);
+  auto* label = new QLabel("&Type a word to find the topics about it:", this);
+  txtSearch = new QLineEdit(this);
+  txtSearch->setObjectName("txtSearch");
+  txtSearch->setAccessibleName("Search for");
+  label->setBuddy(txtSearch);
+  lstTopics = new QListWidget(this);
+  lstTopics->setObjectName("lstTopics");
+  lstTopics->setAccessibleName("Topics");
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText("&Show");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(label);
+  layout->addWidget(txtSearch);
+  layout->addWidget(lstTopics);
+  layout->addWidget(buttons);
+  connect(txtSearch, &QLineEdit::textChanged, this, &frmHelpSearch::txtSearch_Change);
+  connect(lstTopics, &QListWidget::itemActivated, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  txtSearch_Change();
+}
+
+void frmHelpSearch::txtSearch_Change() {
+  lstTopics->clear();
+  const QStringList words = txtSearch->text().split(' ', Qt::SkipEmptyParts);
+  for (const HelpTopic& topic : topics_) {
+    bool all = true;
+    for (const QString& word : words) all = all && topic.title.contains(word, Qt::CaseInsensitive);
+    if (!all) continue;
+    auto* item = new QListWidgetItem(topic.title, lstTopics);
+    item->setData(Qt::UserRole, topic.anchor);
+  }
+  if (lstTopics->count() > 0) lstTopics->setCurrentRow(0);
+}
+
+QString frmHelpSearch::chosenAnchor() const {
+  const QListWidgetItem* item = lstTopics->currentItem();
+  return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+}  // namespace trackwise::browser

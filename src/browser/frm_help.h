@@ -1,0 +1,54 @@
+// The user manual, built into the program: Help, "&Contents" shows it in a
+// window of its own; "&Search For Help On..." finds a topic among its
+// headings and shows it there.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+
+namespace trackwise::browser {
+
+inline constexpr const char* kNoHelp =
+    "Unable to display Help Contents. There is no Help associated with this project.";
+
+struct HelpTopic {
+  QString title;
+  QString anchor;
+};
+
+// The manual's HTML; empty when the program was built without it.
+QString ManualHtml();
+// Its headings, in order, each with the anchor that shows it.
+QList<HelpTopic> HelpTopics();
+
+class frmHelp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit frmHelp(QWidget* owner);
+  // Shows the manual at the topic (its start for an empty anchor).
+  void ShowTopic(const QString& anchor);
+  QTextBrowser* txtManual;
+};
+
+// " Search For Help On": the topics whose title holds the typed words.
+class frmHelpSearch : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmHelpSearch(QWidget* owner);
+  QLineEdit* txtSearch;
+  QListWidget* lstTopics;
+  // The chosen topic's anchor (after Accept).
+  QString chosenAnchor() const;
+  void txtSearch_Change();
+
+ private:
+  QList<HelpTopic> topics_;
+};
+
+}  // namespace trackwise::browser

@@ -1,0 +1,38 @@
+// The main window's status bar: panel 1 ("Text") the information text, which
+// gives way first when the window is narrow; panel 2 the date; panel 3 the
+// time, kept current to the unit it shows (second or minute) with one timer
+// at the next change. A click on panel 1 is reported.
+#pragma once
+
+#include <QStatusBar>
+
+class QLabel;
+class QTimer;
+
+namespace trackwise::browser {
+
+class MainStatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  explicit MainStatusBar(QWidget* parent = nullptr);
+
+  // Panels are numbered from 1: the text, the date, the time.
+  QLabel* panel(int number) const;
+
+  // Shows the date and time now and sets the timer for the next change.
+  void Tick();
+
+ signals:
+  void textPanelClicked();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* text_;
+  QLabel* date_;
+  QLabel* time_;
+  QTimer* clock_;
+};
+
+}  // namespace trackwise::browser

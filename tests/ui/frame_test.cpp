@@ -1,0 +1,291 @@
+// The frame of the main window: tool bar, menus, status bar, help, sizes,
+// and what the accessibility bus reads of the window and its dialogs.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <functional>
+#include <set>
+
+#include "app/frm_about.h"
+#include "app/frm_main.h"
+#include "browser/frm_customize.h"
+#include "browser/frm_help.h"
+#include "browser/folder_tree.h"
+#include "browser/frm_insert.h"
+#include "browser/main_status_bar.h"
+#include "browser/track_list_view.h"
+#include "import/frm_import.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "playlist/frm_playlist.h"
+#include "support/catalogue_fixture.h"
+#include "support/play_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::app {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings Captions(const QMenu* menu) {
+  Strings captions;
+  for (const QAction* action : menu->actions()) captions.push_back(action->text().toStdString());
+  return captions;
+}
+
+void WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Runs `answer` on the modal dialog of type T once it is shown.
+template <class T>
+void Answer(std::function<void(T&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(*dialog);
+  });
+}
+
+// Every text shown must be readable on the accessibility bus, and every
+// control must have a name. Walks the interfaces below `root`; the cells of
+// item views and the parts of scroll areas are their views' own business.
+void ExpectReadable(QWidget* root, const std::string& where) {
+  static const std::set<QAccessible::Role> kControls = {
+      QAccessible::PushButton, QAccessible::CheckBox,  QAccessible::RadioButton, QAccessible::ComboBox,
+      QAccessible::EditableText, QAccessible::SpinBox, QAccessible::List,      QAccessible::Tree,
+      QAccessible::Table,      QAccessible::ButtonMenu, QAccessible::ToolBar,   QAccessible::StatusBar};
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+    if (!iface) return;
+    auto* widget = qobject_cast<QWidget*>(iface->object());
+    if (widget && !widget->isVisible()) return;
+    const QString name = iface->text(QAccessible::Name);
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+      // The access key's "&" is not read.
+      QString shown = label->text();
+      shown.replace(QRegularExpression("&(.)"), "\\1");
+      EXPECT_TRUE(name.contains(shown) || iface->text(QAccessible::Value).contains(shown))
+          << where << ": label " << label->objectName().toStdString() << " shows '" << label->text().toStdString()
+          << "' but reads '" << name.toStdString() << "'";
+    }
+    if (widget && kControls.count(iface->role())) {
+      EXPECT_FALSE(name.trimmed().isEmpty())
+          << where << ": a " << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+          << " has no name";
+    }
+    if (iface->role() == QAccessible::List || iface->role() == QAccessible::Tree || iface->role() == QAccessible::Table ||
+        iface->role() == QAccessible::ScrollBar) {
+      return;
+    }
+    for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i));
+  };
+  QAccessibleInterface* top = QAccessible::queryAccessibleInterface(root);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->text(QAccessible::Name), root->windowTitle()) << where << ": the window's name is its caption";
+  walk(top);
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, test::kPlayFixture);
+    store.Write("General", "Database", path);
+    window = std::make_unique<frmMain>(dialogs, store);
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    window->show();
+    QApplication::processEvents();
+  }
+  test::TempDir dir;
+  std::string path = dir.File("Music Collection.mdb");
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  std::unique_ptr<frmMain> window;
+};
+
+TEST_F(FrameTest, EveryDefaultButtonShowsAtTheDefaultWidthAndOnlyWorkingOnesAreEnabled) {
+  EXPECT_EQ(window->width(), window->Px(6500));
+  int buttons = 0;
+  for (QAction* action : window->tbToolBar->actions()) {
+    if (action->isSeparator()) continue;
+    ++buttons;
+    QWidget* button = window->tbToolBar->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+    EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString() << " is behind the overflow arrow";
+    EXPECT_EQ(action->isEnabled(), action->objectName() != "Options") << action->objectName().toStdString();
+  }
+  EXPECT_EQ(buttons, 16);
+}
+
+TEST_F(FrameTest, ButtonsRunTheirCommandsByKey) {
+  window->tbToolBar_ButtonClick("Playlist");
+  EXPECT_TRUE(window->playlistWindow()->isVisible());
+  window->tbToolBar_ButtonClick("Playlist");
+  EXPECT_FALSE(window->playlistWindow()->isVisible());
+
+  dialogs.AnswerFile(std::nullopt);
+  window->tbToolBar_ButtonClick("Open");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "Open Trackwise database");
+
+  bool aboutShown = false;
+  Answer<frmAbout>([&](frmAbout& about) {
+    aboutShown = true;
+    about.cmdOK->click();
+  });
+  window->tbToolBar_ButtonClick("About");
+  EXPECT_TRUE(aboutShown);
+
+  bool importShown = false;
+  Answer<import::frmImport>([&](import::frmImport& import) {
+    importShown = true;
+    import.cmdCancel->click();
+  });
+  window->tbToolBar_ButtonClick("Import");
+  EXPECT_TRUE(importShown);
+
+  dialogs.Clear();
+  window->tbToolBar_ButtonClick("Options");  // not there yet: nothing
+  window->tbToolBar_ButtonClick("NoSuchKey");
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(FrameTest, TheMenusHoldEveryItem) {
+  EXPECT_EQ(Captions(window->mnuView),
+            (Strings{"&Toolbar", "Status &Bar", "", "&Playlist", "", "Lar&ge Icons", "S&mall Icons", "&Details", "",
+                     "Arrange &Icons", "Li&ne Up Icons", "", "&Refresh"}));
+  EXPECT_EQ(Captions(window->mnuViewArrange), (Strings{"by &Date", "by &Name", "by &Type", "by &Size"}));
+  EXPECT_EQ(Captions(window->mnuHelp), (Strings{"&Contents", "&Search For Help On...", "", "&About Trackwise..."}));
+}
+
+TEST_F(FrameTest, HelpShowsTheManualAndFindsATopic) {
+  window->mnuHelpContents->trigger();
+  auto* help = window->findChild<browser::frmHelp*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->txtManual->toPlainText().contains("Importing music"));
+  EXPECT_TRUE(dialogs.shown().empty());
+
+  Answer<browser::frmHelpSearch>([](browser::frmHelpSearch& search) {
+    search.txtSearch->setText("play");
+    ASSERT_GE(search.lstTopics->count(), 2);  // "Playing", "The playlist window"
+    EXPECT_EQ(search.lstTopics->item(0)->text(), "Playing");
+    search.accept();
+  });
+  help->hide();
+  window->mnuHelpSearch->trigger();
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_FALSE(browser::HelpTopics().isEmpty());
+}
+
+TEST_F(FrameTest, TheStatusBarCyclesItsTextAndKeepsTheTimeCurrent) {
+  auto* bar = window->sbStatusBar;
+  EXPECT_EQ(bar->panel(1)->text(), "Tracks:  2 - Folders:  3");
+  window->sbStatusBar_PanelClick();
+  EXPECT_EQ(bar->panel(1)->text(), "Tracks:  2");
+  window->sbStatusBar_PanelClick();
+  window->sbStatusBar_PanelClick();
+  EXPECT_EQ(window->settings().InfoDisplay, 1);
+  window->settings().InfoDisplay = 11;
+  window->UpdateMainStatus();
+  EXPECT_EQ(bar->panel(1)->text(), "Tracks:  2 - Folders:  3 - Playtime: 04:00");
+
+  // The time moves on by itself (to the second when the format shows seconds).
+  const QString before = bar->panel(3)->text();
+  const bool seconds = QLocale().timeFormat(QLocale::ShortFormat).contains('s');
+  WaitFor([&] { return bar->panel(3)->text() != before; }, seconds ? 2500 : 0);
+  if (seconds) {
+    EXPECT_NE(bar->panel(3)->text(), before);
+  }
+
+  // Narrow: the date and time keep their place; the text gives way.
+  window->resize(1, window->height());
+  QApplication::processEvents();
+  EXPECT_LE(bar->panel(1)->geometry().right(), bar->panel(2)->geometry().left());
+  EXPECT_LE(bar->panel(2)->geometry().right(), bar->panel(3)->geometry().left());
+  EXPECT_LE(bar->panel(3)->geometry().right(), bar->width());
+}
+
+TEST_F(FrameTest, AVerySmallWindowKeepsItsPanes) {
+  window->resize(200, 100);
+  QApplication::processEvents();
+  EXPECT_GE(window->width(), window->Px(3000));
+  EXPECT_GE(window->height(), window->Px(3000));
+  EXPECT_GT(window->tvTreeView->height(), 20);
+  EXPECT_GT(window->lvListView->height(), 20);
+}
+
+TEST_F(FrameTest, CustomizeChoosesAndOrdersTheButtonsAndTheExitStoresThem) {
+  Answer<browser::frmCustomize>([](browser::frmCustomize& customize) {
+    customize.lstCurrent->setCurrentRow(1);  // Compact
+    customize.cmdRemove_Click();
+    customize.lstCurrent->setCurrentRow(customize.lstCurrent->count() - 1);  // Next
+    customize.cmdUp_Click();
+    customize.accept();
+  });
+  window->mnuEditCustomize->trigger();
+  Strings keys;
+  for (const QAction* action : window->tbToolBar->actions()) {
+    keys.push_back(action->isSeparator() ? "|" : action->objectName().toStdString());
+  }
+  EXPECT_EQ(keys, (Strings{"Open", "Import", "|", "Insert", "Delete", "Options", "|", "Go", "Playlist", "Alarm",
+                           "Info", "About", "|", "Stop", "Play", "Pause", "Next", "Prev"}));
+  window->Form_Unload();
+  EXPECT_EQ(store.Read("Toolbar", "Buttons"),
+            "Open,Import,|,Insert,Delete,Options,|,Go,Playlist,Alarm,Info,About,|,Stop,Play,Pause,Next,Prev");
+}
+
+TEST_F(FrameTest, EveryTextIsReadableAndEveryControlNamed) {
+  ExpectReadable(window.get(), "main window");
+  window->mnuViewPlaylist_Click();
+  ExpectReadable(window->playlistWindow(), "playlist window");
+
+  frmAbout about(window.get());
+  about.show();
+  ExpectReadable(&about, "About");
+
+  Answer<import::frmImport>([](import::frmImport& import) {
+    ExpectReadable(&import, "Import");
+    import.cmdCancel->click();
+  });
+  window->mnuFileImport->trigger();
+  Answer<browser::frmInsert>([](browser::frmInsert& insert) {
+    ExpectReadable(&insert, "Insert");
+    insert.cmdCancel->click();
+  });
+  window->mnuEditInsert->trigger();
+  Answer<browser::frmCustomize>([](browser::frmCustomize& customize) {
+    ExpectReadable(&customize, "Customize");
+    customize.reject();
+  });
+  window->mnuEditCustomize->trigger();
+  Answer<browser::frmHelpSearch>([](browser::frmHelpSearch& search) {
+    ExpectReadable(&search, "Search for help");
+    search.reject();
+  });
+  window->mnuHelpSearch->trigger();
+
+  // A caption that changes is the name that is read.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(window.get())->text(QAccessible::Name),
+            " Trackwise 'Music Collection.mdb'");
+}
+
+}  // namespace
+}  // namespace trackwise::app
