@@ -147,6 +147,8 @@ void frmMain::CreateMenus() {
   mnuEditRename = mnuEdit->addAction("&Rename item", this, &frmMain::mnuEditRename_Click);
   mnuEditRename->setObjectName("mnuEditRename");
   mnuEdit->addSeparator();
+  mnuEditOptions = mnuEdit->addAction("&Options...", this, &frmMain::mnuEditOptions_Click);
+  mnuEditOptions->setObjectName("mnuEditOptions");
   mnuEditCustomize = mnuEdit->addAction("&Customize toolbar", this, &frmMain::mnuEditCustomize_Click);
   mnuEditCustomize->setObjectName("mnuEditCustomize");
 
@@ -240,13 +242,7 @@ void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
     action->setStatusTip(Q(std::string(button->description)));
     const QString name = Q(key);
     connect(action, &QAction::triggered, this, [this, name] { tbToolBar_ButtonClick(name); });
-    // A button whose command does not exist yet is shown disabled.
-    action->setEnabled(HasCommand(key));
   }
-}
-
-bool frmMain::HasCommand(const std::string& key) {
-  return key != "Options";
 }
 
 void frmMain::CreatePanes() {
@@ -341,7 +337,7 @@ void frmMain::Form_Activate() {
   current_.DatabasePath = settings_.DatabasePath;
 
   const PlaylistLayout playlist = ReadPlaylistLayout(store_);
-  frmPlaylist_ = new playlist::frmPlaylist(this);
+  frmPlaylist_ = new playlist::frmPlaylist(this, this, settings_.PlaylistOnTop != 0);
   for (int n = 0; n < 5; ++n) frmPlaylist_->setPanelVisible(n + 2, playlist.Button[n]);
   const PlaylistLayout defaults;
   const QRect place = PlaceOnScreens({playlist.Left, playlist.Top, playlist.Width, playlist.Height},
@@ -539,6 +535,51 @@ void frmMain::UpdateMainStatus() {
   if (status) sbStatusBar->panel(1)->setText(Q(*status));
 }
 
+void frmMain::mnuEditOptions_Click() {
+  options::frmOptions dialog(*this, this);
+  dialog.exec();
+  UpdateMainStatus();
+}
+
+std::int16_t& frmMain::Setting(options::Option option) {
+  using options::Option;
+  switch (option) {
+    case Option::kSaveWinPos: return settings_.SaveWinPos;
+    case Option::kSavePlayPos: return settings_.SavePlayPos;
+    case Option::kSaveToolbar: return settings_.SaveToolbar;
+    case Option::kHidePlayer: return settings_.HidePlayer;
+    case Option::kPlayerOnTop: return settings_.AlwaysOnTop;
+    case Option::kRandomize: return settings_.Randomize;
+    case Option::kShortNames: return settings_.ShortNames;
+    case Option::kRecursive: return settings_.Recursive;
+    case Option::kRecursiveOption: return settings_.RecursiveOption;
+    case Option::kPlaylistOnTop: return settings_.PlaylistOnTop;
+    case Option::kInfoDisplay: return settings_.InfoDisplay;
+    case Option::kPlayBackMode: break;
+  }
+  return settings_.PlayBackMode;
+}
+
+double frmMain::ColumnWidth(int column) { return Twips(lvListView->columnWidth(column)); }
+
+void frmMain::SetColumnWidth(int column, double twips) {
+  lvListView->setColumnWidth(column, Px(twips));
+  if (frmPlaylist_) {
+    frmPlaylist_->lvPlaylist->setColumnHidden(column, twips <= 0);
+    if (twips > 0) frmPlaylist_->lvPlaylist->setColumnWidth(column, Px(twips));
+  }
+}
+
+bool frmMain::PlaylistPanelVisible(int number) { return frmPlaylist_ && frmPlaylist_->isPanelVisible(number); }
+
+void frmMain::SetPlaylistPanelVisible(int number, bool visible) {
+  if (frmPlaylist_) frmPlaylist_->setPanelVisible(number, visible);
+}
+
+void frmMain::UpdatePlaylistPanel() {
+  if (frmPlaylist_) frmPlaylist_->UpdatePanel();
+}
+
 void frmMain::mnuEditCustomize_Click() {
   browser::frmCustomize dialog(toolbarArrangement_, this);
   if (dialog.exec() == QDialog::Accepted) CreateToolbar(dialog.arrangement());
@@ -574,6 +615,8 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
     mnuFileOpen_Click();
   } else if (key == "Compact") {
     mnuFileCompact_Click();
+  } else if (key == "Options") {
+    mnuEditOptions_Click();
   } else if (key == "Delete") {
     mnuEditDelete_Click();
   } else if (key == "Insert") {

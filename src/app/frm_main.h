@@ -18,6 +18,8 @@
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "player/player_commands.h"
+#include "options/frm_options.h"
+#include "playlist/frm_playlist.h"
 
 class QAction;
 class QActionGroup;
@@ -34,16 +36,15 @@ class frmHelp;
 class FolderTree;
 class TrackListView;
 }
-namespace trackwise::playlist {
-class frmPlaylist;
-}
 
 namespace trackwise::app {
 
 class frmMain : public QMainWindow,
                 public catalogue::CatalogueHost,
                 public browser::BrowserHost,
-                public import::ImportSink {
+                public import::ImportSink,
+                public playlist::PlaylistHost,
+                public options::OptionsHost {
   Q_OBJECT
  public:
   // Without player adapters the window uses those of the desktop.
@@ -84,6 +85,22 @@ class frmMain : public QMainWindow,
   void RepaintFolderTree() override;
   void ShowMessage(const std::string& text) override;
 
+  // PlaylistHost: the playlist window's buttons and keys.
+  void mnuPlayerPlay_Click() override { player_->mnuPlayerPlay_Click(); }
+  void mnuPlayerPause_Click() override { player_->mnuPlayerPause_Click(); }
+  void mnuPlayerStop_Click() override { player_->mnuPlayerStop_Click(); }
+  void mnuPlayerPrev_Click() override { player_->mnuPlayerPrev_Click(); }
+  void mnuPlayerNext_Click() override { player_->mnuPlayerNext_Click(); }
+  std::int16_t& InfoDisplay() override { return settings_.InfoDisplay; }
+
+  // OptionsHost: the settings and the columns and panels the options show.
+  std::int16_t& Setting(options::Option option) override;
+  double ColumnWidth(int column) override;
+  void SetColumnWidth(int column, double twips) override;
+  bool PlaylistPanelVisible(int number) override;
+  void SetPlaylistPanelVisible(int number, bool visible) override;
+  void UpdatePlaylistPanel() override;
+
   // Twips <-> pixels on this window's screen.
   int Px(double twips) const;
   double Twips(int pixels) const;
@@ -115,6 +132,7 @@ class frmMain : public QMainWindow,
   QAction* mnuEditDelete = nullptr;
   QAction* mnuEditInsert = nullptr;
   QAction* mnuEditRename = nullptr;
+  QAction* mnuEditOptions = nullptr;
   QAction* mnuEditCustomize = nullptr;
   QMenu* mnuView = nullptr;
   QAction* mnuViewToolbar = nullptr;
@@ -151,9 +169,10 @@ class frmMain : public QMainWindow,
   void mnuFileExit_Click();
   void mnuViewToolbar_Click();
   void mnuViewStatusBar_Click();
-  void mnuViewPlaylist_Click();
+  void mnuViewPlaylist_Click() override;
   void mnuViewListMode_Click(int index);
   void mnuViewRefresh_Click();
+  void mnuEditOptions_Click();
   void mnuEditCustomize_Click();
   void mnuHelpContents_Click();
   void mnuHelpSearch_Click();
@@ -174,7 +193,6 @@ class frmMain : public QMainWindow,
   void CreateMenus();
   void CreatePlayerMenu();
   void CreateToolbar(const std::vector<std::string>& arrangement);
-  static bool HasCommand(const std::string& key);
   // Shows the manual, at a topic when one is given.
   void ShowHelp(const std::optional<QString>& anchor);
   void CreatePanes();

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
+#include "browser/entry_mime.h"
 #include "browser/folder_source.h"
 #include "browser/label_delegate.h"
 #include "browser/list_icons.h"
@@ -192,18 +193,18 @@ void FolderTree::keyPressEvent(QKeyEvent* event) {
   QTreeWidget::keyPressEvent(event);
 }
 
-QStringList FolderTree::mimeTypes() const { return {kEntriesMimeType}; }
+QStringList FolderTree::mimeTypes() const { return {kEntriesMimeType, kEntryDetailsMimeType}; }
 
 QMimeData* FolderTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
-  QByteArray lines;
+  std::vector<ListEntry> entries;
   for (const QTreeWidgetItem* item : items) {
     const FolderRef ref = RefOf(item);
-    lines += QByteArray(ref.kind == FolderKind::kCategory ? "C " : ref.kind == FolderKind::kArtist ? "A " : "AL ") +
-             QByteArray::number(static_cast<qlonglong>(ref.id)) + '\n';
+    const EntryKind kind = ref.kind == FolderKind::kCategory ? EntryKind::kCategory
+                           : ref.kind == FolderKind::kArtist ? EntryKind::kArtist
+                                                             : EntryKind::kAlbum;
+    entries.push_back({kind, ref.id, item->text(0).toStdString(), {}});
   }
-  auto* data = new QMimeData;
-  data->setData(kEntriesMimeType, lines);
-  return data;
+  return EntriesMime(entries);
 }
 
 void FolderTree::startDrag(Qt::DropActions) {

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "browser/entry_mime.h"
 #include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
 
@@ -66,8 +67,5 @@ class FolderTree : public QTreeWidget {
   QHash<QString, QTreeWidgetItem*> nodes_;
 };
 
-// The MIME type of dragged folders and tracks: one "kind id" line each, with
-// kind C, A, AL or T.
-inline constexpr const char* kEntriesMimeType = "application/x-trackwise-entries";
 
 }  // namespace trackwise::browser

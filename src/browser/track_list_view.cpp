@@ -1,5 +1,7 @@
 #include "browser/track_list_view.h"
 
+#include "browser/entry_mime.h"
+
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,31 +23,25 @@ constexpr int kIdRole = Qt::UserRole + 2;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-const char* KindPrefix(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kCategory: return "C ";
-    case EntryKind::kArtist: return "A ";
-    case EntryKind::kAlbum: return "AL ";
-    case EntryKind::kTrack: break;
-  }
-  return "T ";
-}
-
-// The list's rows as dragged data: one "kind id" line per selected entry.
+// The list's rows as dragged data.
 class EntryModel : public QStandardItemModel {
  public:
   using QStandardItemModel::QStandardItemModel;
-  QStringList mimeTypes() const override { return {kEntriesMimeType}; }
+  QStringList mimeTypes() const override { return {kEntriesMimeType, kEntryDetailsMimeType}; }
   QMimeData* mimeData(const QModelIndexList& indexes) const override {
-    QByteArray lines;
+    std::vector<ListEntry> entries;
     for (const QModelIndex& index : indexes) {
       if (index.column() != 0) continue;
-      const auto kind = static_cast<EntryKind>(index.data(kKindRole).toInt());
-      lines += QByteArray(KindPrefix(kind)) + QByteArray::number(index.data(kIdRole).toLongLong()) + '\n';
+      ListEntry entry;
+      entry.kind = static_cast<EntryKind>(index.data(kKindRole).toInt());
+      entry.id = index.data(kIdRole).toLongLong();
+      entry.text = index.data().toString().toStdString();
+      for (int c = 1; c <= static_cast<int>(entry.cells.size()); ++c) {
+        entry.cells[c - 1] = index.sibling(index.row(), c).data().toString().toStdString();
+      }
+      entries.push_back(std::move(entry));
     }
-    auto* data = new QMimeData;
-    data->setData(kEntriesMimeType, lines);
-    return data;
+    return EntriesMime(entries);
   }
 };
 

@@ -1,9 +1,18 @@
 #include "playlist/frm_playlist.h"
 
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "browser/entry_mime.h"
+#include "browser/list_icons.h"
+#include "common/number_text.h"
+#include "common/twips.h"
 
 namespace trackwise::playlist {
 
@@ -28,19 +37,83 @@ const PanelDef kPanelDefs[frmPlaylist::kPanels] = {
     {"Next", "Next", "Next Track"},
 };
 
+int PanelNumber(const QString& key) {
+  for (int i = 0; i < frmPlaylist::kPanels; ++i) {
+    if (key == kPanelDefs[i].key) return i + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-frmPlaylist::frmPlaylist(QWidget* owner) : QWidget(owner, Qt::Window) {
+PlaylistView::PlaylistView(QWidget* parent) : QTreeWidget(parent) {
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setDropIndicatorShown(false);
+}
+
+void PlaylistView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasFormat(browser::kEntryDetailsMimeType)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void PlaylistView::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasFormat(browser::kEntryDetailsMimeType)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void PlaylistView::dropEvent(QDropEvent* event) { HandleDrop(event); }
+
+void PlaylistView::HandleDrop(QDropEvent* event) {
+  const auto entries = browser::EntriesFromMime(event->mimeData());
+  if (entries.empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit entriesDropped(entries);
+}
+
+void PlaylistView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_F9:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Delete:
+      emit keyCommand(event->key() == Qt::Key_Enter ? Qt::Key_Return : event->key());
+      return;
+    default:
+      QTreeWidget::keyPressEvent(event);
+  }
+}
+
+frmPlaylist::frmPlaylist(QWidget* owner, PlaylistHost* host, bool alwaysOnTop)
+    : QWidget(owner, Qt::Window), host_(host) {
   setObjectName("frmPlaylist");
   setWindowTitle("MP3 Playlist");
+  if (alwaysOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const int minimum = TwipsToPixels(kMinTwips, logicalDpiX());
+  setMinimumSize(minimum, minimum);
 
-  lvPlaylist = new QTreeWidget(this);
+  lvPlaylist = new PlaylistView(this);
   lvPlaylist->setObjectName("lvPlaylist");
   lvPlaylist->setAccessibleName("Playlist:");
   lvPlaylist->setColumnCount(6);
   lvPlaylist->setHeaderLabels({"Title:", "Directory:", "Filename:", "No:", "Bitrate:", "Time:"});
   lvPlaylist->setRootIsDecorated(false);
   lvPlaylist->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  connect(lvPlaylist, &PlaylistView::entriesDropped, this, &frmPlaylist::lvPlaylist_DragDrop);
+  connect(lvPlaylist, &PlaylistView::keyCommand, this, &frmPlaylist::lvPlaylist_KeyDown);
 
   sbStatusBar = new QStatusBar(this);
   sbStatusBar->setObjectName("sbStatusBar");
@@ -51,14 +124,18 @@ frmPlaylist::frmPlaylist(QWidget* owner) : QWidget(owner, Qt::Window) {
     label->setObjectName(kPanelDefs[i].key);
     label->setAccessibleDescription(kPanelDefs[i].tip);
     label->setToolTip(kPanelDefs[i].tip);
-    label->setFrameStyle(QFrame::Panel | (i == 0 ? QFrame::Sunken : QFrame::Raised));
+    label->installEventFilter(this);
     if (i == 0) {
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       sbStatusBar->addWidget(label, 1);
     } else {
+      label->setMargin(2);
       sbStatusBar->addPermanentWidget(label);
     }
     panels_[i] = label;
     panelVisible_[i] = true;
+    if (i > 0) SetInset(i + 1, false);
   }
 
   auto* layout = new QVBoxLayout(this);
@@ -66,6 +143,7 @@ frmPlaylist::frmPlaylist(QWidget* owner) : QWidget(owner, Qt::Window) {
   layout->setSpacing(0);
   layout->addWidget(lvPlaylist);
   layout->addWidget(sbStatusBar);
+  UpdatePanel();
 }
 
 void frmPlaylist::setPanelVisible(int number, bool visible) {
@@ -75,14 +153,21 @@ void frmPlaylist::setPanelVisible(int number, bool visible) {
 
 bool frmPlaylist::isPanelVisible(int number) const { return panelVisible_[number - 1]; }
 
+void frmPlaylist::SetInset(int number, bool inset) {
+  inset_[number - 1] = inset;
+  panels_[number - 1]->setFrameStyle(QFrame::Panel | (inset ? QFrame::Sunken : QFrame::Raised));
+}
+
 void frmPlaylist::AppendEntry(const browser::ListEntry& entry) {
   auto* item = new QTreeWidgetItem(lvPlaylist);
   item->setText(0, Q(entry.text));
+  item->setIcon(0, entry.IsFolder() ? browser::FolderIcon() : browser::TrackIcon());
   item->setData(0, kKindRole, static_cast<int>(entry.kind));
   item->setData(0, kIdRole, static_cast<qlonglong>(entry.id));
   if (!entry.IsFolder()) {
     for (std::size_t c = 0; c < entry.cells.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(entry.cells[c]));
   }
+  ++(entry.IsFolder() ? folders_ : tracks_);
 }
 
 int frmPlaylist::EntryCount() const { return lvPlaylist->topLevelItemCount(); }
@@ -101,6 +186,118 @@ browser::ListEntry frmPlaylist::EntryAt(int row) const {
 bool frmPlaylist::IsSelected(int row) const {
   const QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
   return item && item->isSelected();
+}
+
+void frmPlaylist::UpdatePanel() {
+  const int info = host_ ? host_->InfoDisplay() : 1;
+  std::string text;
+  switch (info % 10) {
+    case 1: text = "Tracks: " + NumText(tracks_) + " - Folders: " + NumText(folders_); break;
+    case 2: text = "Tracks: " + NumText(tracks_); break;
+    case 3: text = "Folders: " + NumText(folders_); break;
+    default: return;
+  }
+  panels_[0]->setText(Q(text));
+}
+
+void frmPlaylist::lvPlaylist_DragDrop(const std::vector<browser::ListEntry>& entries) {
+  for (const browser::ListEntry& entry : entries) AppendEntry(entry);
+  UpdatePanel();
+}
+
+void frmPlaylist::RemoveSelected() {
+  for (int row = lvPlaylist->topLevelItemCount() - 1; row >= 0; --row) {
+    QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
+    if (!item->isSelected()) continue;
+    const bool folder = static_cast<browser::EntryKind>(item->data(0, kKindRole).toInt()) != browser::EntryKind::kTrack;
+    --(folder ? folders_ : tracks_);
+    delete item;
+  }
+  UpdatePanel();
+}
+
+void frmPlaylist::lvPlaylist_KeyDown(int key) {
+  switch (key) {
+    case Qt::Key_F9:
+    case Qt::Key_Escape:
+      if (host_) host_->mnuViewPlaylist_Click();
+      break;
+    case Qt::Key_Return: sbStatusBar_PanelClick("Play"); break;
+    case Qt::Key_Space: sbStatusBar_PanelClick("Pause"); break;
+    case Qt::Key_Left: sbStatusBar_PanelClick("Prev"); break;
+    case Qt::Key_Right: sbStatusBar_PanelClick("Next"); break;
+    case Qt::Key_Delete: RemoveSelected(); break;
+    default: break;
+  }
+}
+
+void frmPlaylist::sbStatusBar_PanelClick(const QString& key) {
+  const int stop = PanelNumber("Stop"), play = PanelNumber("Play"), pause = PanelNumber("Pause");
+  switch (PanelNumber(key)) {
+    case 1:
+      if (host_) {
+        std::int16_t& info = host_->InfoDisplay();
+        info = static_cast<std::int16_t>(info + 1);
+        if (info == 4) info = 1;
+        if (info == 14) info = 11;
+      }
+      UpdatePanel();
+      break;
+    case 2:
+      SetInset(stop, true);
+      SetInset(play, false);
+      SetInset(pause, false);
+      if (host_) host_->mnuPlayerStop_Click();
+      break;
+    case 3:
+      SetInset(stop, false);
+      SetInset(play, true);
+      SetInset(pause, false);
+      if (host_) host_->mnuPlayerPlay_Click();
+      break;
+    case 4: {
+      SetInset(stop, false);
+      const bool paused = !isPanelInset(pause);
+      SetInset(play, !paused);
+      SetInset(pause, paused);
+      if (host_) host_->mnuPlayerPause_Click();
+      break;
+    }
+    case 5:
+    case 6: {
+      const int number = PanelNumber(key);
+      SetInset(number, true);
+      if (host_) {
+        if (number == 5) {
+          host_->mnuPlayerPrev_Click();
+        } else {
+          host_->mnuPlayerNext_Click();
+        }
+      }
+      SetInset(number, false);
+      break;
+    }
+    default: break;
+  }
+}
+
+bool frmPlaylist::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    for (QLabel* label : panels_) {
+      if (watched == label) sbStatusBar_PanelClick(label->objectName());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void frmPlaylist::closeEvent(QCloseEvent* event) {
+  // Closing the window is View, "&Playlist": the menu's check follows.
+  if (host_ && isVisible()) {
+    event->ignore();
+    host_->mnuViewPlaylist_Click();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 }  // namespace trackwise::playlist

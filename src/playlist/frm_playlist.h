@@ -1,33 +1,79 @@
-// The playlist window "MP3 Playlist": a list of folders and tracks with the
-// player's buttons in its status bar. Created hidden by the main window at
-// its first activation; lives until the program ends.
+// The playlist window "MP3 Playlist": folders and tracks dragged from the
+// main window, and the player's buttons in its status bar. Created hidden by
+// the main window at its first activation; lives until the program ends.
+// While it is visible, Play plays its entries.
 #pragma once
 
+#include <QTreeWidget>
 #include <QWidget>
 #include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "browser/folder_contents.h"
 
 class QLabel;
 class QStatusBar;
-class QTreeWidget;
 
 namespace trackwise::playlist {
+
+// What the playlist window asks of the main window.
+class PlaylistHost {
+ public:
+  virtual ~PlaylistHost() = default;
+  virtual void mnuPlayerPlay_Click() = 0;
+  virtual void mnuPlayerPause_Click() = 0;
+  virtual void mnuPlayerStop_Click() = 0;
+  virtual void mnuPlayerPrev_Click() = 0;
+  virtual void mnuPlayerNext_Click() = 0;
+  // View, "&Playlist": shows or hides this window and sets the menu's check.
+  virtual void mnuViewPlaylist_Click() = 0;
+  // The InfoDisplay setting, shared with the main window's status bar.
+  virtual std::int16_t& InfoDisplay() = 0;
+};
+
+// The list "lvPlaylist": takes dropped folders and tracks, and reports its
+// keys.
+class PlaylistView : public QTreeWidget {
+  Q_OBJECT
+ public:
+  explicit PlaylistView(QWidget* parent);
+
+  // What a drop onto the list does: the entries of our own dragged data are
+  // taken, anything else is refused.
+  void HandleDrop(QDropEvent* event);
+
+ signals:
+  void entriesDropped(const std::vector<browser::ListEntry>& entries);
+  void keyCommand(int key);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
 
 class frmPlaylist : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kPanels = 6;  // "Text", "Stop", "Play", "Pause", "Prev", "Next"
+  // The window's smallest size, in twips.
+  static constexpr double kMinTwips = 1800;
 
-  explicit frmPlaylist(QWidget* owner);
+  // `alwaysOnTop`: the playlist "Always on top" setting at creation.
+  frmPlaylist(QWidget* owner, PlaylistHost* host = nullptr, bool alwaysOnTop = false);
 
-  QTreeWidget* lvPlaylist;
+  PlaylistView* lvPlaylist;
   QStatusBar* sbStatusBar;
 
   // Panels are numbered from 1 as in the settings: panel 1 is the text.
   QLabel* panel(int number) const { return panels_[number - 1]; }
   void setPanelVisible(int number, bool visible);
   bool isPanelVisible(int number) const;
+  // Whether a button panel is drawn inset (pressed) rather than raised.
+  bool isPanelInset(int number) const { return inset_[number - 1]; }
 
   // Entries: folders and tracks, each with its kind and identifier.
   void AppendEntry(const browser::ListEntry& entry);
@@ -35,9 +81,30 @@ class frmPlaylist : public QWidget {
   browser::ListEntry EntryAt(int row) const;
   bool IsSelected(int row) const;
 
+  int TracksCount() const { return tracks_; }
+  int FoldersCount() const { return folders_; }
+
+  // Writes the counts into panel 1, by InfoDisplay modulo 10.
+  void UpdatePanel();
+  // A click on a panel, by its key.
+  void sbStatusBar_PanelClick(const QString& key);
+  void lvPlaylist_DragDrop(const std::vector<browser::ListEntry>& entries);
+  void lvPlaylist_KeyDown(int key);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void SetInset(int number, bool inset);
+  void RemoveSelected();
+
+  PlaylistHost* host_;
   std::array<QLabel*, kPanels> panels_{};
   std::array<bool, kPanels> panelVisible_{};
+  std::array<bool, kPanels> inset_{};
+  int tracks_ = 0;
+  int folders_ = 0;
 };
 
 }  // namespace trackwise::playlist

@@ -83,7 +83,8 @@ class EditWindowTest : public ::testing::Test {
 TEST_F(EditWindowTest, TheEditMenuHoldsItsCommands) {
   Strings items;
   for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
-  EXPECT_EQ(items, (Strings{"&Delete item", "&Insert item", "&Rename item", "", "&Customize toolbar"}));
+  EXPECT_EQ(items,
+            (Strings{"&Delete item", "&Insert item", "&Rename item", "", "&Options...", "&Customize toolbar"}));
 }
 
 TEST_F(EditWindowTest, DeletingFromTheTreeAsksThenTakesTheFolderWithEverythingBelowIt) {

@@ -28,6 +28,7 @@
 #include "browser/main_status_bar.h"
 #include "browser/track_list_view.h"
 #include "import/frm_import.h"
+#include "options/frm_options.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings_store.h"
 #include "playlist/frm_playlist.h"
@@ -120,7 +121,7 @@ class FrameTest : public ::testing::Test {
   std::unique_ptr<frmMain> window;
 };
 
-TEST_F(FrameTest, EveryDefaultButtonShowsAtTheDefaultWidthAndOnlyWorkingOnesAreEnabled) {
+TEST_F(FrameTest, EveryDefaultButtonShowsAtTheDefaultWidthEnabled) {
   EXPECT_EQ(window->width(), window->Px(6500));
   int buttons = 0;
   for (QAction* action : window->tbToolBar->actions()) {
@@ -129,7 +130,7 @@ TEST_F(FrameTest, EveryDefaultButtonShowsAtTheDefaultWidthAndOnlyWorkingOnesAreE
     QWidget* button = window->tbToolBar->widgetForAction(action);
     ASSERT_NE(button, nullptr) << action->objectName().toStdString();
     EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString() << " is behind the overflow arrow";
-    EXPECT_EQ(action->isEnabled(), action->objectName() != "Options") << action->objectName().toStdString();
+    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
   }
   EXPECT_EQ(buttons, 16);
 }
@@ -161,8 +162,15 @@ TEST_F(FrameTest, ButtonsRunTheirCommandsByKey) {
   window->tbToolBar_ButtonClick("Import");
   EXPECT_TRUE(importShown);
 
+  bool optionsShown = false;
+  Answer<options::frmOptions>([&](options::frmOptions& options) {
+    optionsShown = true;
+    options.cmdCancel->click();
+  });
+  window->tbToolBar_ButtonClick("Options");
+  EXPECT_TRUE(optionsShown);
+
   dialogs.Clear();
-  window->tbToolBar_ButtonClick("Options");  // not there yet: nothing
   window->tbToolBar_ButtonClick("NoSuchKey");
   EXPECT_TRUE(dialogs.shown().empty());
 }

@@ -1,0 +1,326 @@
+// The playlist window (drops, keys, panels, sizes) and the options dialog
+// (loading, Apply, the columns and panels it changes at once, the pages),
+// on the real main window; the options survive a restart through the
+// settings file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include "app/frm_main.h"
+#include "browser/folder_tree.h"
+#include "browser/track_list_view.h"
+#include "options/frm_options.h"
+#include "platform/qt_settings_store.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "playlist/frm_playlist.h"
+#include "support/catalogue_fixture.h"
+#include "support/player_fakes.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::playlist {
+namespace {
+
+using browser::EntryKind;
+
+// Folders with ID 7 of every kind, and three tracks in Blues' list.
+constexpr const char* kFixture = R"sql(
+  INSERT INTO Category VALUES (7, 'Blues');
+  INSERT INTO Artist VALUES (7, 'Band', 7);
+  INSERT INTO Album VALUES (7, 7, 'Live');
+  INSERT INTO Track VALUES
+    (1, 7, -1, -1, 'One', '/m/', '1.mp3', 1, 128, '01:00'),
+    (2, 7, -1, -1, 'Two', '/m/', '2.mp3', 2, 128, '02:00'),
+    (3, 7, -1, -1, 'Three', '/m/', '3.mp3', 3, 128, '03:00');
+)sql";
+
+class PlaylistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, kFixture);
+    Start(store);
+  }
+  void Start(platform::SettingsStore& settings) {
+    settings.Write("General", "Database", path);
+    player::PlayerAdapters adapters;
+    adapters.windows = std::make_unique<test::RecordingWindows>();
+    adapters.processes = std::make_unique<test::FakeStarter>();
+    auto remote = std::make_unique<test::FakeRemote>();
+    this->remote = remote.get();
+    adapters.remote = std::move(remote);
+    window = std::make_unique<app::frmMain>(dialogs, settings, std::move(adapters));
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    playlist = window->playlistWindow();
+  }
+  // Drops what `data` holds onto the playlist.
+  void Drop(QMimeData* data) {
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    playlist->lvPlaylist->HandleDrop(&drop);
+    delete data;
+  }
+  QMimeData* TreeNode(const std::string& key) {
+    QTreeWidgetItem* node = window->tvTreeView->FindNode(key);
+    EXPECT_NE(node, nullptr) << key;
+    return browser::EntriesMime({{browser::FolderTree::RefOf(node).kind == browser::FolderKind::kCategory
+                                      ? EntryKind::kCategory
+                                  : browser::FolderTree::RefOf(node).kind == browser::FolderKind::kArtist
+                                      ? EntryKind::kArtist
+                                      : EntryKind::kAlbum,
+                                  browser::FolderTree::RefOf(node).id, node->text(0).toStdString(), {}}});
+  }
+  std::vector<std::int64_t> Tags() const {
+    std::vector<std::int64_t> tags;
+    for (int row = 0; row < playlist->EntryCount(); ++row) tags.push_back(playlist->EntryAt(row).Tag());
+    return tags;
+  }
+
+  test::TempDir dir;
+  std::string path = dir.File("Music Collection.mdb");
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  test::FakeRemote* remote = nullptr;
+  std::unique_ptr<app::frmMain> window;
+  frmPlaylist* playlist = nullptr;
+};
+
+TEST_F(PlaylistTest, DropsFromTheTreeAddOneFolderEntryByTheTagRule) {
+  // The tree's own drag data.
+  std::unique_ptr<QMimeData> dragged(
+      window->tvTreeView->model()->mimeData({window->tvTreeView->indexFromItem(window->tvTreeView->FindNode("C 7"))}));
+  auto* copy = new QMimeData;
+  for (const QString& format : dragged->formats()) copy->setData(format, dragged->data(format));
+  Drop(copy);
+  Drop(TreeNode("A 7"));
+  Drop(TreeNode("AL 7"));
+  Drop(TreeNode("AL 7"));  // the same folder twice
+  EXPECT_EQ(Tags(), (std::vector<std::int64_t>{20007, 10007, 7, 7}));
+  EXPECT_EQ(playlist->EntryAt(0).text, "Blues");
+  EXPECT_EQ(playlist->FoldersCount(), 4);
+
+  auto* other = new QMimeData;
+  other->setText("not ours");
+  Drop(other);
+  EXPECT_EQ(playlist->EntryCount(), 4) << "any other source adds nothing";
+}
+
+TEST_F(PlaylistTest, DropsFromTheListCopyTheSelectedEntriesInOrder) {
+  // Blues shows Band, then One, Three, Two (by title).
+  browser::TrackListView* list = window->lvListView;
+  for (int row = 0; row < list->EntryCount(); ++row) list->SelectRow(row, false);
+  Drop(list->model()->mimeData(list->details()->selectionModel()->selectedRows(0)));
+  ASSERT_EQ(playlist->EntryCount(), 4);
+  EXPECT_EQ(Tags(), (std::vector<std::int64_t>{10007, 1, 3, 2}));
+  EXPECT_EQ(playlist->EntryAt(1).cells, (std::array<std::string, 5>{"/m/", "1.mp3", " 1", " 128kBit/s", "01:00"}));
+  EXPECT_EQ(playlist->panel(1)->text(), "Tracks:  3 - Folders:  1");
+}
+
+TEST_F(PlaylistTest, KeysRemovePlayAndHide) {
+  for (std::int64_t id : {1, 2, 3}) playlist->AppendEntry({EntryKind::kTrack, id, "t", {}});
+  playlist->lvPlaylist->topLevelItem(0)->setSelected(true);
+  playlist->lvPlaylist->topLevelItem(1)->setSelected(true);
+  playlist->lvPlaylist_KeyDown(Qt::Key_Delete);
+  EXPECT_EQ(Tags(), std::vector<std::int64_t>{3});
+  EXPECT_EQ(playlist->TracksCount(), 1);
+  EXPECT_EQ(playlist->panel(1)->text(), "Tracks:  1 - Folders:  0");
+
+  window->mnuViewPlaylist_Click();
+  ASSERT_TRUE(playlist->isVisible());
+  EXPECT_TRUE(window->mnuViewPlaylist->isChecked());
+  playlist->lvPlaylist_KeyDown(Qt::Key_Right);
+  playlist->lvPlaylist_KeyDown(Qt::Key_Space);
+  EXPECT_EQ(remote->sent, (std::vector<platform::RemoteCommand>{platform::RemoteCommand::kNext,
+                                                                platform::RemoteCommand::kPlayPause}));
+  playlist->lvPlaylist_KeyDown(Qt::Key_Escape);
+  EXPECT_FALSE(playlist->isVisible());
+  EXPECT_FALSE(window->mnuViewPlaylist->isChecked());
+  window->mnuViewPlaylist_Click();
+  playlist->close();  // the close box is View, Playlist too
+  EXPECT_FALSE(playlist->isVisible());
+  EXPECT_FALSE(window->mnuViewPlaylist->isChecked());
+}
+
+TEST_F(PlaylistTest, PanelsShowThePlayerStateAndTheTextCycles) {
+  playlist->sbStatusBar_PanelClick("Pause");
+  EXPECT_TRUE(playlist->isPanelInset(4));
+  EXPECT_FALSE(playlist->isPanelInset(3));
+  playlist->sbStatusBar_PanelClick("Pause");
+  EXPECT_FALSE(playlist->isPanelInset(4));
+  EXPECT_TRUE(playlist->isPanelInset(3));
+  playlist->sbStatusBar_PanelClick("Stop");
+  EXPECT_TRUE(playlist->isPanelInset(2));
+  EXPECT_FALSE(playlist->isPanelInset(3));
+  playlist->sbStatusBar_PanelClick("Next");
+  EXPECT_FALSE(playlist->isPanelInset(6));
+
+  window->settings().InfoDisplay = 3;
+  playlist->sbStatusBar_PanelClick("Text");
+  EXPECT_EQ(window->settings().InfoDisplay, 1);
+  window->settings().InfoDisplay = 13;
+  playlist->sbStatusBar_PanelClick("Text");
+  EXPECT_EQ(window->settings().InfoDisplay, 11);
+  EXPECT_EQ(playlist->panel(1)->text(), "Tracks:  0 - Folders:  0");
+}
+
+TEST_F(PlaylistTest, TheWindowKeepsItsSmallestSizeAndStaysOnTopWhenAsked) {
+  playlist->show();
+  playlist->resize(window->Px(1000), window->Px(1000));
+  EXPECT_EQ(playlist->width(), window->Px(1800));
+  EXPECT_EQ(playlist->height(), window->Px(1800));
+  EXPECT_TRUE(playlist->windowFlags() & Qt::WindowStaysOnTopHint) << "PlaylistOnTop is on by default";
+  store.Write("Playlist", "AlwaysOnTop", "0");
+  Start(store);
+  EXPECT_FALSE(playlist->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// Runs `answer` on the options dialog once it is shown.
+void AnswerOptions(std::function<void(options::frmOptions&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* dialog = qobject_cast<options::frmOptions*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(*dialog);
+  });
+}
+
+using OptionsTest = PlaylistTest;
+
+TEST_F(OptionsTest, OpensAsTheSettingsStandAndCancelChangesNothing) {
+  AnswerOptions([](options::frmOptions& options) {
+    EXPECT_EQ(options.windowTitle(), " Setup options");
+    EXPECT_EQ(options.tbsOptions->count(), 3);
+    EXPECT_EQ(options.tbsOptions->tabText(1), "&Player options");
+    EXPECT_EQ(options.tbsOptions->tabToolTip(2), "Edit playlist options");
+    EXPECT_EQ(options.tbsOptions->currentIndex(), 0);
+    EXPECT_TRUE(options.rdStatusbar[1]->isChecked());
+    EXPECT_FALSE(options.chkStatusbar->isChecked());
+    for (int n = 1; n <= 5; ++n) EXPECT_TRUE(options.chkListView[n]->isChecked());
+    EXPECT_TRUE(options.chkPlaylistPlayMode->isChecked());
+    EXPECT_TRUE(options.chkPlayerShort->isChecked());
+    EXPECT_FALSE(options.cmdApply->isEnabled());
+    options.chkPlaylistOnTop->click();
+    EXPECT_TRUE(options.cmdApply->isEnabled()) << "every box enables Apply";
+    options.cmdCancel->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_EQ(window->settings().PlaylistOnTop, 1);
+}
+
+TEST_F(OptionsTest, ColumnsAndPanelsChangeAtOnceInBothWindows) {
+  window->lvListView->setColumnWidth(2, window->Px(2500));  // Filename widened by the user
+  AnswerOptions([](options::frmOptions& options) {
+    options.chkListView[4]->click();  // Bitrate off
+    options.chkPlaylistButtons[0]->click();  // Stop button off
+    options.cmdApply->click();
+    EXPECT_FALSE(options.cmdApply->isEnabled());
+    options.cmdOK->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_EQ(window->lvListView->columnWidth(4), 0);
+  EXPECT_TRUE(playlist->lvPlaylist->isColumnHidden(4));
+  EXPECT_FALSE(playlist->isPanelVisible(2));
+
+  AnswerOptions([](options::frmOptions& options) {
+    EXPECT_FALSE(options.chkListView[4]->isChecked());
+    options.chkListView[4]->click();
+    options.cmdOK->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_EQ(window->lvListView->columnWidth(4), window->Px(1500));
+  EXPECT_FALSE(playlist->lvPlaylist->isColumnHidden(4));
+  EXPECT_EQ(playlist->lvPlaylist->columnWidth(4), window->Px(1500));
+  EXPECT_EQ(window->lvListView->columnWidth(2), window->Px(2500)) << "a shown column keeps its width";
+}
+
+TEST_F(OptionsTest, StatusChoicesPackIntoInfoDisplayAndRecursionChoicesFollowTheirBox) {
+  AnswerOptions([](options::frmOptions& options) {
+    options.rdStatusbar[2]->click();
+    options.chkStatusbar->click();
+    options.tbsOptions->setCurrentIndex(1);
+    options.chkRecursive->click();
+    for (QRadioButton* choice : options.rdRecursive) EXPECT_FALSE(choice->isEnabled());
+    EXPECT_TRUE(options.rdRecursive[2]->isChecked()) << "the selection stays";
+    options.cmdOK->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_EQ(window->settings().InfoDisplay, 12);
+  EXPECT_EQ(window->settings().Recursive, 0);
+  EXPECT_EQ(window->settings().RecursiveOption, 2);
+  AnswerOptions([](options::frmOptions& options) {
+    EXPECT_TRUE(options.rdStatusbar[2]->isChecked());
+    EXPECT_TRUE(options.chkStatusbar->isChecked());
+    options.cmdCancel->click();
+  });
+  window->mnuEditOptions->trigger();
+
+  // A stored value without a known choice shows, and stores, the default.
+  window->settings().InfoDisplay = 7;
+  AnswerOptions([](options::frmOptions& options) {
+    EXPECT_TRUE(options.rdStatusbar[1]->isChecked());
+    options.cmdOK->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_EQ(window->settings().InfoDisplay, 1);
+}
+
+TEST_F(OptionsTest, CtrlTabWalksThePagesRound) {
+  AnswerOptions([](options::frmOptions& options) {
+    options.tbsOptions->setCurrentIndex(2);
+    options.Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(options.tbsOptions->currentIndex(), 0);
+    options.Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(options.tbsOptions->currentIndex(), 2);
+    options.Form_KeyDown(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(options.tbsOptions->currentIndex(), 2) << "Tab without Ctrl is no page key";
+    options.cmdCancel->click();
+  });
+  window->mnuEditOptions->trigger();
+}
+
+TEST_F(OptionsTest, OptionsSurviveARestartThroughTheSettingsFile) {
+  const QString file = QString::fromStdString(dir.File("config/Trackwise.conf"));
+  {
+    platform::QtSettingsStore settings(file);
+    Start(settings);
+    AnswerOptions([](options::frmOptions& options) {
+      options.rdStatusbar[3]->click();
+      options.chkWinSave->click();
+      options.chkListView[1]->click();
+      options.chkPlayerRandom->click();
+      options.chkPlaylistButtons[4]->click();
+      options.chkPlaylistPlayMode->click();
+      options.cmdOK->click();
+    });
+    window->mnuEditOptions->trigger();
+    window->close();
+  }
+  platform::QtSettingsStore again(file);
+  Start(again);
+  EXPECT_EQ(window->settings().InfoDisplay, 3);
+  EXPECT_EQ(window->settings().SaveWinPos, 0);
+  EXPECT_EQ(window->settings().Randomize, 1);
+  EXPECT_EQ(window->settings().PlayBackMode, 0);
+  EXPECT_EQ(window->lvListView->columnWidth(1), 0);
+  EXPECT_FALSE(playlist->isPanelVisible(6));
+  AnswerOptions([](options::frmOptions& options) {
+    EXPECT_TRUE(options.rdStatusbar[3]->isChecked());
+    EXPECT_FALSE(options.chkListView[1]->isChecked());
+    EXPECT_FALSE(options.chkPlaylistButtons[4]->isChecked());
+    options.cmdCancel->click();
+  });
+  window->mnuEditOptions->trigger();
+}
+
+}  // namespace
+}  // namespace trackwise::playlist
