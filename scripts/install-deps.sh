@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev                       # Widgets, Network, DBus
   libsqlite3-dev                     # catalogue engine
   libicu-dev                         # comparing and ordering names
+  liburing-dev                       # batched file reads of an import
   libgtest-dev                       # tests
   sqlite3                            # inspecting catalogues by hand
   mpv mpv-mpris dbus                 # the player of the end-to-end test, on a private session bus

@@ -9,10 +9,10 @@ Status NoIdentifierLeft(const Recordset& table) {
 }
 
 Result<std::int64_t> NextId(Recordset& table) {
-  table.MoveLast();
-  if (!table.LastError().ok()) return table.LastError();
-  if (table.IsEOF()) return std::int64_t{1};
-  const std::int64_t last = table.Field(table.def().idField).ToInt();
+  const auto largest = table.Largest(table.def().idField);
+  if (!largest.ok()) return largest.status();
+  if (largest.value().IsNull()) return std::int64_t{1};
+  const std::int64_t last = largest.value().ToInt();
   if (last >= kMaxId) return NoIdentifierLeft(table);
   return last + 1;
 }

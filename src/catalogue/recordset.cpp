@@ -34,6 +34,20 @@ void BindValue(sqlite::Statement& stmt, int index, const Value& v) {
   }
 }
 
+}  // namespace
+
+Value ReadValue(const sqlite::Statement& stmt, int column) {
+  switch (stmt.ColumnType(column)) {
+    case SQLITE_NULL: return Value();
+    case SQLITE_INTEGER: return Value(stmt.ColumnInt(column));
+    case SQLITE_FLOAT: return Value(stmt.ColumnReal(column));
+    case SQLITE_BLOB: return Value(Blob{std::string(stmt.ColumnBlob(column))});
+    default: return Value(std::string(stmt.ColumnText(column)));
+  }
+}
+
+namespace {
+
 Status NotUpdatable() { return Status::Error(Status::Code::kInvalid, "The recordset is read-only"); }
 
 }  // namespace
@@ -92,15 +106,32 @@ std::string Recordset::Column(int index) const {
 
 void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
   row.resize(def_.fields.size() + 1);
-  for (int i = 0; i < static_cast<int>(row.size()); ++i) {
-    switch (stmt.ColumnType(i)) {
-      case SQLITE_NULL: row[i] = Value(); break;
-      case SQLITE_INTEGER: row[i] = Value(stmt.ColumnInt(i)); break;
-      case SQLITE_FLOAT: row[i] = Value(stmt.ColumnReal(i)); break;
-      case SQLITE_BLOB: row[i] = Value(Blob{std::string(stmt.ColumnBlob(i))}); break;
-      default: row[i] = Value(std::string(stmt.ColumnText(i))); break;
-    }
+  for (int i = 0; i < static_cast<int>(row.size()); ++i) row[i] = ReadValue(stmt, i);
+}
+
+Result<Value> Recordset::Largest(std::string_view field) {
+  const int index = def_.FieldIndex(field);
+  if (index < 0) {
+    return Status::Error(Status::Code::kInvalid,
+                         "Unknown field " + std::string(field) + " in table " + std::string(def_.name));
   }
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(
+      "X" + std::to_string(index),
+      [&] {
+        return "SELECT max(" + Column(index) + ") FROM " + std::string(def_.name) +
+               (kind_ == Kind::kSnapshot ? " WHERE rowid <= ?" : "");
+      },
+      stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  if (kind_ == Kind::kSnapshot) stmt->BindInt(1, maxRowid_);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_ROW) {
+    Failed(db_.LastError(rc));
+    return lastError_;
+  }
+  return ReadValue(*stmt, 0);
 }
 
 void Recordset::Failed(const Status& status) {

@@ -29,6 +29,9 @@ namespace trackwise::catalogue {
 
 using Row = std::vector<Value>;
 
+// A column of the statement's current row in its storage class.
+Value ReadValue(const sqlite::Statement& stmt, int column);
+
 class Recordset {
  public:
   enum class Kind { kTable, kSnapshot };
@@ -58,6 +61,10 @@ class Recordset {
 
   // Rows in the recordset (for a snapshot: as of its last Requery).
   std::int64_t RecordCount();
+  // The largest value of a field in the recordset, as the field orders
+  // (Null when it holds no row or only empty values): one indexed read,
+  // the position unchanged.
+  Result<Value> Largest(std::string_view field);
 
   // A field of the current row by name; Null when there is no current row.
   const Value& Field(std::string_view name) const;

@@ -67,61 +67,77 @@ Result<std::int64_t> FindOrCreateAlbum(catalogue::Catalogue& catalogue, const st
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 
-std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory) {
+Status TrackRows::Prepare(sqlite::Statement& stmt, const char* sql) {
+  if (stmt) return Status::Ok();
+  auto prepared = catalogue_.db().Prepare(sql);
+  if (!prepared.ok()) return prepared.status();
+  stmt = std::move(prepared.value());
+  return Status::Ok();
+}
+
+Result<std::unordered_set<std::string>> TrackRows::CataloguedNames(const std::string& directory) {
+  // No order is asked for: the names come straight from the index.
+  Status status = Prepare(names_, "SELECT TrackName FROM Track WHERE TrackDirectory COLLATE BINARY = ?");
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(names_);
+  names_.BindText(1, directory);
   std::unordered_set<std::string> names;
-  Recordset& tracks = catalogue.rsTrack();
-  const Criterion criterion("TrackDirectory", directory);
-  for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    names.insert(tracks.Field("TrackName").ToText());
-  }
+  int rc;
+  while ((rc = names_.Step()) == SQLITE_ROW) names.insert(catalogue::ReadValue(names_, 0).ToText());
+  if (rc != SQLITE_DONE) return catalogue_.db().LastError(rc);
   return names;
 }
 
-Result<std::int64_t> AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName,
-                                 const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
-                                 std::int64_t albumId, const MpegAudioInfo& info, std::int64_t* nextId) {
-  Recordset& tracks = catalogue.rsTrack();
+Status TrackRows::Insert(std::int64_t id) {
+  insert_.BindInt(1, id);
+  const int rc = insert_.Step();
+  const Status status = rc == SQLITE_DONE ? Status::Ok() : catalogue_.db().LastError(rc);
+  sqlite3_reset(insert_.get());  // the other values stay bound for a second try
+  return status;
+}
+
+Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::string& directory,
+                                    std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
+                                    const MpegAudioInfo& info, std::int64_t* nextId) {
   std::int64_t id = nextId && *nextId > 0 ? *nextId : 0;
+  if (nextId) *nextId = 0;
   if (id == 0) {
-    const auto next = catalogue::NextId(tracks);
-    if (!next.ok()) {
-      if (nextId) *nextId = 0;
-      return next.status();
-    }
+    const auto next = catalogue::NextId(catalogue_.rsTrack());
+    if (!next.ok()) return next.status();
     id = next.value();
   }
-  if (nextId) *nextId = 0;
-  if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(tracks);
-  tracks.AddNew();
-  tracks.SetField("TrackID", id);
-  tracks.SetField("CategoryID", categoryId);
-  tracks.SetField("ArtistID", artistId);
-  tracks.SetField("AlbumID", albumId);
-  tracks.SetField("TrackDirectory", directory);
-  tracks.SetField("TrackName", fileName);
-  tracks.SetField("TrackNum", 0);
+  if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(catalogue_.rsTrack());
+  Status status = Prepare(insert_,
+                          "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, "
+                          "TrackNum, TrackTitle, TrackBitrate, TrackTime) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(insert_);
+  insert_.BindInt(2, categoryId);
+  insert_.BindInt(3, artistId);
+  insert_.BindInt(4, albumId);
+  insert_.BindText(5, directory);
+  insert_.BindText(6, fileName);
   // The title is the name without its last four characters (the extension);
   // a name of four characters or fewer leaves none.
   const std::size_t chars = Utf8Length(fileName);
-  tracks.SetField("TrackTitle", chars > 4 ? FirstCharacters(fileName, chars - 4) : std::string());
-  if (info.valid) {
-    tracks.SetField("TrackBitrate", info.bitrateKbps ? catalogue::Value(*info.bitrateKbps) : catalogue::Value());
-    tracks.SetField("TrackTime", FormatPlayTime(info.playSeconds));
+  // (An empty text, never Null: a view with no pointer would bind Null.)
+  insert_.BindText(7, chars > 4 ? Utf8Prefix(fileName, chars - 4) : std::string_view("", 0));
+  if (!info.valid) {
+    insert_.BindInt(8, 0);
+    insert_.BindText(9, "0");
   } else {
-    tracks.SetField("TrackBitrate", 0);
-    tracks.SetField("TrackTime", "0");
+    if (info.bitrateKbps) {
+      insert_.BindInt(8, *info.bitrateKbps);
+    } else {
+      insert_.BindNull(8);
+    }
+    insert_.BindText(9, FormatPlayTime(info.playSeconds));
   }
-  Status written = tracks.Update();
+  status = Insert(id);
   // A refused row is tried once more with the next identifier; a catalogue
   // that cannot be written is not tried again.
-  if (!written.ok() && !CannotWriteCatalogue(written) && id < catalogue::kMaxId) {
-    tracks.SetField("TrackID", ++id);
-    written = tracks.Update();
-  }
-  if (!written.ok()) {
-    tracks.CancelUpdate();
-    return written;
-  }
+  if (!status.ok() && !CannotWriteCatalogue(status) && id < catalogue::kMaxId) status = Insert(++id);
+  if (!status.ok()) return status;
   if (nextId) *nextId = id + 1;
   return id;
 }
@@ -132,8 +148,8 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
   if (catalogue.rsTrack().FindFirst(Criterion("TrackName", fileName).And("TrackDirectory", directory))) {
     return TrackResult::kSkipped;
   }
-  const auto added =
-      AddTrackRow(catalogue, fileName, directory, categoryId, artistId, albumId, ReadMpegAudioInfo(directory + fileName));
+  const auto added = TrackRows(catalogue).Add(fileName, directory, categoryId, artistId, albumId,
+                                              ReadMpegAudioInfo(directory + fileName));
   if (added.ok()) return TrackResult::kAdded;
   sink.ShowMessage("Unable to update database, please retry!");
   return TrackResult::kFailed;

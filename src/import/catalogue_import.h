@@ -55,17 +55,34 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
                             const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
                             std::int64_t albumId, ImportSink& sink);
 
-// The pieces of ImportTrackFile for a walk over whole directories: the names
-// catalogued in one directory (one indexed range instead of a find per file),
-// and the row of a file whose header was read already, which returns the new
-// TrackID or the failure of its last try (a refused row is tried once more
-// with the next identifier; a catalogue that cannot be written is not).
-// `nextId`, when given and positive, is the identifier after the table's
-// last one, known to the caller (it holds the write lock and wrote the last
-// row); it is updated for the next call, or set to 0 when unknown.
-std::unordered_set<std::string> CataloguedNames(catalogue::Catalogue& catalogue, const std::string& directory);
-Result<std::int64_t> AddTrackRow(catalogue::Catalogue& catalogue, const std::string& fileName,
-                                 const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
-                                 std::int64_t albumId, const MpegAudioInfo& info, std::int64_t* nextId = nullptr);
+// The track writes of a walk over whole directories, with statements
+// prepared once: the names catalogued in one directory (one indexed range
+// instead of a find per file), and the row of a file whose header was read
+// already.
+class TrackRows {
+ public:
+  explicit TrackRows(catalogue::Catalogue& catalogue) : catalogue_(catalogue) {}
+
+  // The names of the files catalogued in `directory` (compared byte for
+  // byte, as the file system does).
+  Result<std::unordered_set<std::string>> CataloguedNames(const std::string& directory);
+
+  // Adds the track row and returns its TrackID, or the failure of its last
+  // try (a refused row is tried once more with the next identifier; a
+  // catalogue that cannot be written is not). `nextId`, when given and
+  // positive, is the identifier after the table's last one, known to the
+  // caller (it holds the write lock and wrote the last row); it is updated
+  // for the next call, or set to 0 when unknown.
+  Result<std::int64_t> Add(const std::string& fileName, const std::string& directory, std::int64_t categoryId,
+                           std::int64_t artistId, std::int64_t albumId, const MpegAudioInfo& info,
+                           std::int64_t* nextId = nullptr);
+
+ private:
+  Status Prepare(sqlite::Statement& stmt, const char* sql);
+  Status Insert(std::int64_t id);
+
+  catalogue::Catalogue& catalogue_;
+  sqlite::Statement names_, insert_;
+};
 
 }  // namespace trackwise::import

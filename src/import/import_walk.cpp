@@ -1,7 +1,9 @@
 #include "import/import_walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <memory>
 
-#include "common/wildcard.h"
 
 namespace trackwise::import {
 
@@ -22,18 +23,22 @@ constexpr auto kBatchTime = std::chrono::milliseconds(500);
 
 enum class EntryType { kDirectory, kLinkedDirectory, kFile, kOther };
 
+// Files of a directory are read in groups of this many: enough to keep many
+// reads in flight, few enough that progress shows often.
+constexpr std::size_t kFilesPerGroup = 256;
+
 // The entry's type, following a symlink; d_type saves a stat for most entries.
-EntryType TypeOf(const std::string& directory, const dirent* entry) {
+EntryType TypeOf(int directoryFd, const dirent* entry) {
   if (entry->d_type == DT_DIR) return EntryType::kDirectory;
   if (entry->d_type == DT_REG) return EntryType::kFile;
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return EntryType::kOther;
-  const std::string path = directory + entry->d_name;
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return EntryType::kOther;
+  if (::fstatat(directoryFd, entry->d_name, &info, 0) != 0) return EntryType::kOther;
   if (S_ISREG(info.st_mode)) return EntryType::kFile;
   if (!S_ISDIR(info.st_mode)) return EntryType::kOther;
   struct stat link {};
-  const bool linked = entry->d_type == DT_LNK || (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+  const bool linked = entry->d_type == DT_LNK ||
+                      (::fstatat(directoryFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode));
   return linked ? EntryType::kLinkedDirectory : EntryType::kDirectory;
 }
 
@@ -60,7 +65,11 @@ void AddLines(std::string& text, const char* what, const NotImported& items,
 
 }  // namespace
 
-bool IsMp3Name(std::string_view name) { return WildcardMatch("*.MP3", name); }
+bool IsMp3Name(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view tail = name.substr(name.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '3';
+}
 
 std::string ImportProblems(const ImportProgress& progress,
                            const std::function<std::string(std::string_view)>& shown) {
@@ -145,58 +154,69 @@ void ImportWalker::Stop(const Status& why) {
   Report();
 }
 
-std::optional<ImportWalker::Listing> ImportWalker::ReadDirectory(const std::string& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(path.c_str()), ::closedir);
-  if (!handle) {
-    progress_.directories.Add(path + ": " + Reason(errno));
+std::optional<ImportWalker::Level> ImportWalker::ReadDirectory(const Level* parent, const std::string& name) {
+  Level level;
+  level.path = parent ? parent->path + name + "/" : name;
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int fd = -1;
+  do {
+    fd = parent && parent->dir ? ::openat(::dirfd(parent->dir.get()), name.c_str(), kFlags)
+                               : ::open(level.path.c_str(), kFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    level.dir.reset(::fdopendir(fd));
+    if (!level.dir) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+    }
+  }
+  if (!level.dir) {
+    progress_.directories.Add(level.path + ": " + Reason(errno));
     return std::nullopt;
   }
-  Listing listing;
   struct stat self {};
-  if (::fstat(::dirfd(handle.get()), &self) == 0) listing.identity = {self.st_dev, self.st_ino};
+  if (::fstat(fd, &self) == 0) level.identity = {self.st_dev, self.st_ino};
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(handle.get());
+    const dirent* entry = ::readdir(level.dir.get());
     if (!entry) break;
     if (!Visible(entry->d_name)) continue;
-    switch (TypeOf(path, entry)) {
-      case EntryType::kDirectory: listing.subdirectories.emplace_back(entry->d_name); break;
+    switch (TypeOf(fd, entry)) {
+      case EntryType::kDirectory: level.subdirectories.emplace_back(entry->d_name); break;
       case EntryType::kLinkedDirectory: {
         // A link into the tree being imported is not followed: the directory
         // it names is imported under its own path.
-        const std::string target = RealPath(path + entry->d_name);
+        const std::string target = RealPath(level.path + entry->d_name);
         const bool inside = rootReal_ == "/" || target == rootReal_ || target.rfind(rootReal_ + "/", 0) == 0;
-        if (!target.empty() && !inside) listing.subdirectories.emplace_back(entry->d_name);
+        if (!target.empty() && !inside) level.subdirectories.emplace_back(entry->d_name);
         break;
       }
       case EntryType::kFile:
-        if (IsMp3Name(entry->d_name)) listing.files.emplace_back(entry->d_name);
+        if (IsMp3Name(entry->d_name)) level.files.emplace_back(entry->d_name);
         break;
       case EntryType::kOther: break;
     }
   }
   if (errno != 0) {
-    progress_.directories.Add(path + ": " + Reason(errno));
+    progress_.directories.Add(level.path + ": " + Reason(errno));
     return std::nullopt;
   }
-  std::sort(listing.subdirectories.begin(), listing.subdirectories.end());
-  std::sort(listing.files.begin(), listing.files.end());
-  return listing;
+  std::sort(level.subdirectories.begin(), level.subdirectories.end());
+  std::sort(level.files.begin(), level.files.end());
+  return level;
 }
 
-std::vector<std::pair<std::string, ImportWalker::Level>> ImportWalker::Below(const Level& level) {
-  std::vector<std::pair<std::string, Level>> below;
-  for (const std::string& name : level.listing.subdirectories) {
-    if (Stopped()) break;
-    Level child{level.path + name + "/", {}};
-    auto listing = ReadDirectory(child.path);
-    if (!listing) continue;
+template <class Visit>
+void ImportWalker::ForEachBelow(const Level& level, Visit&& visit) {
+  for (const std::string& name : level.subdirectories) {
+    if (Stopped()) return;
+    auto child = ReadDirectory(&level, name);
+    if (!child) continue;
     // A directory that contains itself (through a link from outside) ends here.
-    if (descent_.count(listing->identity)) continue;
-    child.listing = std::move(*listing);
-    below.emplace_back(name, std::move(child));
+    if (descent_.count(child->identity)) continue;
+    visit(name, *child);
   }
-  return below;
 }
 
 std::optional<std::int64_t> ImportWalker::Folder(const Result<std::int64_t>& found, const std::string& path) {
@@ -210,53 +230,49 @@ std::optional<std::int64_t> ImportWalker::Folder(const Result<std::int64_t>& fou
 }
 
 void ImportWalker::ImportCategories(const Level& root) {
-  for (const auto& [name, level] : Below(root)) {
-    if (Stopped()) return;
+  ForEachBelow(root, [this](const std::string& name, const Level& level) {
     BeginDirectory(level.path);
     if (Stopped()) return;
     const auto categoryId = Folder(FindOrCreateCategory(catalogue_, name, *this), level.path);
-    if (!categoryId) continue;
-    descent_.insert(level.listing.identity);
+    if (!categoryId) return;
+    descent_.insert(level.identity);
     ImportArtists(level, *categoryId);
     ImportTracks(level, *categoryId, -1, -1);
-    descent_.erase(level.listing.identity);
-  }
+    descent_.erase(level.identity);
+  });
 }
 
 void ImportWalker::ImportArtists(const Level& parent, std::int64_t categoryId) {
-  for (const auto& [name, level] : Below(parent)) {
-    if (Stopped()) return;
+  ForEachBelow(parent, [this, categoryId](const std::string& name, const Level& level) {
     BeginDirectory(level.path);
     if (Stopped()) return;
     const auto artistId = Folder(FindOrCreateArtist(catalogue_, name, categoryId, *this), level.path);
-    if (!artistId) continue;
-    descent_.insert(level.listing.identity);
+    if (!artistId) return;
+    descent_.insert(level.identity);
     ImportAlbums(level, categoryId, *artistId);
     ImportTracks(level, categoryId, *artistId, -1);
-    descent_.erase(level.listing.identity);
-  }
+    descent_.erase(level.identity);
+  });
 }
 
 void ImportWalker::ImportAlbums(const Level& parent, std::int64_t categoryId, std::int64_t artistId) {
-  for (const auto& [name, level] : Below(parent)) {
-    if (Stopped()) return;
+  ForEachBelow(parent, [this, categoryId, artistId](const std::string& name, const Level& level) {
     BeginDirectory(level.path);
     if (Stopped()) return;
     const auto albumId = Folder(FindOrCreateAlbum(catalogue_, name, artistId, *this), level.path);
-    if (!albumId) continue;
+    if (!albumId) return;
     ImportTracks(level, categoryId, artistId, *albumId);
-  }
+  });
 }
 
-void ImportWalker::ImportTree(const Level& level, std::int64_t categoryId, std::int64_t artistId,
-                              std::int64_t albumId) {
+void ImportWalker::ImportTree(Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
   ImportTracks(level, categoryId, artistId, albumId);
-  descent_.insert(level.listing.identity);
-  for (const auto& [name, below] : Below(level)) {
-    if (Stopped()) break;
-    ImportTree(below, categoryId, artistId, albumId);
-  }
-  descent_.erase(level.listing.identity);
+  // A tree may be deep: only the directory being read is kept open, and
+  // those below are opened by their path.
+  level.dir.reset();
+  descent_.insert(level.identity);
+  ForEachBelow(level, [&](const std::string&, Level& below) { ImportTree(below, categoryId, artistId, albumId); });
+  descent_.erase(level.identity);
 }
 
 void ImportWalker::ImportTracks(const Level& level, std::int64_t categoryId, std::int64_t artistId,
@@ -264,27 +280,58 @@ void ImportWalker::ImportTracks(const Level& level, std::int64_t categoryId, std
   if (Stopped()) return;
   BeginDirectory(level.path);
   if (Stopped()) return;
+  if (!level.files.empty()) {
+    // One indexed range tells which files of the directory are catalogued.
+    const auto catalogued = rows_.CataloguedNames(level.path);
+    if (!catalogued.ok()) {
+      if (CannotWriteCatalogue(catalogued.status())) {
+        Stop(catalogued.status());
+        return;
+      }
+      for (const std::string& file : level.files) {
+        ++progress_.filesSeen;
+        progress_.tracks.Add(level.path + file + ": " + catalogued.status().message());
+      }
+      Report();
+    } else {
+      for (std::size_t first = 0; first < level.files.size() && !Stopped(); first += kFilesPerGroup) {
+        ImportFiles(level, catalogued.value(), first, std::min(kFilesPerGroup, level.files.size() - first),
+                    categoryId, artistId, albumId);
+      }
+      if (Stopped()) return;
+    }
+  }
+  EndDirectory();
+}
+
+void ImportWalker::ImportFiles(const Level& level, const std::unordered_set<std::string>& catalogued,
+                               std::size_t first, std::size_t count, std::int64_t categoryId, std::int64_t artistId,
+                               std::int64_t albumId) {
+  std::vector<const std::string*> unread;
+  for (std::size_t i = first; i < first + count; ++i) {
+    if (!catalogued.count(level.files[i])) unread.push_back(&level.files[i]);
+  }
+  const std::vector<ProbedFile> probed = prober_->Probe(::dirfd(level.dir.get()), unread);
   // Only while this walk holds the write lock is the next identifier its own to know.
   const bool holdsLock = batch_ && batch_->begun().ok();
-  // One indexed range tells which files of the directory are catalogued.
-  const std::unordered_set<std::string> catalogued = CataloguedNames(catalogue_, level.path);
-  for (const std::string& file : level.listing.files) {
+  std::size_t next = 0;
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::string& file = level.files[i];
     ++progress_.filesSeen;
-    if (catalogued.count(file)) {
+    if (next == unread.size() || unread[next] != &file) {
       ++progress_.tracksSkipped;
       Report();
       continue;
     }
-    const std::string path = level.path + file;
-    FileSource source(path);
-    const int openError = errno;
-    if (!source.IsOpen()) {
-      progress_.files.Add(path + ": " + Reason(openError));
+    const ProbedFile& probe = probed[next++];
+    if (probe.openError != 0) {
+      progress_.files.Add(level.path + file + ": " + Reason(probe.openError));
       Report();
       continue;
     }
-    const auto added = AddTrackRow(catalogue_, file, level.path, categoryId, artistId, albumId,
-                                   ReadMpegAudioInfo(source), holdsLock ? &nextTrackId_ : nullptr);
+    ProbedSource source(probe);
+    const auto added = rows_.Add(file, level.path, categoryId, artistId, albumId, ReadMpegAudioInfo(source),
+                                 holdsLock ? &nextTrackId_ : nullptr);
     if (added.ok()) {
       ++progress_.tracksAdded;
       ++batchTracks_;
@@ -292,20 +339,20 @@ void ImportWalker::ImportTracks(const Level& level, std::int64_t categoryId, std
       Stop(added.status());
       return;
     } else {
-      progress_.tracks.Add(path + ": " + added.status().message());
+      progress_.tracks.Add(level.path + file + ": " + added.status().message());
     }
     Report();
   }
-  EndDirectory();
 }
 
 void ImportWalker::Run(int structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
                        std::int64_t albumId, bool subdirectories) {
   rootReal_ = RealPath(root);
-  auto listing = ReadDirectory(root);
-  if (listing && !rootReal_.empty()) {
-    const Level level{root, std::move(*listing)};
-    descent_.insert(level.listing.identity);
+  if (!prober_) prober_ = MakeFileProber();
+  auto read = ReadDirectory(nullptr, root);
+  if (read && !rootReal_.empty()) {
+    Level& level = *read;
+    descent_.insert(level.identity);
     switch (structure) {
       case 1: ImportCategories(level); break;
       case 2: ImportArtists(level, categoryId); break;

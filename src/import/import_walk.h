@@ -24,6 +24,7 @@
 // first few names kept, and the run goes on.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -33,12 +34,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "common/status.h"
 #include "import/catalogue_import.h"
+#include "import/file_probe.h"
 #include "platform/sqlite.h"
 
 namespace trackwise::import {
@@ -96,33 +99,48 @@ class ImportWalker : public ImportSink {
 
   const ImportProgress& progress() const { return progress_; }
 
+  // How the files are read: set before Run, or chosen by Run (batched when
+  // the kernel offers it; see file_probe.h).
+  void SetFileProber(std::unique_ptr<FileProber> prober) { prober_ = std::move(prober); }
+  const FileProber* fileProber() const { return prober_.get(); }
+
   // ImportSink, counting new folders on the way through.
   void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override;
   void RepaintFolderTree() override { sink_.RepaintFolderTree(); }
   void ShowMessage(const std::string& text) override { sink_.ShowMessage(text); }
 
  private:
-  struct Listing {
-    std::pair<dev_t, ino_t> identity{};       // the directory itself
+  struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+  };
+  // A directory as read: its listing, and the directory kept open (while
+  // its files and subdirectories are read) so that they are opened
+  // relative to it rather than by their whole path.
+  struct Level {
+    std::string path;  // ends with "/"
+    std::unique_ptr<DIR, DirCloser> dir;
+    std::pair<dev_t, ino_t> identity{};
     std::vector<std::string> subdirectories;  // names, in byte order
     std::vector<std::string> files;           // *.mp3 names, in byte order
   };
-  struct Level {
-    std::string path;  // ends with "/"
-    Listing listing;
-  };
 
-  // Reads a directory once; nothing (and one report) when it cannot be read.
-  std::optional<Listing> ReadDirectory(const std::string& path);
-  // The readable subdirectories of a level, each read: those that cannot be
-  // read are reported and left out, as are links back into the tree.
-  std::vector<std::pair<std::string, Level>> Below(const Level& level);
+  // Reads the directory `name` below `parent` (or the path `name` itself
+  // without one) once; nothing, and one report, when it cannot be read.
+  std::optional<Level> ReadDirectory(const Level* parent, const std::string& name);
+  // Reads each subdirectory of a level in turn and hands it to `visit`;
+  // those that cannot be read are reported and left out, as are links back
+  // into the tree.
+  template <class Visit>
+  void ForEachBelow(const Level& level, Visit&& visit);
 
   void ImportCategories(const Level& root);
   void ImportArtists(const Level& level, std::int64_t categoryId);
   void ImportAlbums(const Level& level, std::int64_t categoryId, std::int64_t artistId);
   void ImportTracks(const Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
-  void ImportTree(const Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  void ImportTree(Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  // Writes the rows of files[first, first + count) of a level.
+  void ImportFiles(const Level& level, const std::unordered_set<std::string>& catalogued, std::size_t first,
+                   std::size_t count, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
   // A folder's identifier, or nothing (the failure counted, or the run
   // stopped).
   std::optional<std::int64_t> Folder(const Result<std::int64_t>& found, const std::string& path);
@@ -137,6 +155,8 @@ class ImportWalker : public ImportSink {
   void Report();
 
   catalogue::Catalogue& catalogue_;
+  TrackRows rows_{catalogue_};
+  std::unique_ptr<FileProber> prober_;
   ImportSink& sink_;
   std::function<void(const ImportProgress&)> onProgress_;
   ImportProgress progress_;

@@ -1,0 +1,74 @@
+// The first bytes and the length of the files of one directory, which is all
+// an import reads of a file. Two ways give the same answers:
+//
+//   plain    one file at a time: openat, fstat, pread, close
+//   batched  every file of the directory at once through io_uring: the
+//            opens, reads, closes and stats of a whole batch go to the
+//            kernel in one call, and many reads are in flight together
+//            (which is what a first import from a disk is waiting on)
+//
+// The batched way is used when the kernel offers io_uring (it may be too
+// old, switched off by sysctl, or refused by a container's seccomp filter).
+// A file whose batched probe fails or looks different from a plain one (it
+// changed in between, it is not a regular file) is probed again the plain
+// way, so the answers never depend on the way taken. TRACKWISE_PLAIN_IO=1
+// in the environment forces the plain way.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/mpeg_reader.h"
+
+namespace trackwise::import {
+
+// Bytes read from the start of each file: the frame header and then some.
+inline constexpr std::size_t kProbeBytes = 16;
+
+struct ProbedFile {
+  int openError = 0;                    // errno of the open; 0 when it opened
+  std::optional<std::uint64_t> length;  // for a regular file
+  std::array<unsigned char, kProbeBytes> head{};
+  std::size_t headSize = 0;  // bytes of `head` read (fewer for a short file)
+};
+
+// The probe as the reader's byte source: its length, and reads inside the
+// bytes that were read.
+class ProbedSource : public ByteSource {
+ public:
+  explicit ProbedSource(const ProbedFile& file) : file_(file) {}
+  std::optional<std::uint64_t> Length() override { return file_.length; }
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
+
+ private:
+  const ProbedFile& file_;
+};
+
+class FileProber {
+ public:
+  enum class Way { kPlain, kBatched };
+  virtual ~FileProber() = default;
+  virtual Way way() const = 0;
+  // Probes `names` in the directory open as `directoryFd`; the answers
+  // come in the same order.
+  virtual std::vector<ProbedFile> Probe(int directoryFd, const std::vector<const std::string*>& names) = 0;
+};
+
+// The plain way, always available.
+std::unique_ptr<FileProber> MakePlainProber();
+// The batched way, or nothing when the kernel does not offer it (or the
+// program was built without it).
+std::unique_ptr<FileProber> MakeBatchedProber();
+// The batched way when available and not switched off by TRACKWISE_PLAIN_IO,
+// else the plain way.
+std::unique_ptr<FileProber> MakeFileProber();
+
+// One file the plain way.
+ProbedFile ProbeFile(int directoryFd, const std::string& name);
+
+}  // namespace trackwise::import
