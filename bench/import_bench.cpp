@@ -1,7 +1,13 @@
 // trackwise-bench import: importing a tree of 100,000 MP3 files on a tmpfs,
 // beside the floor that any import must pay: a plain walk that opens each
 // file, reads three bytes and its length, and inserts one row per file in
-// one transaction.
+// one transaction. Each figure is the best of three runs (the machine may be
+// shared). Both ways of reading files are measured: batched through io_uring
+// (the default, when the kernel offers it) and plain, one call at a time.
+//
+// Run as root, it also measures a first import from disk: the same tree on
+// a disk file system (--cold-dir, default /var/tmp/trackwise-bench), with
+// the page cache dropped before each run of the floor and of each way.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -10,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "bench.h"
@@ -120,7 +127,11 @@ class NoSink : public import::ImportSink {
   void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };
 
-double Import(const std::string& cataloguePath, const std::string& root, import::ImportProgress& progress) {
+using Way = import::FileProber::Way;
+
+// One run of the walk of structure 1 into an open catalogue, in seconds
+// (-1 when it could not run or read a file the other way than asked).
+double Import(const std::string& cataloguePath, const std::string& root, Way way, import::ImportProgress& progress) {
   auto opened = catalogue::Catalogue::Open(cataloguePath);
   if (!opened.ok()) {
     std::fprintf(stderr, "trackwise-bench: %s\n", opened.status().message().c_str());
@@ -129,38 +140,111 @@ double Import(const std::string& cataloguePath, const std::string& root, import:
   NoSink sink;
   const Stopwatch watch;
   import::ImportWalker walker(**opened, sink);
+  walker.SetFileProber(way == Way::kBatched ? import::MakeBatchedProber() : import::MakePlainProber());
   walker.Run(1, root, -1, -1, -1);
+  const double seconds = watch.Ms() / 1000.0;
   progress = walker.progress();
   if (!progress.stopped.ok()) std::fprintf(stderr, "trackwise-bench: %s\n", progress.stopped.message().c_str());
-  return watch.Ms() / 1000.0;
+  return walker.fileWay() == way ? seconds : -1;
+}
+
+struct ImportFigures {
+  double imported = 0, reimported = 0;
+  bool complete = true;
+};
+
+// A first import into a new catalogue and a second of the same tree;
+// `before` runs ahead of each (to drop the page cache).
+ImportFigures ImportRuns(const std::string& base, const std::string& root, Way way, int runs,
+                         const std::function<void()>& before = {}) {
+  ImportFigures best{1e9, 1e9, true};
+  const std::string catalogue = base + "/import.mdb";
+  for (int run = 0; run < runs; ++run) {
+    fs::remove(catalogue);
+    if (!catalogue::Catalogue::Create(catalogue).ok()) return {-1, -1, false};
+    import::ImportProgress first, second;
+    if (before) before();
+    const double imported = Import(catalogue, root, way, first);
+    const double reimported = Import(catalogue, root, way, second);
+    if (imported < 0 || reimported < 0) return {-1, -1, false};
+    best.imported = std::min(best.imported, imported);
+    best.reimported = std::min(best.reimported, reimported);
+    best.complete = best.complete && first.tracksAdded == second.tracksSkipped && first.Complete() &&
+                    second.Complete() && second.tracksAdded == 0;
+  }
+  fs::remove(catalogue);
+  return best;
+}
+
+// Empties the page cache (root only); false when it cannot.
+bool DropCaches() {
+  ::sync();
+  std::FILE* control = std::fopen("/proc/sys/vm/drop_caches", "w");
+  if (!control) return false;
+  const bool written = std::fputs("3\n", control) >= 0;
+  return std::fclose(control) == 0 && written;
 }
 
 }  // namespace
 
 int ImportBench(const std::vector<std::string>& args) {
   const std::string base = args.size() > 0 && args[0].rfind("--", 0) != 0 ? args[0] : "/dev/shm/trackwise-bench";
+  std::string coldBase = "/var/tmp/trackwise-bench";
+  bool cold = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--cold-dir" && i + 1 < args.size()) coldBase = args[i + 1];
+    if (args[i] == "--no-cold") cold = false;
+  }
+  constexpr int kRuns = 3;
   fs::create_directories(base);
   TreeShape shape;
   const std::string root = MakeTree(base, shape);
   Report("import_files", static_cast<double>(shape.files()), "files");
 
-  double floor = Floor(base, root);
-  floor = std::min(floor, Floor(base, root));
+  double floor = 1e9;
+  for (int run = 0; run < kRuns; ++run) floor = std::min(floor, Floor(base, root));
   Report("floor_s", floor, "s");
 
-  const std::string catalogue = base + "/import.mdb";
-  fs::remove(catalogue);
-  if (!catalogue::Catalogue::Create(catalogue).ok()) return 1;
-  import::ImportProgress first, second;
-  const double imported = Import(catalogue, root, first);
-  const double reimported = Import(catalogue, root, second);
-  Report("import_s", imported, "s");
-  Report("import_tracks_added", static_cast<double>(first.tracksAdded), "tracks");
-  Report("reimport_s", reimported, "s");
-  Report("reimport_tracks_skipped", static_cast<double>(second.tracksSkipped), "tracks");
-  Report("import_ratio", imported / floor, "x");
-  Report("reimport_ratio", reimported / floor, "x");
-  return first.tracksAdded == shape.files() && second.tracksSkipped == shape.files() ? 0 : 1;
+  bool ok = true;
+  const bool batched = import::MakeBatchedProber() != nullptr;
+  Report("import_batched_available", batched ? 1 : 0, "bool");
+  const Way way = batched ? Way::kBatched : Way::kPlain;
+  const ImportFigures main = ImportRuns(base, root, way, kRuns);
+  ok = ok && main.complete;
+  Report("import_s", main.imported, "s");
+  Report("reimport_s", main.reimported, "s");
+  Report("import_ratio", main.imported / floor, "x");
+  Report("reimport_ratio", main.reimported / floor, "x");
+  if (batched) {
+    const ImportFigures plain = ImportRuns(base, root, Way::kPlain, kRuns);
+    ok = ok && plain.complete;
+    Report("import_plain_s", plain.imported, "s");
+    Report("import_plain_ratio", plain.imported / floor, "x");
+    Report("reimport_plain_ratio", plain.reimported / floor, "x");
+  }
+
+  if (!cold) return ok ? 0 : 1;
+  if (::geteuid() != 0 || !DropCaches()) {
+    std::fprintf(stderr, "trackwise-bench: cold-cache figures skipped: dropping the page cache needs root\n");
+    return ok ? 0 : 1;
+  }
+  fs::create_directories(coldBase);
+  const std::string coldRoot = MakeTree(coldBase, shape);
+  DropCaches();
+  const double coldFloor = Floor(coldBase, coldRoot);
+  Report("cold_floor_s", coldFloor, "s");
+  const auto drop = [] { DropCaches(); };
+  const ImportFigures coldMain = ImportRuns(coldBase, coldRoot, way, 1, drop);
+  ok = ok && coldMain.complete;
+  Report("cold_import_s", coldMain.imported, "s");
+  Report("cold_ratio", coldMain.imported / coldFloor, "x");
+  if (batched) {
+    const ImportFigures coldPlain = ImportRuns(coldBase, coldRoot, Way::kPlain, 1, drop);
+    ok = ok && coldPlain.complete;
+    Report("cold_plain_import_s", coldPlain.imported, "s");
+    Report("cold_plain_ratio", coldPlain.imported / coldFloor, "x");
+  }
+  return ok ? 0 : 1;
 }
 
 }  // namespace trackwise::bench

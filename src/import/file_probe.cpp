@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #ifdef TRACKWISE_HAVE_IO_URING
 #include <liburing.h>
@@ -32,77 +33,133 @@ std::size_t ReadHead(int fd, unsigned char* head) {
 class PlainProber : public FileProber {
  public:
   Way way() const override { return Way::kPlain; }
-  std::vector<ProbedFile> Probe(int directoryFd, const std::vector<const std::string*>& names) override {
+  Ticket Start(int directoryFd, std::vector<std::string> names) override {
+    started_.emplace(next_, Started{directoryFd, std::move(names)});
+    return next_++;
+  }
+  std::vector<ProbedFile> Finish(Ticket ticket) override {
+    const auto it = started_.find(ticket);
+    if (it == started_.end()) return {};
     std::vector<ProbedFile> files;
-    files.reserve(names.size());
-    for (const std::string* name : names) files.push_back(ProbeFile(directoryFd, *name));
-    return files;
-  }
-};
-
-#ifdef TRACKWISE_HAVE_IO_URING
-
-// Three linked requests per file: open into a slot of the ring's own file
-// table, read the head from it, and close the slot (whatever the read did).
-// The length comes from a stat by name once the round is over: a stat in
-// the ring always goes to a kernel worker thread, while by then the file's
-// inode is in memory and the call is cheap.
-class BatchedProber : public FileProber {
- public:
-  static constexpr unsigned kFilesPerRound = 64;
-  static constexpr unsigned kRequestsPerFile = 3;
-
-  static std::unique_ptr<BatchedProber> Create() {
-    std::unique_ptr<BatchedProber> prober(new BatchedProber);
-    return prober->Start() ? std::move(prober) : nullptr;
-  }
-
-  ~BatchedProber() override {
-    // A ring abandoned with requests in flight keeps its memory, which the
-    // kernel may still write to; a settled one is torn down.
-    if (state_) {
-      if (state_->settled) {
-        io_uring_queue_exit(&state_->ring);
-        delete state_;
-      }
-    }
-  }
-
-  Way way() const override { return Way::kBatched; }
-
-  std::vector<ProbedFile> Probe(int directoryFd, const std::vector<const std::string*>& names) override {
-    std::vector<ProbedFile> files(names.size());
-    for (std::size_t first = 0; first < names.size(); first += kFilesPerRound) {
-      const std::size_t count = std::min<std::size_t>(kFilesPerRound, names.size() - first);
-      if (!state_ || !state_->settled || !Round(directoryFd, names, first, count, files)) {
-        for (std::size_t i = first; i < first + count; ++i) files[i] = ProbeFile(directoryFd, *names[i]);
-      }
-    }
+    files.reserve(it->second.names.size());
+    for (const std::string& name : it->second.names) files.push_back(ProbeFile(it->second.fd, name));
+    started_.erase(it);
     return files;
   }
 
  private:
-  enum Op : unsigned { kOpen, kRead, kClose };
-  // A round that is not over within this long is cancelled, and its files
-  // are probed the plain way: a file swapped for a pipe while the batch was
-  // prepared would otherwise wait for a writer.
-  static constexpr long kRoundSeconds = 10;
+  struct Started {
+    int fd;
+    std::vector<std::string> names;
+  };
+  std::unordered_map<Ticket, Started> started_;
+  Ticket next_ = 1;
+};
 
+#ifdef TRACKWISE_HAVE_IO_URING
+
+// Four requests per file: open into a slot of the ring's own file table,
+// read the head from it and close the slot (these three linked, the close
+// running whatever the read did), and beside them a stat by name for the
+// type and length. Probes started one after another are in flight
+// together, up to kSlots files, while the caller writes the rows of those
+// before; the kernel runs what would block (and every stat) on its own
+// worker threads.
+class BatchedProber : public FileProber {
+ public:
+  static std::unique_ptr<BatchedProber> Create(std::chrono::milliseconds stall) {
+    std::unique_ptr<BatchedProber> prober(new BatchedProber(stall));
+    return prober->Setup() ? std::move(prober) : nullptr;
+  }
+
+  ~BatchedProber() override {
+    if (ring_ && ring_->filesInFlight > 0) GiveUp();
+    if (ring_) Close();
+  }
+
+  Way way() const override { return Way::kBatched; }
+
+  Ticket Start(int directoryFd, std::vector<std::string> names) override {
+    const Ticket ticket = next_++;
+    Batch& batch = batches_[ticket];
+    batch.fd = directoryFd;
+    batch.names = std::move(names);
+    batch.files.resize(batch.names.size());
+    batch.answer.assign(batch.names.size(), Answer::kPlain);
+    bool queued = false;
+    for (std::size_t i = 0; i < batch.names.size(); ++i) {
+      // Every slot busy: wait for some file to be done.
+      while (ring_ && ring_->free.empty()) {
+        if (!Collect(stall_)) GiveUp();
+      }
+      if (!ring_) break;
+      const unsigned index = ring_->free.back();
+      ring_->free.pop_back();
+      Slot& slot = ring_->slots[index];
+      slot.ticket = ticket;
+      slot.file = i;
+      slot.done = 0;
+      Queue(index, directoryFd, batch.names[i].c_str());
+      batch.answer[i] = Answer::kPending;
+      ++batch.inFlight;
+      ++ring_->filesInFlight;
+      queued = true;
+    }
+    if (queued && io_uring_submit(&ring_->ring) < 0) GiveUp();
+    return ticket;
+  }
+
+  std::vector<ProbedFile> Finish(Ticket ticket) override {
+    const auto it = batches_.find(ticket);
+    if (it == batches_.end()) return {};
+    Batch& batch = it->second;
+    while (batch.inFlight > 0) {
+      if (!ring_ || !Collect(stall_)) GiveUp();
+    }
+    for (std::size_t i = 0; i < batch.names.size(); ++i) {
+      ProbedFile& file = batch.files[i];
+      if (batch.answer[i] != Answer::kRead) file = ProbeFile(batch.fd, batch.names[i]);
+    }
+    std::vector<ProbedFile> files = std::move(batch.files);
+    batches_.erase(it);
+    return files;
+  }
+
+ private:
+  static constexpr unsigned kSlots = 128;
+  static constexpr unsigned kRequestsPerFile = 4;
+  enum Op : unsigned { kOpen, kRead, kClose, kStat };
+  static constexpr std::uint64_t kCancelTag = ~std::uint64_t{0};
+
+  enum class Answer : char { kPlain, kPending, kRead };
+  struct Batch {
+    int fd = -1;
+    std::vector<std::string> names;
+    std::vector<ProbedFile> files;
+    std::vector<Answer> answer;
+    std::size_t inFlight = 0;
+  };
   struct Slot {
     int result[kRequestsPerFile];
-    bool done[kRequestsPerFile];
+    unsigned done = 0;
     unsigned char head[kProbeBytes];
+    struct statx stat;
+    Ticket ticket = 0;
+    std::size_t file = 0;
   };
-  struct State {
+  // On the heap: a ring whose requests never settle is left to them, with
+  // the buffers they write to.
+  struct Ring {
     io_uring ring{};
-    Slot slots[kFilesPerRound];
-    bool settled = true;  // no request in flight
+    Slot slots[kSlots];
+    std::vector<unsigned> free;
+    std::size_t filesInFlight = 0;
   };
 
-  BatchedProber() = default;
+  explicit BatchedProber(std::chrono::milliseconds stall) : stall_(stall) {}
 
-  bool Start() {
-    state_ = new State;
+  bool Setup() {
+    auto ring = std::make_unique<Ring>();
     io_uring_params params{};
     // Later kernels take more setup flags; an older one refuses them and is
     // tried again with fewer.
@@ -113,137 +170,141 @@ class BatchedProber : public FileProber {
     for (unsigned flags : flagSets) {
       params = {};
       params.flags = flags;
-      rc = io_uring_queue_init_params(kFilesPerRound * kRequestsPerFile, &state_->ring, &params);
+      rc = io_uring_queue_init_params(kSlots * kRequestsPerFile, &ring->ring, &params);
       if (rc != -EINVAL) break;
     }
-    if (rc < 0) {
-      delete state_;
-      state_ = nullptr;
-      return false;
-    }
+    if (rc < 0) return false;
     bool usable = (params.features & IORING_FEAT_EXT_ARG) != 0 &&
-                  io_uring_register_files_sparse(&state_->ring, kFilesPerRound) == 0;
+                  io_uring_register_files_sparse(&ring->ring, kSlots) == 0;
     if (usable) {
-      io_uring_probe* probe = io_uring_get_probe_ring(&state_->ring);
+      io_uring_probe* probe = io_uring_get_probe_ring(&ring->ring);
       usable = probe && io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
                io_uring_opcode_supported(probe, IORING_OP_READ) && io_uring_opcode_supported(probe, IORING_OP_CLOSE) &&
+               io_uring_opcode_supported(probe, IORING_OP_STATX) &&
                io_uring_opcode_supported(probe, IORING_OP_ASYNC_CANCEL);
       if (probe) io_uring_free_probe(probe);
     }
     if (!usable) {
-      io_uring_queue_exit(&state_->ring);
-      delete state_;
-      state_ = nullptr;
+      io_uring_queue_exit(&ring->ring);
+      return false;
     }
-    return usable;
+    for (unsigned i = kSlots; i > 0; --i) ring->free.push_back(i - 1);
+    ring_ = ring.release();
+    return true;
   }
 
-  static std::uint64_t Tag(std::size_t slot, Op op) { return slot * kRequestsPerFile + op; }
+  void Close() {
+    io_uring_queue_exit(&ring_->ring);
+    delete ring_;
+    ring_ = nullptr;
+  }
 
-  // Probes names[first, first + count) in one round; false when the round
-  // could not be run at all (the caller probes those files plainly).
-  bool Round(int directoryFd, const std::vector<const std::string*>& names, std::size_t first, std::size_t count,
-             std::vector<ProbedFile>& files) {
-    io_uring& ring = state_->ring;
-    for (std::size_t i = 0; i < count; ++i) {
-      Slot& slot = state_->slots[i];
-      std::fill(std::begin(slot.done), std::end(slot.done), false);
-      const char* name = names[first + i]->c_str();
-      const auto index = static_cast<unsigned>(i);
+  static std::uint64_t Tag(unsigned slot, Op op) { return std::uint64_t{slot} * kRequestsPerFile + op; }
 
-      io_uring_sqe* sqe = io_uring_get_sqe(&ring);
-      io_uring_prep_openat_direct(sqe, directoryFd, name, O_RDONLY | O_NOCTTY, 0, index);
-      sqe->flags |= IOSQE_IO_LINK;
-      io_uring_sqe_set_data64(sqe, Tag(i, kOpen));
+  void Queue(unsigned index, int directoryFd, const char* name) {
+    io_uring& ring = ring_->ring;
+    io_uring_sqe* sqe = io_uring_get_sqe(&ring);
+    // (A file in the ring's own table has no close-on-exec flag to give.)
+    io_uring_prep_openat_direct(sqe, directoryFd, name, O_RDONLY | O_NOCTTY, 0, index);
+    sqe->flags |= IOSQE_IO_LINK;
+    io_uring_sqe_set_data64(sqe, Tag(index, kOpen));
 
-      sqe = io_uring_get_sqe(&ring);
-      io_uring_prep_read(sqe, static_cast<int>(index), slot.head, kProbeBytes, 0);
-      sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
-      io_uring_sqe_set_data64(sqe, Tag(i, kRead));
+    sqe = io_uring_get_sqe(&ring);
+    io_uring_prep_read(sqe, static_cast<int>(index), ring_->slots[index].head, kProbeBytes, 0);
+    sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+    io_uring_sqe_set_data64(sqe, Tag(index, kRead));
 
-      sqe = io_uring_get_sqe(&ring);
-      io_uring_prep_close_direct(sqe, index);
-      io_uring_sqe_set_data64(sqe, Tag(i, kClose));
+    sqe = io_uring_get_sqe(&ring);
+    io_uring_prep_close_direct(sqe, index);
+    io_uring_sqe_set_data64(sqe, Tag(index, kClose));
+
+    sqe = io_uring_get_sqe(&ring);
+    io_uring_prep_statx(sqe, directoryFd, name, 0, STATX_TYPE | STATX_SIZE, &ring_->slots[index].stat);
+    io_uring_sqe_set_data64(sqe, Tag(index, kStat));
+  }
+
+  // Waits for completions and records them; false when nothing finished
+  // within `wait` (or the ring failed).
+  bool Collect(std::chrono::milliseconds wait) {
+    io_uring& ring = ring_->ring;
+    __kernel_timespec timeout{wait.count() / 1000, (wait.count() % 1000) * 1000000};
+    io_uring_cqe* cqe = nullptr;
+    int rc;
+    do {
+      rc = io_uring_submit_and_wait_timeout(&ring, &cqe, 1, &timeout, nullptr);
+    } while (rc == -EINTR);
+    unsigned head = 0;
+    unsigned seen = 0;
+    io_uring_for_each_cqe(&ring, head, cqe) {
+      ++seen;
+      const std::uint64_t tag = io_uring_cqe_get_data64(cqe);
+      if (tag == kCancelTag) continue;
+      const auto index = static_cast<unsigned>(tag / kRequestsPerFile);
+      Slot& slot = ring_->slots[index];
+      slot.result[tag % kRequestsPerFile] = cqe->res;
+      if (++slot.done == kRequestsPerFile) Done(index);
     }
-    const unsigned expected = static_cast<unsigned>(count) * kRequestsPerFile;
-    state_->settled = false;
-    if (!Reap(expected)) return false;
+    io_uring_cq_advance(&ring, seen);
+    return seen > 0 || rc >= 0;
+  }
 
-    for (std::size_t i = 0; i < count; ++i) {
-      const Slot& slot = state_->slots[i];
-      const bool whole = std::all_of(std::begin(slot.done), std::end(slot.done), [](bool d) { return d; });
-      struct stat info {};
-      const bool regular = whole && slot.result[kOpen] >= 0 &&
-                           ::fstatat(directoryFd, names[first + i]->c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
-      const std::uint64_t length = regular ? static_cast<std::uint64_t>(info.st_size) : 0;
-      const bool read = regular && slot.result[kClose] == 0 &&
-                        slot.result[kRead] >= 0 &&
-                        static_cast<std::uint64_t>(slot.result[kRead]) == std::min<std::uint64_t>(kProbeBytes, length);
-      if (!read) {
-        // Failed, changed in between, or not a regular file: the plain way
-        // gives the answer (and the reason when it cannot be opened).
-        files[first + i] = ProbeFile(directoryFd, *names[first + i]);
-        continue;
-      }
-      ProbedFile& file = files[first + i];
-      file.length = length;
+  // All four requests of a slot's file are over: the answer goes to its
+  // probe and the slot is free again.
+  void Done(unsigned index) {
+    Slot& slot = ring_->slots[index];
+    Batch& batch = batches_.at(slot.ticket);
+    // The ring's answer stands for a regular file whose length agrees with
+    // what was read; anything else (a failure, a file that changed in
+    // between, not a regular file) is left to the plain way, which also
+    // gives the reason when the file cannot be opened.
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE;
+    const bool read = slot.result[kOpen] >= 0 && slot.result[kRead] >= 0 && slot.result[kClose] == 0 &&
+                      slot.result[kStat] == 0 && (slot.stat.stx_mask & kWanted) == kWanted &&
+                      S_ISREG(slot.stat.stx_mode) &&
+                      static_cast<std::uint64_t>(slot.result[kRead]) ==
+                          std::min<std::uint64_t>(kProbeBytes, slot.stat.stx_size);
+    if (read) {
+      ProbedFile& file = batch.files[slot.file];
+      file.length = slot.stat.stx_size;
       file.headSize = static_cast<std::size_t>(slot.result[kRead]);
       std::memcpy(file.head.data(), slot.head, file.headSize);
     }
-    return true;
+    batch.answer[slot.file] = read ? Answer::kRead : Answer::kPlain;
+    --batch.inFlight;
+    --ring_->filesInFlight;
+    ring_->free.push_back(index);
   }
 
-  // Submits the round and collects its `expected` completions. A round that
-  // overruns its time is cancelled; when even that does not settle it, the
-  // ring is given up for the rest of the run.
-  bool Reap(unsigned expected) {
-    io_uring& ring = state_->ring;
-    unsigned seen = 0;
-    bool cancelled = false;
-    while (seen < expected) {
-      __kernel_timespec timeout{cancelled ? 1 : kRoundSeconds, 0};
-      io_uring_cqe* cqe = nullptr;
-      const int rc = io_uring_submit_and_wait_timeout(&ring, &cqe, expected - seen, &timeout, nullptr);
-      if (rc == -EINTR) continue;
-      if (rc < 0 && rc != -ETIME && seen == 0 && io_uring_sq_ready(&ring) == expected) {
-        // Refused before the kernel took any request: nothing is in flight,
-        // so the ring can go; the rest of the run is plain.
-        io_uring_queue_exit(&ring);
-        delete state_;
-        state_ = nullptr;
-        return false;
+  // Cancels what is in flight and gives the ring up: the rest of the run
+  // is plain. A ring whose requests do not settle even then is left to them.
+  void GiveUp() {
+    if (ring_) {
+      if (ring_->filesInFlight > 0) {
+        if (io_uring_sqe* sqe = io_uring_get_sqe(&ring_->ring)) {
+          io_uring_prep_cancel64(sqe, 0, IORING_ASYNC_CANCEL_ANY | IORING_ASYNC_CANCEL_ALL);
+          io_uring_sqe_set_data64(sqe, kCancelTag);
+        }
+        while (ring_->filesInFlight > 0 && Collect(std::chrono::seconds(2))) {
+        }
       }
-      unsigned head = 0;
-      unsigned got = 0;
-      io_uring_for_each_cqe(&ring, head, cqe) {
-        ++got;
-        const std::uint64_t tag = io_uring_cqe_get_data64(cqe);
-        if (tag == kCancelTag) continue;
-        Slot& slot = state_->slots[tag / kRequestsPerFile];
-        slot.result[tag % kRequestsPerFile] = cqe->res;
-        slot.done[tag % kRequestsPerFile] = true;
-        ++seen;
+      if (ring_->filesInFlight == 0) {
+        Close();
+      } else {
+        ring_ = nullptr;
       }
-      io_uring_cq_advance(&ring, got);
-      if (seen >= expected || rc >= 0) continue;
-      if (cancelled) {
-        // Requests that neither finish nor cancel: the ring and the buffers
-        // they write to are left to them.
-        state_ = nullptr;
-        return false;
-      }
-      if (io_uring_sqe* sqe = io_uring_get_sqe(&ring)) {
-        io_uring_prep_cancel64(sqe, 0, IORING_ASYNC_CANCEL_ANY);
-        io_uring_sqe_set_data64(sqe, kCancelTag);
-      }
-      cancelled = true;
     }
-    state_->settled = true;
-    return true;
+    for (auto& [ticket, batch] : batches_) {
+      for (Answer& answer : batch.answer) {
+        if (answer == Answer::kPending) answer = Answer::kPlain;
+      }
+      batch.inFlight = 0;
+    }
   }
 
-  static constexpr std::uint64_t kCancelTag = ~std::uint64_t{0};
-  State* state_ = nullptr;
+  const std::chrono::milliseconds stall_;
+  Ring* ring_ = nullptr;
+  std::unordered_map<Ticket, Batch> batches_;
+  Ticket next_ = 1;
 };
 
 #endif  // TRACKWISE_HAVE_IO_URING
@@ -277,10 +338,11 @@ ProbedFile ProbeFile(int directoryFd, const std::string& name) {
 
 std::unique_ptr<FileProber> MakePlainProber() { return std::make_unique<PlainProber>(); }
 
-std::unique_ptr<FileProber> MakeBatchedProber() {
+std::unique_ptr<FileProber> MakeBatchedProber(std::chrono::milliseconds stall) {
 #ifdef TRACKWISE_HAVE_IO_URING
-  return BatchedProber::Create();
+  return BatchedProber::Create(stall);
 #else
+  (void)stall;
   return nullptr;
 #endif
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,18 +53,68 @@ class ProbedSource : public ByteSource {
 class FileProber {
  public:
   enum class Way { kPlain, kBatched };
+  using Ticket = std::uint64_t;
   virtual ~FileProber() = default;
   virtual Way way() const = 0;
-  // Probes `names` in the directory open as `directoryFd`; the answers
-  // come in the same order.
-  virtual std::vector<ProbedFile> Probe(int directoryFd, const std::vector<const std::string*>& names) = 0;
+  // Starts probing `names` in the directory open as `directoryFd`, which
+  // must stay open until the probe is finished. The batched way sends the
+  // work to the kernel at once, so that it proceeds while the caller does
+  // other things; the plain way does it in Finish.
+  virtual Ticket Start(int directoryFd, std::vector<std::string> names) = 0;
+  // The answers of a started probe, in the order of its names, waiting for
+  // them as needed. Every started probe is finished exactly once.
+  virtual std::vector<ProbedFile> Finish(Ticket ticket) = 0;
+
+  std::vector<ProbedFile> Probe(int directoryFd, std::vector<std::string> names) {
+    return Finish(Start(directoryFd, std::move(names)));
+  }
+};
+
+// A started probe that is finished when it goes out of scope, if nobody
+// took its answers: the directory it reads may then be closed safely.
+class StartedProbe {
+ public:
+  StartedProbe() = default;
+  StartedProbe(FileProber& prober, int directoryFd, std::vector<std::string> names)
+      : prober_(&prober), ticket_(prober.Start(directoryFd, std::move(names))) {}
+  ~StartedProbe() { Drop(); }
+  StartedProbe(StartedProbe&& other) noexcept : prober_(other.prober_), ticket_(other.ticket_) {
+    other.prober_ = nullptr;
+  }
+  StartedProbe& operator=(StartedProbe&& other) noexcept {
+    if (this != &other) {
+      Drop();
+      prober_ = other.prober_;
+      ticket_ = other.ticket_;
+      other.prober_ = nullptr;
+    }
+    return *this;
+  }
+
+  explicit operator bool() const { return prober_ != nullptr; }
+  std::vector<ProbedFile> Take() {
+    FileProber* prober = prober_;
+    prober_ = nullptr;
+    return prober->Finish(ticket_);
+  }
+
+ private:
+  void Drop() {
+    if (prober_) prober_->Finish(ticket_);
+    prober_ = nullptr;
+  }
+  FileProber* prober_ = nullptr;
+  FileProber::Ticket ticket_ = 0;
 };
 
 // The plain way, always available.
 std::unique_ptr<FileProber> MakePlainProber();
 // The batched way, or nothing when the kernel does not offer it (or the
-// program was built without it).
-std::unique_ptr<FileProber> MakeBatchedProber();
+// program was built without it). When nothing finishes for `stall`, what
+// is in flight is cancelled, those files are probed the plain way, and so
+// is the rest of the run: a file swapped for a pipe with a silent writer
+// would otherwise be waited for forever.
+std::unique_ptr<FileProber> MakeBatchedProber(std::chrono::milliseconds stall = std::chrono::seconds(20));
 // The batched way when available and not switched off by TRACKWISE_PLAIN_IO,
 // else the plain way.
 std::unique_ptr<FileProber> MakeFileProber();

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 
@@ -26,19 +27,24 @@ enum class EntryType { kDirectory, kLinkedDirectory, kFile, kOther };
 // Files of a directory are read in groups of this many: enough to keep many
 // reads in flight, few enough that progress shows often.
 constexpr std::size_t kFilesPerGroup = 256;
+// Subdirectories read ahead of the one being imported, while the walk is no
+// deeper than kReadAheadDepth (a deep tree would otherwise hold many
+// directories open).
+constexpr std::size_t kDirectoriesAhead = 3;
+constexpr std::size_t kReadAheadDepth = 8;
 
 // The entry's type, following a symlink; d_type saves a stat for most entries.
-EntryType TypeOf(int directoryFd, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return EntryType::kDirectory;
-  if (entry->d_type == DT_REG) return EntryType::kFile;
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return EntryType::kOther;
+EntryType TypeOf(int directoryFd, const char* name, unsigned char type) {
+  if (type == DT_DIR) return EntryType::kDirectory;
+  if (type == DT_REG) return EntryType::kFile;
+  if (type != DT_LNK && type != DT_UNKNOWN) return EntryType::kOther;
   struct stat info {};
-  if (::fstatat(directoryFd, entry->d_name, &info, 0) != 0) return EntryType::kOther;
+  if (::fstatat(directoryFd, name, &info, 0) != 0) return EntryType::kOther;
   if (S_ISREG(info.st_mode)) return EntryType::kFile;
   if (!S_ISDIR(info.st_mode)) return EntryType::kOther;
   struct stat link {};
-  const bool linked = entry->d_type == DT_LNK ||
-                      (::fstatat(directoryFd, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode));
+  const bool linked =
+      type == DT_LNK || (::fstatat(directoryFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode));
   return linked ? EntryType::kLinkedDirectory : EntryType::kDirectory;
 }
 
@@ -154,53 +160,56 @@ void ImportWalker::Stop(const Status& why) {
   Report();
 }
 
+void ImportWalker::DirectoryFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 std::optional<ImportWalker::Level> ImportWalker::ReadDirectory(const Level* parent, const std::string& name) {
   Level level;
   level.path = parent ? parent->path + name + "/" : name;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   int fd = -1;
   do {
-    fd = parent && parent->dir ? ::openat(::dirfd(parent->dir.get()), name.c_str(), kFlags)
-                               : ::open(level.path.c_str(), kFlags);
+    fd = parent && parent->dir ? ::openat(parent->dir.get(), name.c_str(), kFlags) : ::open(level.path.c_str(), kFlags);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    level.dir.reset(::fdopendir(fd));
-    if (!level.dir) {
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-    }
-  }
-  if (!level.dir) {
+  if (fd < 0) {
     progress_.directories.Add(level.path + ": " + Reason(errno));
     return std::nullopt;
   }
+  level.dir = DirectoryFd(fd);
   struct stat self {};
   if (::fstat(fd, &self) == 0) level.identity = {self.st_dev, self.st_ino};
+  // The entries straight from the kernel, into one buffer kept for the run.
+  if (listingBuffer_.empty()) listingBuffer_.resize(64 * 1024);
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(level.dir.get());
-    if (!entry) break;
-    if (!Visible(entry->d_name)) continue;
-    switch (TypeOf(fd, entry)) {
-      case EntryType::kDirectory: level.subdirectories.emplace_back(entry->d_name); break;
-      case EntryType::kLinkedDirectory: {
-        // A link into the tree being imported is not followed: the directory
-        // it names is imported under its own path.
-        const std::string target = RealPath(level.path + entry->d_name);
-        const bool inside = rootReal_ == "/" || target == rootReal_ || target.rfind(rootReal_ + "/", 0) == 0;
-        if (!target.empty() && !inside) level.subdirectories.emplace_back(entry->d_name);
-        break;
-      }
-      case EntryType::kFile:
-        if (IsMp3Name(entry->d_name)) level.files.emplace_back(entry->d_name);
-        break;
-      case EntryType::kOther: break;
+    const ssize_t got = ::getdents64(fd, listingBuffer_.data(), listingBuffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      progress_.directories.Add(level.path + ": " + Reason(errno));
+      return std::nullopt;
     }
-  }
-  if (errno != 0) {
-    progress_.directories.Add(level.path + ": " + Reason(errno));
-    return std::nullopt;
+    if (got == 0) break;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(listingBuffer_.data() + offset);
+      offset += entry->d_reclen;
+      if (!Visible(entry->d_name)) continue;
+      switch (TypeOf(fd, entry->d_name, entry->d_type)) {
+        case EntryType::kDirectory: level.subdirectories.emplace_back(entry->d_name); break;
+        case EntryType::kLinkedDirectory: {
+          // A link into the tree being imported is not followed: the
+          // directory it names is imported under its own path.
+          const std::string target = RealPath(level.path + entry->d_name);
+          const bool inside = rootReal_ == "/" || target == rootReal_ || target.rfind(rootReal_ + "/", 0) == 0;
+          if (!target.empty() && !inside) level.subdirectories.emplace_back(entry->d_name);
+          break;
+        }
+        case EntryType::kFile:
+          if (IsMp3Name(entry->d_name)) level.files.emplace_back(entry->d_name);
+          break;
+        case EntryType::kOther: break;
+      }
+    }
   }
   std::sort(level.subdirectories.begin(), level.subdirectories.end());
   std::sort(level.files.begin(), level.files.end());
@@ -209,14 +218,48 @@ std::optional<ImportWalker::Level> ImportWalker::ReadDirectory(const Level* pare
 
 template <class Visit>
 void ImportWalker::ForEachBelow(const Level& level, Visit&& visit) {
-  for (const std::string& name : level.subdirectories) {
-    if (Stopped()) return;
-    auto child = ReadDirectory(&level, name);
-    if (!child) continue;
-    // A directory that contains itself (through a link from outside) ends here.
-    if (descent_.count(child->identity)) continue;
-    visit(name, *child);
+  const std::size_t ahead = descent_.size() <= kReadAheadDepth ? kDirectoriesAhead : 0;
+  std::deque<std::pair<const std::string*, Level>> queue;
+  std::size_t next = 0;
+  // Reads subdirectories until `want` are waiting (or none is left).
+  const auto read = [&](std::size_t want) {
+    while (queue.size() < want && next < level.subdirectories.size() && !Stopped()) {
+      const std::string& name = level.subdirectories[next++];
+      auto child = ReadDirectory(&level, name);
+      if (!child) continue;
+      // A directory that contains itself (through a link from outside) ends here.
+      if (descent_.count(child->identity)) continue;
+      queue.emplace_back(&name, std::move(*child));
+    }
+  };
+  for (;;) {
+    read(1 + ahead);
+    if (queue.empty() || Stopped()) return;
+    for (auto& waiting : queue) ReadAhead(waiting.second);
+    auto [name, child] = std::move(queue.front());
+    queue.pop_front();
+    visit(*name, child);
   }
+}
+
+void ImportWalker::ReadAhead(Level& level) {
+  if (level.probe || level.files.empty() || !level.dir) return;
+  if (!level.catalogued) {
+    auto catalogued = rows_.CataloguedNames(level.path);
+    // A failure is met again, and handled, in the directory's turn.
+    if (!catalogued.ok()) return;
+    level.catalogued = std::move(catalogued.value());
+  }
+  level.probe = StartGroup(level, 0);
+}
+
+StartedProbe ImportWalker::StartGroup(const Level& level, std::size_t first) {
+  std::vector<std::string> names;
+  const std::size_t end = std::min(level.files.size(), first + kFilesPerGroup);
+  for (std::size_t i = first; i < end; ++i) {
+    if (!level.catalogued->count(level.files[i])) names.push_back(level.files[i]);
+  }
+  return StartedProbe(*prober_, level.dir.get(), std::move(names));
 }
 
 std::optional<std::int64_t> ImportWalker::Folder(const Result<std::int64_t>& found, const std::string& path) {
@@ -230,7 +273,7 @@ std::optional<std::int64_t> ImportWalker::Folder(const Result<std::int64_t>& fou
 }
 
 void ImportWalker::ImportCategories(const Level& root) {
-  ForEachBelow(root, [this](const std::string& name, const Level& level) {
+  ForEachBelow(root, [this](const std::string& name, Level& level) {
     BeginDirectory(level.path);
     if (Stopped()) return;
     const auto categoryId = Folder(FindOrCreateCategory(catalogue_, name, *this), level.path);
@@ -243,7 +286,7 @@ void ImportWalker::ImportCategories(const Level& root) {
 }
 
 void ImportWalker::ImportArtists(const Level& parent, std::int64_t categoryId) {
-  ForEachBelow(parent, [this, categoryId](const std::string& name, const Level& level) {
+  ForEachBelow(parent, [this, categoryId](const std::string& name, Level& level) {
     BeginDirectory(level.path);
     if (Stopped()) return;
     const auto artistId = Folder(FindOrCreateArtist(catalogue_, name, categoryId, *this), level.path);
@@ -256,7 +299,7 @@ void ImportWalker::ImportArtists(const Level& parent, std::int64_t categoryId) {
 }
 
 void ImportWalker::ImportAlbums(const Level& parent, std::int64_t categoryId, std::int64_t artistId) {
-  ForEachBelow(parent, [this, categoryId, artistId](const std::string& name, const Level& level) {
+  ForEachBelow(parent, [this, categoryId, artistId](const std::string& name, Level& level) {
     BeginDirectory(level.path);
     if (Stopped()) return;
     const auto albumId = Folder(FindOrCreateAlbum(catalogue_, name, artistId, *this), level.path);
@@ -275,14 +318,14 @@ void ImportWalker::ImportTree(Level& level, std::int64_t categoryId, std::int64_
   descent_.erase(level.identity);
 }
 
-void ImportWalker::ImportTracks(const Level& level, std::int64_t categoryId, std::int64_t artistId,
+void ImportWalker::ImportTracks(Level& level, std::int64_t categoryId, std::int64_t artistId,
                                 std::int64_t albumId) {
   if (Stopped()) return;
   BeginDirectory(level.path);
   if (Stopped()) return;
-  if (!level.files.empty()) {
+  if (!level.files.empty() && !level.catalogued) {
     // One indexed range tells which files of the directory are catalogued.
-    const auto catalogued = rows_.CataloguedNames(level.path);
+    auto catalogued = rows_.CataloguedNames(level.path);
     if (!catalogued.ok()) {
       if (CannotWriteCatalogue(catalogued.status())) {
         Stop(catalogued.status());
@@ -293,33 +336,41 @@ void ImportWalker::ImportTracks(const Level& level, std::int64_t categoryId, std
         progress_.tracks.Add(level.path + file + ": " + catalogued.status().message());
       }
       Report();
-    } else {
-      for (std::size_t first = 0; first < level.files.size() && !Stopped(); first += kFilesPerGroup) {
-        ImportFiles(level, catalogued.value(), first, std::min(kFilesPerGroup, level.files.size() - first),
-                    categoryId, artistId, albumId);
-      }
-      if (Stopped()) return;
+      EndDirectory();
+      return;
     }
+    level.catalogued = std::move(catalogued.value());
+  }
+  // Each group's files are being read while the group before is written.
+  StartedProbe current;
+  if (!level.files.empty()) current = level.probe ? std::move(level.probe) : StartGroup(level, 0);
+  for (std::size_t first = 0; first < level.files.size(); first += kFilesPerGroup) {
+    StartedProbe following;
+    if (first + kFilesPerGroup < level.files.size()) following = StartGroup(level, first + kFilesPerGroup);
+    ImportFiles(level, first, std::min(kFilesPerGroup, level.files.size() - first), current.Take(), categoryId,
+                artistId, albumId);
+    if (Stopped()) return;
+    current = std::move(following);
   }
   EndDirectory();
 }
 
-void ImportWalker::ImportFiles(const Level& level, const std::unordered_set<std::string>& catalogued,
-                               std::size_t first, std::size_t count, std::int64_t categoryId, std::int64_t artistId,
-                               std::int64_t albumId) {
-  std::vector<const std::string*> unread;
-  for (std::size_t i = first; i < first + count; ++i) {
-    if (!catalogued.count(level.files[i])) unread.push_back(&level.files[i]);
-  }
-  const std::vector<ProbedFile> probed = prober_->Probe(::dirfd(level.dir.get()), unread);
+void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_t count,
+                               const std::vector<ProbedFile>& probed, std::int64_t categoryId,
+                               std::int64_t artistId, std::int64_t albumId) {
   // Only while this walk holds the write lock is the next identifier its own to know.
   const bool holdsLock = batch_ && batch_->begun().ok();
   std::size_t next = 0;
   for (std::size_t i = first; i < first + count; ++i) {
     const std::string& file = level.files[i];
     ++progress_.filesSeen;
-    if (next == unread.size() || unread[next] != &file) {
+    if (level.catalogued->count(file)) {
       ++progress_.tracksSkipped;
+      Report();
+      continue;
+    }
+    if (next == probed.size()) {
+      progress_.files.Add(level.path + file + ": not read");
       Report();
       continue;
     }
@@ -349,6 +400,7 @@ void ImportWalker::Run(int structure, const std::string& root, std::int64_t cate
                        std::int64_t albumId, bool subdirectories) {
   rootReal_ = RealPath(root);
   if (!prober_) prober_ = MakeFileProber();
+  fileWay_ = prober_->way();
   auto read = ReadDirectory(nullptr, root);
   if (read && !rootReal_.empty()) {
     Level& level = *read;
@@ -368,6 +420,9 @@ void ImportWalker::Run(int structure, const std::string& root, std::int64_t cate
     }
     descent_.clear();
   }
+  // The ring of the batched way belongs to the thread that ran the walk.
+  read.reset();
+  prober_.reset();
   if (batch_) {
     if (Status committed = Commit(); !committed.ok()) Stop(committed);
   }

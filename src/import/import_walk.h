@@ -24,7 +24,6 @@
 // first few names kept, and the run goes on.
 #pragma once
 
-#include <dirent.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -102,7 +101,8 @@ class ImportWalker : public ImportSink {
   // How the files are read: set before Run, or chosen by Run (batched when
   // the kernel offers it; see file_probe.h).
   void SetFileProber(std::unique_ptr<FileProber> prober) { prober_ = std::move(prober); }
-  const FileProber* fileProber() const { return prober_.get(); }
+  // The way the last run read its files.
+  FileProber::Way fileWay() const { return fileWay_; }
 
   // ImportSink, counting new folders on the way through.
   void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override;
@@ -110,18 +110,42 @@ class ImportWalker : public ImportSink {
   void ShowMessage(const std::string& text) override { sink_.ShowMessage(text); }
 
  private:
-  struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+  // An open directory descriptor, closed with its level.
+  class DirectoryFd {
+   public:
+    DirectoryFd() = default;
+    explicit DirectoryFd(int fd) : fd_(fd) {}
+    ~DirectoryFd() { reset(); }
+    DirectoryFd(DirectoryFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    DirectoryFd& operator=(DirectoryFd&& other) noexcept {
+      if (this != &other) {
+        reset();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+      }
+      return *this;
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset();
+
+   private:
+    int fd_ = -1;
   };
   // A directory as read: its listing, and the directory kept open (while
   // its files and subdirectories are read) so that they are opened
   // relative to it rather than by their whole path.
   struct Level {
     std::string path;  // ends with "/"
-    std::unique_ptr<DIR, DirCloser> dir;
+    DirectoryFd dir;
     std::pair<dev_t, ino_t> identity{};
     std::vector<std::string> subdirectories;  // names, in byte order
     std::vector<std::string> files;           // *.mp3 names, in byte order
+    // Read ahead, before the directory's turn: the names it has catalogued,
+    // and the probe of its first group of files (declared after `dir`, so
+    // it is finished before the directory closes).
+    std::optional<std::unordered_set<std::string>> catalogued;
+    StartedProbe probe;
   };
 
   // Reads the directory `name` below `parent` (or the path `name` itself
@@ -129,18 +153,26 @@ class ImportWalker : public ImportSink {
   std::optional<Level> ReadDirectory(const Level* parent, const std::string& name);
   // Reads each subdirectory of a level in turn and hands it to `visit`;
   // those that cannot be read are reported and left out, as are links back
-  // into the tree.
+  // into the tree. The next few are read ahead and their files' probes
+  // started, so that their reads are under way while the current one is
+  // written.
   template <class Visit>
   void ForEachBelow(const Level& level, Visit&& visit);
+  // Starts the probe of a level's first group of files ahead of its turn.
+  void ReadAhead(Level& level);
+  // Starts the probe of the files of files[first, first + kFilesPerGroup)
+  // that are not catalogued.
+  StartedProbe StartGroup(const Level& level, std::size_t first);
 
   void ImportCategories(const Level& root);
   void ImportArtists(const Level& level, std::int64_t categoryId);
   void ImportAlbums(const Level& level, std::int64_t categoryId, std::int64_t artistId);
-  void ImportTracks(const Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  void ImportTracks(Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
   void ImportTree(Level& level, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
-  // Writes the rows of files[first, first + count) of a level.
-  void ImportFiles(const Level& level, const std::unordered_set<std::string>& catalogued, std::size_t first,
-                   std::size_t count, std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  // Writes the rows of files[first, first + count) of a level, given the
+  // probes of those that are not catalogued.
+  void ImportFiles(const Level& level, std::size_t first, std::size_t count, const std::vector<ProbedFile>& probed,
+                   std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
   // A folder's identifier, or nothing (the failure counted, or the run
   // stopped).
   std::optional<std::int64_t> Folder(const Result<std::int64_t>& found, const std::string& path);
@@ -157,6 +189,7 @@ class ImportWalker : public ImportSink {
   catalogue::Catalogue& catalogue_;
   TrackRows rows_{catalogue_};
   std::unique_ptr<FileProber> prober_;
+  FileProber::Way fileWay_ = FileProber::Way::kPlain;
   ImportSink& sink_;
   std::function<void(const ImportProgress&)> onProgress_;
   ImportProgress progress_;
@@ -167,6 +200,7 @@ class ImportWalker : public ImportSink {
   std::int64_t batchTracks_ = 0;   // rows of the open group
   std::int64_t batchFolders_ = 0;
   std::int64_t nextTrackId_ = 0;  // known within a group of writes; 0 when not
+  std::vector<char> listingBuffer_;  // for reading directory entries
 };
 
 // True for names that end in ".mp3", in any letter case.
