@@ -13,7 +13,6 @@
 #include <deque>
 #include <memory>
 
-
 namespace trackwise::import {
 
 namespace {
@@ -132,8 +131,10 @@ void ImportWalker::EndDirectory() {
 }
 
 Status ImportWalker::Commit() {
-  // Between groups another program may write: the next identifier is read again.
+  // Between groups another program may write: the next identifier is read
+  // again, and so are the names read ahead.
   nextTrackId_ = 0;
+  ++commits_;
   if (!batch_) return Status::Ok();
   Status status = batch_->Commit();
   if (!status.ok()) {
@@ -249,6 +250,7 @@ void ImportWalker::ReadAhead(Level& level) {
     // A failure is met again, and handled, in the directory's turn.
     if (!catalogued.ok()) return;
     level.catalogued = std::move(catalogued.value());
+    level.cataloguedAt = commits_;
   }
   level.probe = StartGroup(level, 0);
 }
@@ -323,6 +325,16 @@ void ImportWalker::ImportTracks(Level& level, std::int64_t categoryId, std::int6
   if (Stopped()) return;
   BeginDirectory(level.path);
   if (Stopped()) return;
+  if (level.catalogued && level.cataloguedAt != commits_) {
+    // Read ahead in an earlier group of writes: another program may have
+    // written since. The names are read again, and the probe started with
+    // the old ones is dropped when they differ.
+    auto catalogued = rows_.CataloguedNames(level.path);
+    if (!catalogued.ok() || catalogued.value() != *level.catalogued) {
+      level.probe = StartedProbe();
+      level.catalogued.reset();
+    }
+  }
   if (!level.files.empty() && !level.catalogued) {
     // One indexed range tells which files of the directory are catalogued.
     auto catalogued = rows_.CataloguedNames(level.path);

@@ -145,6 +145,7 @@ class ImportWalker : public ImportSink {
     // and the probe of its first group of files (declared after `dir`, so
     // it is finished before the directory closes).
     std::optional<std::unordered_set<std::string>> catalogued;
+    std::uint64_t cataloguedAt = 0;  // the group of writes it was read in
     StartedProbe probe;
   };
 
@@ -200,6 +201,7 @@ class ImportWalker : public ImportSink {
   std::int64_t batchTracks_ = 0;   // rows of the open group
   std::int64_t batchFolders_ = 0;
   std::int64_t nextTrackId_ = 0;  // known within a group of writes; 0 when not
+  std::uint64_t commits_ = 0;     // groups of writes ended so far
   std::vector<char> listingBuffer_;  // for reading directory entries
 };
 
