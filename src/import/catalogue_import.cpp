@@ -67,6 +67,30 @@ Result<std::int64_t> FindOrCreateAlbum(catalogue::Catalogue& catalogue, const st
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 
+TrackFields DefaultTrackFields(const std::string& fileName, const MpegAudioInfo& info) {
+  TrackFields fields;
+  // The title is the name without its last four characters (the extension);
+  // a name of four characters or fewer leaves none.
+  const std::size_t chars = Utf8Length(fileName);
+  fields.title = chars > 4 ? FirstCharacters(fileName, chars - 4) : std::string();
+  if (info.valid && info.bitrateKbps) fields.bitrate = *info.bitrateKbps;
+  if (!info.valid) fields.bitrate = 0;
+  // A file without frame sync gets the time "0".
+  fields.time = info.valid ? FormatPlayTime(info.playSeconds) : std::string(1, '0');
+  return fields;
+}
+
+TrackFields ExtendedTrackFields(const std::string& fileName, const ExtendedInfo& info) {
+  TrackFields fields = DefaultTrackFields(fileName, MpegAudioInfo{});
+  if (!info.title.empty()) fields.title = FirstCharacters(info.title, kNameChars);
+  fields.number = info.track;
+  if (info.audio) {
+    fields.bitrate = info.bitrateKbps;
+    fields.time = FormatPlayTime(info.playSeconds);
+  }
+  return fields;
+}
+
 Status TrackRows::Prepare(sqlite::Statement& stmt, const char* sql) {
   if (stmt) return Status::Ok();
   auto prepared = catalogue_.db().Prepare(sql);
@@ -98,7 +122,7 @@ Status TrackRows::Insert(std::int64_t id) {
 
 Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::string& directory,
                                     std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId,
-                                    const MpegAudioInfo& info, std::int64_t* nextId) {
+                                    const TrackFields& fields, std::int64_t* nextId) {
   std::int64_t id = nextId && *nextId > 0 ? *nextId : 0;
   if (nextId) *nextId = 0;
   if (id == 0) {
@@ -109,7 +133,7 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(catalogue_.rsTrack());
   Status status = Prepare(insert_,
                           "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, "
-                          "TrackNum, TrackTitle, TrackBitrate, TrackTime) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+                          "TrackNum, TrackTitle, TrackBitrate, TrackTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(insert_);
   insert_.BindInt(2, categoryId);
@@ -117,22 +141,14 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   insert_.BindInt(4, albumId);
   insert_.BindText(5, directory);
   insert_.BindText(6, fileName);
-  // The title is the name without its last four characters (the extension);
-  // a name of four characters or fewer leaves none.
-  const std::size_t chars = Utf8Length(fileName);
-  // (An empty text, never Null: a view with no pointer would bind Null.)
-  insert_.BindText(7, chars > 4 ? Utf8Prefix(fileName, chars - 4) : std::string_view("", 0));
-  if (!info.valid) {
-    insert_.BindInt(8, 0);
-    insert_.BindText(9, "0");
+  insert_.BindInt(7, fields.number);
+  insert_.BindText(8, fields.title);
+  if (fields.bitrate) {
+    insert_.BindInt(9, *fields.bitrate);
   } else {
-    if (info.bitrateKbps) {
-      insert_.BindInt(8, *info.bitrateKbps);
-    } else {
-      insert_.BindNull(8);
-    }
-    insert_.BindText(9, FormatPlayTime(info.playSeconds));
+    insert_.BindNull(9);
   }
+  insert_.BindText(10, fields.time);
   status = Insert(id);
   // A refused row is tried once more with the next identifier; a catalogue
   // that cannot be written is not tried again.
@@ -149,7 +165,7 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
     return TrackResult::kSkipped;
   }
   const auto added = TrackRows(catalogue).Add(fileName, directory, categoryId, artistId, albumId,
-                                              ReadMpegAudioInfo(directory + fileName));
+                                              DefaultTrackFields(fileName, ReadMpegAudioInfo(directory + fileName)));
   if (added.ok()) return TrackResult::kAdded;
   sink.ShowMessage("Unable to update database, please retry!");
   return TrackResult::kFailed;

@@ -8,6 +8,9 @@
 #include <unordered_set>
 
 #include "catalogue/catalogue.h"
+#include <optional>
+
+#include "import/extended_reader.h"
 #include "import/mpeg_reader.h"
 
 namespace trackwise::import {
@@ -23,8 +26,10 @@ class ImportSink {
   virtual void ShowMessage(const std::string& text) = 0;
 };
 
-// An album title keeps at most this many characters.
+// An album title keeps at most this many characters; a category or artist
+// name, a track title at most kNameChars.
 inline constexpr std::size_t kAlbumTitleChars = 100;
+inline constexpr std::size_t kNameChars = 255;
 // The first `chars` characters of a name, cut at a character boundary.
 std::string FirstCharacters(const std::string& name, std::size_t chars);
 
@@ -55,6 +60,23 @@ TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& 
                             const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
                             std::int64_t albumId, ImportSink& sink);
 
+// What a track row holds besides its place: title, number, bitrate (absent:
+// empty) and play time.
+struct TrackFields {
+  std::string title;
+  std::int64_t number = 0;
+  std::optional<std::int64_t> bitrate;
+  std::string time;
+};
+// The fields of the default reading: the title is the file name without its
+// last four characters, number 0, bitrate and time from the frame header at
+// the start (0 and "0" without frame sync).
+TrackFields DefaultTrackFields(const std::string& fileName, const MpegAudioInfo& info);
+// The fields of the extended reading: the title tag (cut to what the field
+// holds; the file name rule without one), the track number tag, the
+// average bitrate and the play time (0 and "0" when no frame was found).
+TrackFields ExtendedTrackFields(const std::string& fileName, const ExtendedInfo& info);
+
 // The track writes of a walk over whole directories, with statements
 // prepared once: the names catalogued in one directory (one indexed range
 // instead of a find per file), and the row of a file whose header was read
@@ -74,7 +96,7 @@ class TrackRows {
   // caller (it holds the write lock and wrote the last row); it is updated
   // for the next call, or set to 0 when unknown.
   Result<std::int64_t> Add(const std::string& fileName, const std::string& directory, std::int64_t categoryId,
-                           std::int64_t artistId, std::int64_t albumId, const MpegAudioInfo& info,
+                           std::int64_t artistId, std::int64_t albumId, const TrackFields& fields,
                            std::int64_t* nextId = nullptr);
 
  private:

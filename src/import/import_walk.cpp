@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <tuple>
 
 namespace trackwise::import {
 
@@ -135,6 +136,8 @@ Status ImportWalker::Commit() {
   // again, and so are the names read ahead.
   nextTrackId_ = 0;
   ++commits_;
+  tagArtists_.clear();
+  tagAlbums_.clear();
   if (!batch_) return Status::Ok();
   Status status = batch_->Commit();
   if (!status.ok()) {
@@ -256,12 +259,46 @@ void ImportWalker::ReadAhead(Level& level) {
 }
 
 StartedProbe ImportWalker::StartGroup(const Level& level, std::size_t first) {
+  // The extended reading reads each file itself.
+  if (extended_) return StartedProbe();
   std::vector<std::string> names;
   const std::size_t end = std::min(level.files.size(), first + kFilesPerGroup);
   for (std::size_t i = first; i < end; ++i) {
     if (!level.catalogued->count(level.files[i])) names.push_back(level.files[i]);
   }
   return StartedProbe(*prober_, level.dir.get(), std::move(names));
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ImportWalker::TagFolders(const ExtendedInfo& info,
+                                                                              const std::string& path,
+                                                                              std::int64_t categoryId,
+                                                                              std::int64_t artistId,
+                                                                              std::int64_t albumId) {
+  // A tag of blanks names nothing.
+  const auto named = [](const std::string& text) { return text.find_first_not_of(" \t") != std::string::npos; };
+  std::int64_t artist = artistId;
+  if (named(info.artist)) {
+    const std::string name = FirstCharacters(info.artist, kNameChars);
+    auto found = tagArtists_.find(name);
+    if (found == tagArtists_.end()) {
+      const auto id = Folder(FindOrCreateArtist(catalogue_, name, categoryId, *this), path);
+      if (!id) return std::nullopt;
+      found = tagArtists_.emplace(name, *id).first;
+    }
+    artist = found->second;
+  }
+  std::int64_t album = albumId;
+  if (named(info.album)) {
+    const auto key = std::make_pair(artist, info.album);
+    auto found = tagAlbums_.find(key);
+    if (found == tagAlbums_.end()) {
+      const auto id = Folder(FindOrCreateAlbum(catalogue_, info.album, artist, *this), path);
+      if (!id) return std::nullopt;
+      found = tagAlbums_.emplace(key, *id).first;
+    }
+    album = found->second;
+  }
+  return std::make_pair(artist, album);
 }
 
 std::optional<std::int64_t> ImportWalker::Folder(const Result<std::int64_t>& found, const std::string& path) {
@@ -359,8 +396,8 @@ void ImportWalker::ImportTracks(Level& level, std::int64_t categoryId, std::int6
   for (std::size_t first = 0; first < level.files.size(); first += kFilesPerGroup) {
     StartedProbe following;
     if (first + kFilesPerGroup < level.files.size()) following = StartGroup(level, first + kFilesPerGroup);
-    ImportFiles(level, first, std::min(kFilesPerGroup, level.files.size() - first), current.Take(), categoryId,
-                artistId, albumId);
+    ImportFiles(level, first, std::min(kFilesPerGroup, level.files.size() - first),
+                current ? current.Take() : std::vector<ProbedFile>(), categoryId, artistId, albumId);
     if (Stopped()) return;
     current = std::move(following);
   }
@@ -381,20 +418,43 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
       Report();
       continue;
     }
-    if (next == probed.size()) {
-      progress_.files.Add(level.path + file + ": not read");
-      Report();
-      continue;
+    TrackFields fields;
+    std::int64_t artist = artistId;
+    std::int64_t album = albumId;
+    if (extended_) {
+      const ExtendedInfo info = ReadExtendedInfo(level.dir.get(), file);
+      if (info.openError != 0) {
+        progress_.files.Add(level.path + file + ": " + Reason(info.openError));
+        Report();
+        continue;
+      }
+      if (byTags_) {
+        const auto folders = TagFolders(info, level.path + file, categoryId, artistId, albumId);
+        if (Stopped()) return;
+        if (!folders) {
+          Report();
+          continue;
+        }
+        std::tie(artist, album) = *folders;
+      }
+      fields = ExtendedTrackFields(file, info);
+    } else {
+      if (next == probed.size()) {
+        progress_.files.Add(level.path + file + ": not read");
+        Report();
+        continue;
+      }
+      const ProbedFile& probe = probed[next++];
+      if (probe.openError != 0) {
+        progress_.files.Add(level.path + file + ": " + Reason(probe.openError));
+        Report();
+        continue;
+      }
+      ProbedSource source(probe);
+      fields = DefaultTrackFields(file, ReadMpegAudioInfo(source));
     }
-    const ProbedFile& probe = probed[next++];
-    if (probe.openError != 0) {
-      progress_.files.Add(level.path + file + ": " + Reason(probe.openError));
-      Report();
-      continue;
-    }
-    ProbedSource source(probe);
-    const auto added = rows_.Add(file, level.path, categoryId, artistId, albumId, ReadMpegAudioInfo(source),
-                                 holdsLock ? &nextTrackId_ : nullptr);
+    const auto added =
+        rows_.Add(file, level.path, categoryId, artist, album, fields, holdsLock ? &nextTrackId_ : nullptr);
     if (added.ok()) {
       ++progress_.tracksAdded;
       ++batchTracks_;
@@ -421,6 +481,10 @@ void ImportWalker::Run(int structure, const std::string& root, std::int64_t cate
       case 1: ImportCategories(level); break;
       case 2: ImportArtists(level, categoryId); break;
       case 3: ImportAlbums(level, categoryId, artistId); break;
+      case 5:
+        extended_ = byTags_ = true;
+        ImportTree(level, categoryId, artistId, albumId);
+        break;
       case 4:
         if (subdirectories) {
           ImportTree(level, categoryId, artistId, albumId);

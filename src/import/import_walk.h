@@ -7,6 +7,9 @@
 //   structure 3  B/f.mp3                            default category and artist
 //   structure 4  f.mp3                              default category, artist, album
 //                (with subdirectories: f.mp3 at any depth, same defaults)
+//   structure 5  f.mp3 at any depth                 default category; artist and
+//                                                   album from the file's tags (the
+//                                                   defaults without them)
 //
 // Directories and files are taken in name order (byte by byte), so a run is
 // repeatable and the files of an album get ascending identifiers. Hidden
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -90,13 +94,18 @@ class ImportWalker : public ImportSink {
                std::function<void(const ImportProgress&)> progress = {});
   ~ImportWalker() override;
 
-  // Runs the walk of `structure` (1 to 4) on `root` (a directory ending in
+  // Runs the walk of `structure` (1 to 5) on `root` (a directory ending in
   // "/") with the given defaults (-1: no artist, no album). With
   // `subdirectories`, structure 4 also imports every directory below root.
+  // Structure 5 reads files the extended way.
   void Run(int structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
            std::int64_t albumId, bool subdirectories = false);
 
   const ImportProgress& progress() const { return progress_; }
+
+  // Reads files the extended way (tags and VBR headers) rather than by the
+  // frame header at their start.
+  void SetExtendedReading(bool extended) { extended_ = extended; }
 
   // How the files are read: set before Run, or chosen by Run (batched when
   // the kernel offers it; see file_probe.h).
@@ -174,6 +183,11 @@ class ImportWalker : public ImportSink {
   // probes of those that are not catalogued.
   void ImportFiles(const Level& level, std::size_t first, std::size_t count, const std::vector<ProbedFile>& probed,
                    std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  // The artist and album of a file by its tags (structure 5), or nothing
+  // when a folder could not be found or written.
+  std::optional<std::pair<std::int64_t, std::int64_t>> TagFolders(const ExtendedInfo& info, const std::string& path,
+                                                                  std::int64_t categoryId, std::int64_t artistId,
+                                                                  std::int64_t albumId);
   // A folder's identifier, or nothing (the failure counted, or the run
   // stopped).
   std::optional<std::int64_t> Folder(const Result<std::int64_t>& found, const std::string& path);
@@ -190,6 +204,11 @@ class ImportWalker : public ImportSink {
   catalogue::Catalogue& catalogue_;
   TrackRows rows_{catalogue_};
   std::unique_ptr<FileProber> prober_;
+  bool extended_ = false;
+  bool byTags_ = false;  // structure 5
+  // Folders found by tag names in this group of writes.
+  std::map<std::string, std::int64_t> tagArtists_;
+  std::map<std::pair<std::int64_t, std::string>, std::int64_t> tagAlbums_;
   FileProber::Way fileWay_ = FileProber::Way::kPlain;
   ImportSink& sink_;
   std::function<void(const ImportProgress&)> onProgress_;
