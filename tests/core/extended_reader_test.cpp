@@ -1,0 +1,237 @@
+// The extended reading: real files made with ffmpeg (scripts/make-test-corpus.sh
+// says what ffprobe finds in each), an APE tag written by TagLib, damaged
+// input, what a track row gets, and imports that read this way.
+#include <apetag.h>
+#include <gtest/gtest.h>
+#include <mpegfile.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "common/text.h"
+#include "import/catalogue_import.h"
+#include "import/extended_reader.h"
+#include "import/import_walk.h"
+#include "support/import_fixture.h"
+#include "support/mp3_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCorpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+
+struct Expected {
+  const char* file;
+  double ffprobeSeconds;
+  int kbps;  // as encoded (VBR: the average)
+  bool vbrHeader;
+  const char* title;
+  const char* artist;
+  const char* album;
+  std::int64_t track;
+  const char* tags;
+};
+
+TEST(ExtendedReader, RealFilesGiveTheirTimeBitrateAndTags) {
+  const Expected corpus[] = {
+      {"cbr_notag.mp3", 3.056250, 32, false, "", "", "", 0, ""},
+      {"id3v1_only.mp3", 3.088250, 32, false, "Old Style", "Tag One", "Ancient", 5, "ID3v1"},
+      {"id3v23_cbr.mp3", 4.075102, 32, true, "Song Title", "The Band", "First Album", 3, "ID3v2.3"},
+      {"id3v24_cbr.mp3", 3.048000, 40, true, "Vier", "Ünïcödé Artist", "Album 2.4", 7, "ID3v2.4"},
+      {"vbr_xing.mp3", 6.034286, 57, true, "Variable", "The Band", "First Album", 11, "ID3v2.3"},
+      {"vbr_noxing.mp3", 5.717084, 59, false, "No Header", "", "", 2, "ID3v2.3"},
+  };
+  for (const Expected& e : corpus) {
+    SCOPED_TRACE(e.file);
+    const ExtendedInfo info = ReadExtendedInfo(kCorpus + e.file);
+    EXPECT_EQ(info.openError, 0);
+    EXPECT_TRUE(info.audio);
+    EXPECT_NEAR(info.playSeconds, e.ffprobeSeconds, 1.0);
+    EXPECT_NEAR(info.bitrateKbps, e.kbps, 3);
+    EXPECT_EQ(info.vbrHeader, e.vbrHeader);
+    EXPECT_EQ(info.title, e.title);
+    EXPECT_EQ(info.artist, e.artist);
+    EXPECT_EQ(info.album, e.album);
+    EXPECT_EQ(info.track, e.track);
+    EXPECT_EQ(info.tags, e.tags);
+  }
+  // The default reader still sees an ID3v2 tag where it wants a frame.
+  EXPECT_FALSE(ReadMpegAudioInfo(kCorpus + "vbr_xing.mp3").valid);
+  EXPECT_TRUE(ReadMpegAudioInfo(kCorpus + "cbr_notag.mp3").valid);
+}
+
+TEST(ExtendedReader, AnApeTagIsReadBeforeAnId3v1One) {
+  test::TempDir dir;
+  const std::string path = dir.File("ape.mp3");
+  fs::copy_file(kCorpus + "id3v1_only.mp3", path);
+  {
+    TagLib::MPEG::File file(path.c_str());
+    TagLib::APE::Tag* ape = file.APETag(true);
+    ape->setTitle("Ape Title");
+    ape->setArtist("Ape Artist");
+    ape->setTrack(9);
+    ASSERT_TRUE(file.save(TagLib::MPEG::File::APE | TagLib::MPEG::File::ID3v1, TagLib::File::StripNone));
+  }
+  const ExtendedInfo info = ReadExtendedInfo(path);
+  EXPECT_EQ(info.tags, "APE, ID3v1");
+  EXPECT_EQ(info.title, "Ape Title");
+  EXPECT_EQ(info.artist, "Ape Artist");
+  EXPECT_EQ(info.album, "Ancient") << "what the APE tag lacks comes from ID3v1";
+  EXPECT_EQ(info.track, 9);
+  EXPECT_NEAR(info.playSeconds, 3.088250, 1.0) << "the tags are not counted as audio";
+}
+
+// An ID3v2.3 tag of the given frames (the size field written as given when
+// `claimedSize` is set).
+std::string Id3v23(const std::string& frames, unsigned char flags = 0, std::int64_t claimedSize = -1) {
+  const std::int64_t size = claimedSize >= 0 ? claimedSize : static_cast<std::int64_t>(frames.size());
+  std::string tag = "ID3\x03";
+  tag += '\0';
+  tag += static_cast<char>(flags);
+  for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((size >> shift) & 0x7F);
+  return tag + frames;
+}
+
+std::string Frame(const std::string& id, const std::string& body) {
+  std::string frame = id;
+  for (int shift : {24, 16, 8, 0}) frame += static_cast<char>((body.size() >> shift) & 0xFF);
+  frame += std::string(2, '\0');
+  return frame + body;
+}
+
+// MPEG-1 Layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each).
+std::string Frames(int count) {
+  std::string frame = "\xFF\xFB\x90\x00";
+  frame.resize(417, '\0');
+  std::string out;
+  for (int i = 0; i < count; ++i) out += frame;
+  return out;
+}
+
+TEST(ExtendedReader, DamagedInputGivesWhatCanBeReadQuickly) {
+  const std::string audio = Frames(400);  // about 10.4 s
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool audio;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"a tag cut short", Id3v23(Frame("TIT2", std::string("\0Cut", 4)), 0, 5000).substr(0, 30), false, "Cut"},
+      {"a tag that claims 200 MB", Id3v23(Frame("TIT2", std::string("\0Big", 4)), 0, 200000000) + audio, false,
+       "Big"},
+      {"a text in an encoding that does not exist",
+       Id3v23(Frame("TIT2", std::string("\x07\xFF\xFE\xC3", 4)) + Frame("TPE1", std::string("\x01\xFF", 2))) + audio,
+       true, nullptr},
+      {"unsynchronisation", Id3v23(Frame("TIT2", std::string("\0A\xFF\0B", 5)), 0x80) + audio, true, "A\xC3\xBF" "B"},
+      {"a megabyte of 0xFF", std::string(1 << 20, '\xFF'), false, ""},
+      {"frames with no end in sight", Frames(60000), true, ""},
+      {"nothing at all", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto started = std::chrono::steady_clock::now();
+    const ExtendedInfo info = ReadExtendedInfoFromBytes(c.bytes);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(info.audio, c.audio);
+    if (c.title) {
+      EXPECT_EQ(info.title, c.title);
+    }
+    for (const std::string* text : {&info.title, &info.artist, &info.album, &info.comment, &info.genre}) {
+      EXPECT_TRUE(IsValidUtf8(*text)) << *text;
+    }
+  }
+  // 60,000 frames: the time from the length and the frames within reach,
+  // not from walking them all (60,000 x 1152 samples at 44.1 kHz).
+  const ExtendedInfo endless = ReadExtendedInfoFromBytes(Frames(60000));
+  EXPECT_EQ(endless.bitrateKbps, 128);
+  EXPECT_EQ(endless.playSeconds, 1567);
+}
+
+TEST(ExtendedReader, TheRowTakesTheTagsOrTheFileNameRule) {
+  ExtendedInfo info;
+  info.audio = true;
+  info.bitrateKbps = 57;
+  info.playSeconds = 125;
+  info.title = std::string(300, 'x');
+  info.track = 4;
+  TrackFields fields = ExtendedTrackFields("01 - Song.mp3", info);
+  EXPECT_EQ(fields.title, std::string(255, 'x')) << "cut to what the field holds";
+  EXPECT_EQ(fields.number, 4);
+  EXPECT_EQ(fields.bitrate, 57);
+  EXPECT_EQ(fields.time, "02:05");
+
+  fields = ExtendedTrackFields("01 - Song.mp3", ExtendedInfo{});
+  EXPECT_EQ(fields.title, "01 - Song") << "no title tag: the file name rule";
+  EXPECT_EQ(fields.number, 0);
+  EXPECT_EQ(fields.bitrate, 0) << "no frame: as the default reading says of a file without frame sync";
+  EXPECT_EQ(fields.time, "0");
+}
+
+class ExtendedImportTest : public test::ImportFixture {
+ protected:
+  void Copy(const std::string& file, const std::string& to) {
+    fs::create_directories(fs::path(root + to).parent_path());
+    fs::copy_file(kCorpus + file, root + to);
+  }
+  // "title|number|bitrate|time" of the track with this file name.
+  std::string Row(const std::string& name) {
+    auto& rs = catalogue->rsTrack();
+    if (!rs.FindFirst({"TrackName", name})) return "missing";
+    return rs.Field("TrackTitle").ToText() + "|" + rs.Field("TrackNum").ToText() + "|" +
+           rs.Field("TrackBitrate").ToText() + "|" + rs.Field("TrackTime").ToText();
+  }
+};
+
+TEST_F(ExtendedImportTest, AnImportReadingTagsFillsTitleNumberBitrateAndTime) {
+  Copy("vbr_xing.mp3", "Rock/Band/Live/a.mp3");
+  Copy("cbr_notag.mp3", "Rock/Band/Live/b.mp3");
+  {
+    ImportWalker walker(*catalogue, sink);
+    walker.SetExtendedReading(true);
+    walker.Run(1, root, -1, -1, -1);
+    EXPECT_TRUE(walker.progress().Complete());
+  }
+  EXPECT_EQ(Row("a.mp3"), "Variable|11|57|00:06");
+  EXPECT_EQ(Row("b.mp3"), "b|0|32|00:03");
+}
+
+TEST_F(ExtendedImportTest, StructureFiveFilesTracksByTheirTags) {
+  Copy("id3v23_cbr.mp3", "x/one.mp3");
+  Copy("vbr_xing.mp3", "x/deeper/two.mp3");
+  Copy("id3v24_cbr.mp3", "three.mp3");
+  Copy("vbr_noxing.mp3", "y/four.mp3");   // no artist, no album
+  Copy("cbr_notag.mp3", "y/five.mp3");    // no tags at all
+  test::ExecSql(path, "INSERT INTO Category VALUES (1, 'Pop'); INSERT INTO Artist VALUES (1, 'Various', 1);");
+  Reopen();
+  {
+    ImportWalker walker(*catalogue, sink);
+    walker.Run(5, root, 1, 1, -1);
+    EXPECT_TRUE(walker.progress().Complete()) << ImportProblems(walker.progress());
+    EXPECT_EQ(walker.progress().tracksAdded, 5);
+  }
+  EXPECT_EQ(Tracks(), (std::map<std::string, std::string>{{"x/one.mp3", "Pop The Band First Album"},
+                                                         {"x/deeper/two.mp3", "Pop The Band First Album"},
+                                                         {"three.mp3", "Pop Ünïcödé Artist Album 2.4"},
+                                                         {"y/four.mp3", "Pop Various -"},
+                                                         {"y/five.mp3", "Pop Various -"}}));
+  EXPECT_EQ(Row("two.mp3"), "Variable|11|57|00:06");
+  // One artist and one album for the two files that share them.
+  EXPECT_EQ(catalogue->rsArtist().RecordCount(), 3);
+  EXPECT_EQ(catalogue->rsAlbum().RecordCount(), 2);
+
+  // Without a default artist, untagged files have none.
+  test::ExecSql(path, "DELETE FROM Track;");
+  Reopen();
+  ImportWalker again(*catalogue, sink);
+  again.Run(5, root + "y/", 1, -1, -1);
+  EXPECT_EQ(Tracks(), (std::map<std::string, std::string>{{"y/four.mp3", "Pop - -"}, {"y/five.mp3", "Pop - -"}}));
+}
+
+}  // namespace
+}  // namespace trackwise::import
