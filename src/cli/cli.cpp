@@ -8,6 +8,7 @@ std::unique_ptr<Command> MakeInfoCommand();
 std::unique_ptr<Command> MakeImportCommand();
 std::unique_ptr<Command> MakePlaylistCommand();
 std::unique_ptr<Command> MakeCompactCommand();
+std::unique_ptr<Command> MakeRescanCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeImportCommand());
   commands.push_back(MakePlaylistCommand());
   commands.push_back(MakeCompactCommand());
+  commands.push_back(MakeRescanCommand());
   return commands;
 }
 

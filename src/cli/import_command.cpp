@@ -1,5 +1,6 @@
 // trackwise-cli import CATALOGUE DIR --structure N [--category NAME]
-//   [--artist NAME] [--album NAME]: the import dialog's walk from the shell.
+//   [--artist NAME] [--album NAME] [--subdirs] [--extended]: the import
+//   dialog's walk from the shell.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -42,19 +43,23 @@ class ImportCommand : public Command {
  public:
   std::string name() const override { return "import"; }
   std::string usage() const override {
-    return "import CATALOGUE DIR --structure N [--category NAME] [--artist NAME] [--album NAME] [--subdirs]";
+    return "import CATALOGUE DIR --structure N [--category NAME] [--artist NAME] [--album NAME] [--subdirs] "
+           "[--extended]";
   }
   std::string description() const override {
     return "Import the MP3 files below DIR. Structure 1: DIR/Category/Artist/Album/, 2: DIR/Artist/Album/ "
            "into --category, 3: DIR/Album/ into --category (and --artist), 4: the files in DIR (with --subdirs: "
-           "and in every directory below it) into the defaults. Defaults are named exactly as stored. Exit status "
-           "0 only when everything was imported.";
+           "and in every directory below it) into the defaults; 5 (with --extended): every file below DIR into "
+           "--category, under the artist and album its tags name (the defaults without them). --extended reads "
+           "ID3v2 and APE tags and VBR headers: the title and number from the tags, the average bitrate and the "
+           "play time of the stream. Defaults are named exactly as stored. Exit status 0 only when everything was "
+           "imported.";
   }
 
   int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
     std::vector<std::string> positional;
     std::optional<std::string> structureText, categoryName, artistName, albumName;
-    bool subdirectories = false;
+    bool subdirectories = false, extended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       auto value = [&](std::optional<std::string>& into) {
         if (i + 1 >= args.size()) return false;
@@ -72,6 +77,8 @@ class ImportCommand : public Command {
         ok = value(albumName);
       } else if (args[i] == "--subdirs") {
         subdirectories = true;
+      } else if (args[i] == "--extended") {
+        extended = true;
       } else if (args[i].rfind("--", 0) == 0) {
         ok = false;
       } else {
@@ -80,10 +87,11 @@ class ImportCommand : public Command {
       if (!ok) return UsageError(err, "unknown or incomplete option " + args[i]);
     }
     if (positional.size() != 2) return UsageError(err, "a catalogue and a directory are needed");
-    if (!structureText || structureText->size() != 1 || (*structureText)[0] < '1' || (*structureText)[0] > '4') {
-      return UsageError(err, "--structure must be 1, 2, 3 or 4");
+    if (!structureText || structureText->size() != 1 || (*structureText)[0] < '1' || (*structureText)[0] > '5') {
+      return UsageError(err, "--structure must be 1, 2, 3, 4 or 5");
     }
     const int structure = (*structureText)[0] - '0';
+    if (structure == 5 && !extended) return UsageError(err, "--structure 5 (by tags) needs --extended");
     if (albumName && !artistName) return UsageError(err, "--album needs --artist");
     if (artistName && !categoryName) return UsageError(err, "--artist needs --category");
     if (subdirectories && structure != 4) return UsageError(err, "--subdirs goes with --structure 4");
@@ -138,6 +146,7 @@ class ImportCommand : public Command {
       err << "Importing: " << p.filesSeen << " files seen, " << p.tracksAdded << " tracks added - "
           << EscapeControls(p.currentDirectory) << "\n";
     });
+    walker.SetExtendedReading(extended);
     walker.Run(structure, root, categoryId, artistId, albumId, subdirectories);
     const import::ImportProgress& p = walker.progress();
     // What failed is said once, at the end, with the first few names.

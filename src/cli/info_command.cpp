@@ -1,4 +1,4 @@
-// trackwise-cli info FILE: what the track information dialog shows.
+// trackwise-cli info FILE [--extended]: what the track information dialog shows.
 #include <sys/stat.h>
 
 #include "cli/command.h"
@@ -13,12 +13,22 @@ namespace {
 class InfoCommand : public Command {
  public:
   std::string name() const override { return "info"; }
-  std::string usage() const override { return "info FILE"; }
+  std::string usage() const override { return "info FILE [--extended]"; }
   std::string description() const override {
-    return "Print an MP3 file's ID3v1 tag and MPEG header line, as the information dialog shows them.";
+    return "Print an MP3 file's ID3v1 tag and MPEG header line, as the information dialog shows them; with "
+           "--extended, its ID3v2, APE or ID3v1 tags and the average bitrate and play time of its stream.";
   }
-  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
-    if (args.size() != 1) {
+  int Execute(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) override {
+    std::vector<std::string> args;
+    bool extended = false;
+    for (const std::string& arg : given) {
+      if (arg == "--extended") {
+        extended = true;
+      } else {
+        args.push_back(arg);
+      }
+    }
+    if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
       err << "Usage: trackwise-cli " << usage() << "\n";
       return 1;
     }
@@ -28,7 +38,7 @@ class InfoCommand : public Command {
       return 1;
     }
     platform::ScriptedDialogs quiet;
-    const import::TrackInfo info = import::ReadTrackInfo(args[0], quiet);
+    const import::TrackInfo info = import::ReadTrackInfo(args[0], quiet, ".", extended);
     for (const auto& shown : quiet.shown()) err << "trackwise-cli: " << args[0] << ": " << shown.text << "\n";
     // Tag texts come from the file: printed with their control characters escaped.
     out << "Song: " << EscapeControls(info.Song) << "\n"
@@ -37,6 +47,11 @@ class InfoCommand : public Command {
         << "Comment: " << EscapeControls(info.Comment) << "\n"
         << "Year: " << EscapeControls(info.Year) << "\n"
         << "MPEG Info: " << info.MP3Info << "\n";
+    if (info.extended) {
+      out << "Track: " << EscapeControls(info.Track) << "\n"
+          << "Genre: " << EscapeControls(info.Genre) << "\n"
+          << "Tags: " << info.Tags << "\n";
+    }
     return 0;
   }
 };

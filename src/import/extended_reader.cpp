@@ -268,6 +268,7 @@ ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     FileBytes bytes(fd);
     info = Read(bytes, static_cast<std::uint64_t>(st.st_size));
+    info.regularFile = true;
   }
   ::close(fd);
   return info;
@@ -277,7 +278,9 @@ ExtendedInfo ReadExtendedInfo(const std::string& path) { return ReadExtendedInfo
 
 ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes) {
   MemoryBytes source(bytes);
-  return Read(source, bytes.size());
+  ExtendedInfo info = Read(source, bytes.size());
+  info.regularFile = true;
+  return info;
 }
 
 }  // namespace trackwise::import

@@ -19,6 +19,7 @@ inline constexpr std::size_t kMaxTagBytes = 32 * 1024 * 1024;
 
 struct ExtendedInfo {
   int openError = 0;         // errno when the file could not be opened; nothing else is set then
+  bool regularFile = false;  // it opened and is a regular file (only then is it read)
   bool audio = false;        // a valid MPEG audio frame was found
   bool vbrHeader = false;    // time and bitrate come from a Xing/Info or VBRI header
   int bitrateKbps = 0;       // average over the stream

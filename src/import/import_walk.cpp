@@ -57,8 +57,16 @@ std::string RealPath(const std::string& path) {
 
 std::string Reason(int err) { return std::strerror(err); }
 
-void AddLines(std::string& text, const char* what, const NotImported& items,
-              const std::function<std::string(std::string_view)>& shown) {
+}  // namespace
+
+bool IsMp3Name(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view tail = name.substr(name.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '3';
+}
+
+void AppendNotImported(std::string& text, const char* what, const NotImported& items,
+                       const std::function<std::string(std::string_view)>& shown) {
   if (items.count == 0) return;
   text += '\n';
   text += std::to_string(items.count);
@@ -67,14 +75,6 @@ void AddLines(std::string& text, const char* what, const NotImported& items,
   text += ':';
   for (const std::string& name : items.named) text += "\n    " + (shown ? shown(name) : name);
   if (items.count > static_cast<std::int64_t>(items.named.size())) text += "\n    ...";
-}
-
-}  // namespace
-
-bool IsMp3Name(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view tail = name.substr(name.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '3';
 }
 
 std::string ImportProblems(const ImportProgress& progress,
@@ -88,10 +88,10 @@ std::string ImportProblems(const ImportProgress& progress,
   }
   if (progress.NotImportedCount() > 0) {
     text += std::string(text.empty() ? "" : "\n\n") + "Not imported:";
-    AddLines(text, "folders could not be written", progress.folders, shown);
-    AddLines(text, "tracks could not be written", progress.tracks, shown);
-    AddLines(text, "directories could not be read", progress.directories, shown);
-    AddLines(text, "files vanished or could not be read", progress.files, shown);
+    AppendNotImported(text, "folders could not be written", progress.folders, shown);
+    AppendNotImported(text, "tracks could not be written", progress.tracks, shown);
+    AppendNotImported(text, "directories could not be read", progress.directories, shown);
+    AppendNotImported(text, "files vanished or could not be read", progress.files, shown);
   }
   return text;
 }

@@ -77,6 +77,11 @@ struct ImportProgress {
   bool Complete() const { return stopped.ok() && NotImportedCount() == 0; }
 };
 
+// Adds "\n<count> <what>:" and the first names, one a line, to `text`
+// (nothing when there are none).
+void AppendNotImported(std::string& text, const char* what, const NotImported& items,
+                       const std::function<std::string(std::string_view)>& shown);
+
 // The end of a run in words, for the one message of the dialog and for the
 // command line: why it stopped (with the tracks saved) and what was not
 // imported, each kind with its count and first names. Empty when the run

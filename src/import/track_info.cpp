@@ -1,13 +1,50 @@
 #include "import/track_info.h"
 
+#include <algorithm>
+
+#include "import/extended_reader.h"
 #include "import/mpeg_reader.h"
 #include "platform/file_exists.h"
 
 namespace trackwise::import {
 
-TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator) {
+namespace {
+
+TrackInfo ReadExtendedTrackInfo(const std::string& path, const std::string& decimalSeparator) {
+  TrackInfo info;
+  info.extended = true;
+  const ExtendedInfo read = ReadExtendedInfo(path);
+  // The line in the form of the default reading's, with the stream's
+  // average bitrate and sampling rate.
+  MpegAudioInfo line;
+  line.valid = read.audio;
+  line.bitrateKbps = static_cast<std::int16_t>(std::min(read.bitrateKbps, 32767));
+  line.sampleRateKHz = read.sampleRateHz / 1000.0;
+  line.playSeconds = read.playSeconds;
+  info.MP3Info = MpegInfoLine(line, decimalSeparator);
+  if (read.tags.empty()) {
+    info.Song = info.Artist = info.Album = info.Year = info.Comment = info.Track = info.Genre = "Unknown";
+    info.Tags = "none";
+    return info;
+  }
+  info.Song = read.title;
+  info.Artist = read.artist;
+  info.Album = read.album;
+  info.Comment = read.comment;
+  info.Year = read.year != 0 ? std::to_string(read.year) : std::string();
+  info.Track = read.track != 0 ? std::to_string(read.track) : std::string();
+  info.Genre = read.genre;
+  info.Tags = read.tags;
+  return info;
+}
+
+}  // namespace
+
+TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator,
+                        bool extended) {
   TrackInfo info;
   if (platform::FileExists(path, dialogs) == 0) return info;
+  if (extended) return ReadExtendedTrackInfo(path, decimalSeparator);
   FileSource file(path);
   info.MP3Info = MpegInfoLine(ReadMpegAudioInfo(file), decimalSeparator);
   if (const auto tag = ReadId3v1Tag(file)) {

@@ -11,11 +11,18 @@ namespace trackwise::import {
 struct TrackInfo {
   std::string Song = "Song", Artist = "Artist", Album = "Album", Comment = "Comment", Year = "Year";
   std::string MP3Info = "MP3Info";
+  // Read the extended way: the track number, the genre and the kinds of
+  // tag found ("ID3v2.3, ID3v1"), which the dialog shows only then.
+  bool extended = false;
+  std::string Track, Genre, Tags;
 };
 
 // Reads the file's header and tag (opening it once). A file that FileExists
 // does not find leaves the initial texts; without a tag each box reads
 // "Unknown". Tag texts are converted from Windows-1252 to UTF-8.
-TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator = ".");
+// With `extended`, the tags (ID3v2, APE, ID3v1) and the line (the average
+// bitrate and the play time of the stream) come from the extended reading.
+TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator = ".",
+                        bool extended = false);
 
 }  // namespace trackwise::import
