@@ -187,7 +187,8 @@ TEST_F(CliImport, RefusesWhatItCannotUseAndImportsNothing) {
       {{"--structure", "3", "--category", "Rock", "--artist", "band"}, "no artist named 'band'"},
       {{"--structure", "4", "--category", "Rock", "--artist", "Band", "--album", "Dead"}, "no album named 'Dead'"},
       {{"--structure", "2"}, "Must fill in a Category!"},
-      {{"--structure", "5"}, "--structure must be"},
+      {{"--structure", "6"}, "--structure must be"},
+      {{"--structure", "5", "--category", "Rock"}, "--structure 5 (by tags) needs --extended"},
       {{}, "--structure must be"},
       {{"--structure", "4", "--album", "Live"}, "--album needs --artist"},
       {{"--structure", "1", "--frobnicate"}, "unknown or incomplete option"},
@@ -258,6 +259,56 @@ TEST(CliPlaylist, TracksLeftOutAreCountedAndFailTheCommand) {
   EXPECT_EQ(odd.err,
             "trackwise-cli: 1 track was left out: a line break in the file name cannot be written to a playlist.\n"
             "/m/a\\nb.mp3\n");
+}
+
+TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  const CliRun info = Cli({"info", "--extended", corpus + "vbr_xing.mp3"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out, "Song: Variable\nArtist: The Band\nAlbum: First Album\nComment: \nYear: \n"
+                      "MPEG Info: 57kBit/s, 44.1kHz - Time: 00:06\nTrack: 11\nGenre: \nTags: ID3v2.3\n");
+
+  test::TempDir dir;
+  const std::string catalogue = dir.File("c.mdb");
+  const std::string album = dir.File("music/Rock/Band/Live/");
+  std::filesystem::create_directories(album);
+  for (const char* file : {"vbr_xing.mp3", "id3v23_cbr.mp3", "cbr_notag.mp3"}) {
+    std::filesystem::copy_file(corpus + file, album + file);
+  }
+  test::CreateCatalogue(catalogue);
+  // Imported the default way: the tagged files look invalid.
+  ASSERT_EQ(Cli({"import", catalogue, dir.File("music"), "--structure", "1"}).status, 0);
+  const auto rows = [&catalogue] {
+    return test::QueryText(catalogue, "SELECT group_concat(TrackID || ' ' || CategoryID || ' ' || ArtistID || ' ' || "
+                                      "AlbumID || ' ' || TrackName || ' ' || TrackTitle || ' ' || TrackNum || ' ' || "
+                                      "TrackBitrate || ' ' || TrackTime, '; ') FROM (SELECT * FROM Track ORDER BY "
+                                      "TrackID)");
+  };
+  EXPECT_EQ(rows(), "1 1 1 1 cbr_notag.mp3 cbr_notag 0 32 00:03; 2 1 1 1 id3v23_cbr.mp3 id3v23_cbr 0 0 0; "
+                    "3 1 1 1 vbr_xing.mp3 vbr_xing 0 0 0");
+
+  // A rescan updates them in place; a file gone is reported and its row kept.
+  std::filesystem::remove(album + "cbr_notag.mp3");
+  const CliRun rescan = Cli({"rescan", catalogue});
+  EXPECT_EQ(rescan.status, 1);
+  EXPECT_EQ(rescan.out, "Rescanned 3 tracks: 2 updated, 0 unchanged, 1 not rescanned\n");
+  EXPECT_EQ(rescan.err, "trackwise-cli: " + catalogue + ": Not rescanned:\n1 files missing or unreadable (their "
+                        "rows are kept):\n    " + album + "cbr_notag.mp3: No such file or directory\n");
+  EXPECT_EQ(rows(), "1 1 1 1 cbr_notag.mp3 cbr_notag 0 32 00:03; 2 1 1 1 id3v23_cbr.mp3 Song Title 3 32 00:04; "
+                    "3 1 1 1 vbr_xing.mp3 Variable 11 57 00:06");
+  // One folder; nothing left to change.
+  std::filesystem::copy_file(corpus + "cbr_notag.mp3", album + "cbr_notag.mp3");
+  EXPECT_EQ(Cli({"rescan", catalogue, "AL 1"}).out, "Rescanned 3 tracks: 0 updated, 3 unchanged\n");
+  EXPECT_EQ(Cli({"rescan", catalogue, "AL 2"}).out, "Rescanned 0 tracks: 0 updated, 0 unchanged\n");
+  EXPECT_EQ(Cli({"rescan", catalogue, "X 1"}).status, 1);
+
+  // An import that reads the extended way.
+  const std::string second = dir.File("d.mdb");
+  test::CreateCatalogue(second);
+  const CliRun extended = Cli({"import", second, dir.File("music"), "--structure", "1", "--extended"});
+  EXPECT_EQ(extended.status, 0) << extended.err;
+  EXPECT_EQ(test::QueryText(second, "SELECT TrackTitle || ' ' || TrackNum FROM Track WHERE TrackName = 'vbr_xing.mp3'"),
+            "Variable 11");
 }
 
 }  // namespace

@@ -10,5 +10,8 @@ namespace trackwise::test {
 void CreateCatalogue(const std::string& path);
 // Runs SQL statements on the file at `path`; fails the test on error.
 void ExecSql(const std::string& path, const std::string& sql);
+// The first column of the first row of a query on the file at `path`, as
+// text ("" without a row).
+std::string QueryText(const std::string& path, const std::string& sql);
 
 }  // namespace trackwise::test
