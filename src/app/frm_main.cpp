@@ -456,7 +456,7 @@ void frmMain::ApplyRecentList() {
 // ---------------------------------------------------------------- commands
 
 void frmMain::mnuFileImport_Click() {
-  import::frmImport dialog(CurrentCatalogue(), *this, dialogs_, this);
+  import::frmImport dialog(CurrentCatalogue(), *this, dialogs_, this, settings_.ExtendedReading != 0);
   dialog.exec();
   // What the import added reaches the sorted views now.
   if (catalogue::Catalogue* catalogue = CurrentCatalogue()) {
@@ -469,7 +469,7 @@ void frmMain::mnuFileImport_Click() {
 }
 
 void frmMain::mnuFileInfo_Click() {
-  import::frmInfo dialog(dialogs_, this);
+  import::frmInfo dialog(dialogs_, this, settings_.ExtendedReading != 0);
   dialog.exec();
 }
 
@@ -555,6 +555,7 @@ std::int16_t& frmMain::Setting(options::Option option) {
     case Option::kRecursiveOption: return settings_.RecursiveOption;
     case Option::kPlaylistOnTop: return settings_.PlaylistOnTop;
     case Option::kInfoDisplay: return settings_.InfoDisplay;
+    case Option::kExtendedReading: return settings_.ExtendedReading;
     case Option::kPlayBackMode: break;
   }
   return settings_.PlayBackMode;

@@ -116,6 +116,7 @@ void ReadActivationSettings(platform::SettingsStore& store, Settings& s) {
   s.PlaylistOnTop = GetFlag(store, kPlaylist, "AlwaysOnTop", s.PlaylistOnTop);
   s.InfoDisplay = GetFlag(store, kPlaylist, "InfoDisplay", s.InfoDisplay);
   s.PlayBackMode = GetFlag(store, kPlaylist, "PlayBackMode", s.PlayBackMode);
+  s.ExtendedReading = GetFlag(store, kSettings, "ExtendedReading", s.ExtendedReading);
 }
 
 PlaylistLayout ReadPlaylistLayout(platform::SettingsStore& store) {
@@ -185,6 +186,8 @@ void WriteExitSettings(platform::SettingsStore& store, const ExitState& state) {
     store.Write(kPlaylist, "Width", FormatTwips(state.playlist.Width));
     store.Write(kPlaylist, "Height", FormatTwips(state.playlist.Height));
   }
+  // Our own key comes after the classic ones, which keep their order.
+  store.Write(kSettings, "ExtendedReading", FormatFlag(s.ExtendedReading));
 }
 
 }  // namespace trackwise::app

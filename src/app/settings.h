@@ -56,6 +56,10 @@ struct Settings {
   std::int16_t SaveWinPos = 1, SavePlayPos = 1, SaveToolbar = 1;
   std::int16_t HidePlayer = 0, AlwaysOnTop = 0, Randomize = 0, ShortNames = 1, Recursive = 1, RecursiveOption = 2;
   std::int16_t PlaylistOnTop = 1, InfoDisplay = 1, PlayBackMode = 1;
+  // Beyond the classic keys: "ExtendedReading" of section "Settings" (a flag,
+  // 0 by default): imports and the information dialog read ID3v2 and APE
+  // tags and VBR headers.
+  std::int16_t ExtendedReading = 0;
 };
 // The keys read at the main window's first activation, in their order.
 void ReadActivationSettings(platform::SettingsStore& store, Settings& settings);

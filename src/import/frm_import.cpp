@@ -58,8 +58,9 @@ std::optional<std::string> CurrentDirectory() {
 
 }  // namespace
 
-frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner)
-    : QDialog(owner), catalogue_(catalogue), sink_(sink), dialogs_(dialogs) {
+frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner,
+                     bool extendedReading)
+    : QDialog(owner), catalogue_(catalogue), sink_(sink), dialogs_(dialogs), extendedReading_(extendedReading) {
   setObjectName("frmImport");
   setWindowTitle(" Import data");
   setModal(true);
@@ -89,8 +90,9 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
       {".\\Category\\Artist\\Album\\", "Import categories, artists, albums and tracks"},
       {".\\Artist\\Album\\", "Import artists, albums and tracks"},
       {".\\Album\\", "Import albums and tracks"},
-      {"None", "Only import tracks"}};
-  for (int index = 1; index <= 4; ++index) {
+      {"None", "Only import tracks"},
+      {"From tags", "Import artists and albums from each file's tags, from every directory below"}};
+  for (int index = 1; index <= 5; ++index) {
     Structure[index] = new QRadioButton(structures[index - 1].first, OptionFrame);
     Structure[index]->setObjectName(QStringLiteral("Structure%1").arg(index));
     Structure[index]->setAccessibleName(structures[index - 1].first);
@@ -98,6 +100,9 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
     options->addWidget(Structure[index]);
     connect(Structure[index], &QRadioButton::clicked, this, [this, index] { Structure_Click(index); });
   }
+  // Files are filed by their tags only when they are read the extended way.
+  Structure[5]->setEnabled(extendedReading_);
+  if (!extendedReading_) Structure[5]->setToolTip("Needs \"Read ID3v2 tags and VBR headers\" in the Options");
 
   auto combo = [this](QComboBox*& box, const char* name, const char* label) {
     box = new QComboBox(this);
@@ -233,11 +238,14 @@ void frmImport::FillAlbumList() {
 }
 
 void frmImport::Structure_Click(int index) {
+  if (index == 5 && !extendedReading_) return;
   importStructure_ = index;
   Structure[index]->setChecked(true);
+  // From tags: the category is chosen, the artist and album are the
+  // defaults of files whose tags name none.
   ComboCategory->setEnabled(index >= 2);
   ComboArtist->setEnabled(index >= 3);
-  ComboAlbum->setEnabled(index == 4);
+  ComboAlbum->setEnabled(index >= 4);
   SubDirs->setEnabled(index == 4);
 }
 
@@ -280,9 +288,9 @@ void frmImport::cmdImport_Click() {
   const std::int64_t artist = SelectedId(ComboArtist);
   const std::int64_t album = artist < 0 ? -1 : SelectedId(ComboAlbum);
   const int structure = importStructure_;
-  const char* captions[] = {nullptr, " Importing categories...", " Importing artists...", " Importing albums...",
-                            " Importing tracks..."};
-  if (structure >= 1 && structure <= 4) {
+  const char* captions[] = {nullptr,           " Importing categories...", " Importing artists...",
+                            " Importing albums...", " Importing tracks...",    " Importing by tags..."};
+  if (structure >= 1 && structure <= 5) {
     setWindowTitle(captions[structure]);
     if (structure > 1 && category < 0) {
       dialogs_.ShowMessage("Must fill in a Category!");
@@ -293,6 +301,7 @@ void frmImport::cmdImport_Click() {
     } else {
       importing_ = true;
       ImportWalker walker(*catalogue_, sink_, [this](const ImportProgress& p) { ShowProgress(p, false); });
+      walker.SetExtendedReading(extendedReading_);
       walker.Run(structure, path, category, artist, album, structure == 4 && SubDirs->isChecked());
       ShowProgress(walker.progress(), true);
       importing_ = false;

@@ -30,14 +30,17 @@ class frmImport : public QDialog {
   Q_OBJECT
  public:
   // Imports into `catalogue` (none: nothing can be imported); new folders
-  // and messages go to `sink`.
-  frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner);
+  // and messages go to `sink`. With `extendedReading` files are read with
+  // their ID3v2/APE tags and VBR headers, and structure 5 ("From tags") can
+  // be chosen.
+  frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner,
+            bool extendedReading = false);
 
   QComboBox* Drive1;
   DirectoryTree* Dir1;
   QCheckBox* SubDirs;
   QGroupBox* OptionFrame;
-  std::array<QRadioButton*, 5> Structure{};  // indexes 1 to 4
+  std::array<QRadioButton*, 6> Structure{};  // indexes 1 to 5
   QComboBox* ComboCategory;
   QComboBox* ComboArtist;
   QComboBox* ComboAlbum;
@@ -75,6 +78,7 @@ class frmImport : public QDialog {
   catalogue::Catalogue* catalogue_;
   ImportSink& sink_;
   platform::Dialogs& dialogs_;
+  bool extendedReading_;
   int importStructure_ = 0;
   bool artistsListed_ = false;
   int driveIndex_ = -1;

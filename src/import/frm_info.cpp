@@ -11,7 +11,8 @@
 
 namespace trackwise::import {
 
-frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner) : QDialog(owner), dialogs_(dialogs) {
+frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading)
+    : QDialog(owner), dialogs_(dialogs), extendedReading_(extendedReading) {
   setObjectName("frmInfo");
   setWindowTitle(" MPEG File Info");
   setModal(true);
@@ -32,6 +33,11 @@ frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner) : QDialog(owner), d
   box(Comment, "Comment", "Comment:", "Comment");
   box(Year, "Year", "Year:", "Year");
   box(MP3Info, "MP3Info", "MPEG Info:", "MP3Info");
+  if (extendedReading_) {
+    box(Track, "Track", "Track:", "");
+    box(Genre, "Genre", "Genre:", "");
+    box(Tags, "Tags", "Tags:", "");
+  }
 
   cmdOK = new QPushButton("&OK", this);
   cmdOK->setObjectName("cmdOK");
@@ -54,11 +60,15 @@ void frmInfo::Form_Load() {
   const auto chosen = dialogs_.OpenFile(options);
   if (!chosen) return;
   const QString separator = QLocale().decimalPoint();
-  const TrackInfo info = ReadTrackInfo(*chosen, dialogs_, separator.isEmpty() ? "." : separator.toStdString());
-  const std::pair<QLineEdit*, const std::string*> boxes[] = {{Song, &info.Song},       {Artist, &info.Artist},
-                                                             {Album, &info.Album},     {Comment, &info.Comment},
-                                                             {Year, &info.Year},       {MP3Info, &info.MP3Info}};
-  for (const auto& [edit, text] : boxes) edit->setText(QString::fromStdString(*text));
+  const TrackInfo info =
+      ReadTrackInfo(*chosen, dialogs_, separator.isEmpty() ? "." : separator.toStdString(), extendedReading_);
+  const std::pair<QLineEdit*, const std::string*> boxes[] = {
+      {Song, &info.Song}, {Artist, &info.Artist},   {Album, &info.Album}, {Comment, &info.Comment},
+      {Year, &info.Year}, {MP3Info, &info.MP3Info}, {Track, &info.Track}, {Genre, &info.Genre},
+      {Tags, &info.Tags}};
+  for (const auto& [edit, text] : boxes) {
+    if (edit) edit->setText(QString::fromStdString(*text));
+  }
 }
 
 }  // namespace trackwise::import

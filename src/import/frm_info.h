@@ -15,8 +15,10 @@ namespace trackwise::import {
 class frmInfo : public QDialog {
   Q_OBJECT
  public:
-  // Asks for the file and reads it before the dialog is shown.
-  frmInfo(platform::Dialogs& dialogs, QWidget* owner);
+  // Asks for the file and reads it before the dialog is shown. With
+  // `extendedReading` the file's ID3v2/APE tags and VBR header are read and
+  // the track number, genre and kinds of tag are shown too.
+  frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading = false);
 
   QLineEdit* Song;
   QLineEdit* Artist;
@@ -24,11 +26,16 @@ class frmInfo : public QDialog {
   QLineEdit* Comment;
   QLineEdit* Year;
   QLineEdit* MP3Info;
+  // Shown with the extended reading only.
+  QLineEdit* Track = nullptr;
+  QLineEdit* Genre = nullptr;
+  QLineEdit* Tags = nullptr;
   QPushButton* cmdOK;
 
  private:
   void Form_Load();
   platform::Dialogs& dialogs_;
+  bool extendedReading_;
 };
 
 }  // namespace trackwise::import

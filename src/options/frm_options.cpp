@@ -66,6 +66,8 @@ frmOptions::frmOptions(OptionsHost& host, QWidget* owner) : QDialog(owner), host
   chkToolbar = Box(general, "chkToolbar", "Save toolbar buttons");
   chkPlaylistSave = Box(general, "chkPlaylistSave", "Save playlist size and position");
   chkWinSave = Box(general, "chkWinSave", "Save window size and position");
+  chkExtended = Box(general, "chkExtended", "Read ID3v2 tags and VBR headers");
+  chkExtended->setToolTip("Import title, track number, bitrate and play time from each file's tags and VBR header");
   frmListView = new QGroupBox("Info displayed in Track view:", general);
   frmListView->setObjectName("frmListView");
   auto* listLayout = new QVBoxLayout(frmListView);
@@ -80,6 +82,7 @@ frmOptions::frmOptions(OptionsHost& host, QWidget* owner) : QDialog(owner), host
   generalLeft->addWidget(chkToolbar);
   generalLeft->addWidget(chkPlaylistSave);
   generalLeft->addWidget(chkWinSave);
+  generalLeft->addWidget(chkExtended);
   generalLeft->addStretch();
   auto* generalLayout = new QHBoxLayout(general);
   generalLayout->addLayout(generalLeft);
@@ -159,6 +162,7 @@ void frmOptions::Form_Load() {
   chkWinSave->setChecked(host_.Setting(Option::kSaveWinPos) != 0);
   chkPlaylistSave->setChecked(host_.Setting(Option::kSavePlayPos) != 0);
   chkToolbar->setChecked(host_.Setting(Option::kSaveToolbar) != 0);
+  chkExtended->setChecked(host_.Setting(Option::kExtendedReading) != 0);
   tbsOptions->setCurrentIndex(0);
   for (int n = 1; n <= 5; ++n) chkListView[n]->setChecked(host_.ColumnWidth(n) != 0);
   // A stored value without a known choice shows (and on Apply stores) the
@@ -197,6 +201,7 @@ void frmOptions::cmdApply_Click() {
   host_.Setting(Option::kSaveWinPos) = Flag(chkWinSave);
   host_.Setting(Option::kSavePlayPos) = Flag(chkPlaylistSave);
   host_.Setting(Option::kSaveToolbar) = Flag(chkToolbar);
+  host_.Setting(Option::kExtendedReading) = Flag(chkExtended);
   for (int n = 1; n <= 5; ++n) {
     const double width = ColumnWidthOnApply(Ticked(chkListView[n]), host_.ColumnWidth(n));
     if (width != host_.ColumnWidth(n) || width == 0) host_.SetColumnWidth(n, width);

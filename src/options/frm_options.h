@@ -51,6 +51,7 @@ class frmOptions : public QDialog {
   QCheckBox* chkWinSave;
   QGroupBox* frmListView;
   std::array<QCheckBox*, 6> chkListView{};  // indexes 1 to 5
+  QCheckBox* chkExtended;  // "Read ID3v2 tags and VBR headers"
   // Player page.
   QCheckBox* chkPlayerHide;
   QCheckBox* chkPlayerOnTop;

@@ -21,6 +21,7 @@ enum class Option {
   kPlaylistOnTop,  // "AlwaysOnTop" of section "Playlist"
   kInfoDisplay,
   kPlayBackMode,
+  kExtendedReading,  // "ExtendedReading" of section "Settings": read ID3v2 tags and VBR headers
 };
 
 // The status-bar choice (1 tracks and folders, 2 tracks, 3 folders) plus 10

@@ -127,7 +127,7 @@ TEST(SettingsWrite, ExitWritesEverySettingInOrder) {
       "Settings/Heading( 3)", "Settings/Heading( 4)", "Settings/Heading( 5)", "Settings/Heading( 6)",
       "Playlist/PlaylistHeading( 1)", "Playlist/PlaylistHeading( 2)", "Playlist/PlaylistHeading( 3)",
       "Playlist/PlaylistHeading( 4)", "Playlist/PlaylistHeading( 5)", "Playlist/PlaylistHeading( 6)",
-      "Playlist/Top", "Playlist/Left", "Playlist/Width", "Playlist/Height"};
+      "Playlist/Top", "Playlist/Left", "Playlist/Width", "Playlist/Height", "Settings/ExtendedReading"};
   EXPECT_EQ(Keys(store), expected);
   EXPECT_EQ(store.Read("Playlist", "AlwaysOnTop"), "0") << "the playlist's own switch, not the player's";
   EXPECT_EQ(store.Read("Player", "AlwaysOnTop"), "1");
@@ -136,6 +136,20 @@ TEST(SettingsWrite, ExitWritesEverySettingInOrder) {
   EXPECT_EQ(store.Read("Settings", "Heading( 6)"), "1500.5");
   EXPECT_EQ(store.Read("Settings", "MainLeft"), "1200");
   EXPECT_EQ(store.Read("Settings", "MRU( 2)"), "");
+  EXPECT_EQ(store.Read("Settings", "ExtendedReading"), "0") << "off unless chosen";
+}
+
+TEST(SettingsWrite, TheExtendedReadingFlagRoundTrips) {
+  for (std::int16_t value : {0, 1}) {
+    MemorySettingsStore store;
+    ExitState state = SampleExitState();
+    state.settings.ExtendedReading = value;
+    WriteExitSettings(store, state);
+    Settings read;
+    read.ExtendedReading = static_cast<std::int16_t>(1 - value);
+    ReadActivationSettings(store, read);
+    EXPECT_EQ(read.ExtendedReading, value);
+  }
 }
 
 TEST(SettingsWrite, WindowPlacesAreKeptUnderTheirConditions) {

@@ -131,6 +131,77 @@ TEST_F(ImportDialogTest, EachStructureEnablesItsDefaults) {
   EXPECT_EQ(dialog.ComboCategory->currentText(), "Blues") << "disabling keeps the selection";
 }
 
+TEST_F(ImportDialogTest, FromTagsNeedsTheExtendedReading) {
+  frmImport plain(catalogue.get(), sink, dialogs, nullptr);
+  EXPECT_EQ(plain.Structure[5]->text(), "From tags");
+  EXPECT_FALSE(plain.Structure[5]->isEnabled());
+  plain.Structure_Click(5);
+  EXPECT_EQ(plain.ImportStructure(), 0) << "not chosen without the option";
+
+  frmImport extended(catalogue.get(), sink, dialogs, nullptr, true);
+  ASSERT_TRUE(extended.Structure[5]->isEnabled());
+  extended.Structure[5]->click();
+  EXPECT_EQ(extended.ImportStructure(), 5);
+  EXPECT_TRUE(extended.ComboCategory->isEnabled());
+  EXPECT_TRUE(extended.ComboArtist->isEnabled()) << "the artist of files whose tags name none";
+  EXPECT_TRUE(extended.ComboAlbum->isEnabled());
+  EXPECT_FALSE(extended.SubDirs->isEnabled()) << "every directory below is walked anyway";
+}
+
+TEST_F(ImportDialogTest, FromTagsFilesTaggedFilesByTheirArtistAndAlbum) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  fs::create_directories(dir.File("tagged/deep"));
+  fs::copy_file(corpus + "id3v23_cbr.mp3", dir.File("tagged/one.mp3"));
+  fs::copy_file(corpus + "vbr_xing.mp3", dir.File("tagged/deep/two.mp3"));
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr, true);
+  dialog.SetDirectoryPath(dir.File("tagged"));
+  dialog.ComboCategory->setCurrentIndex(2);  // Rock
+  dialog.FillArtistList();
+  dialog.Structure[5]->click();
+  dialog.cmdImport->click();
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(dialog.lastProgress().tracksAdded, 2);
+  EXPECT_EQ(sink.inserted, (std::vector<std::string>{"1 4 The Band", "2 4 First Album"}));
+  ASSERT_TRUE(catalogue->rsTrack().FindFirst({"TrackName", "two.mp3"}));
+  EXPECT_EQ(catalogue->rsTrack().Field("CategoryID").ToInt(), 1);
+  EXPECT_EQ(catalogue->rsTrack().Field("ArtistID").ToInt(), 4);
+  EXPECT_EQ(catalogue->rsTrack().Field("AlbumID").ToInt(), 4);
+  EXPECT_EQ(catalogue->rsTrack().Field("TrackTitle").ToText(), "Variable");
+  EXPECT_EQ(catalogue->rsTrack().Field("TrackNum").ToInt(), 11);
+  EXPECT_EQ(catalogue->rsTrack().Field("TrackTime").ToText(), "00:06");
+}
+
+TEST_F(ImportDialogTest, TheOptionReachesTheDialogsFromTheMainWindow) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  platform::MemorySettingsStore store;
+  app::frmMain window(dialogs, store);
+  window.setEndProgram([] {});
+  window.current().DatabasePath = path;
+  ASSERT_TRUE(catalogue::LoadDatabase(window.current(), window).ok());
+  for (const bool on : {false, true}) {
+    window.settings().ExtendedReading = on ? 1 : 0;
+    bool fromTagsEnabled = !on;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<frmImport*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      fromTagsEnabled = dialog->Structure[5]->isEnabled();
+      dialog->cmdCancel->click();
+    });
+    window.mnuFileImport->trigger();
+    EXPECT_EQ(fromTagsEnabled, on);
+    dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
+    QString track = "(not shown)";
+    QTimer::singleShot(0, [&] {
+      auto* info = qobject_cast<frmInfo*>(QApplication::activeModalWidget());
+      ASSERT_NE(info, nullptr);
+      track = info->Track ? info->Track->text() : "(no box)";
+      info->cmdOK->click();
+    });
+    window.mnuFileInfo->trigger();
+    EXPECT_EQ(track, on ? "3" : "(no box)");
+  }
+}
+
 TEST_F(ImportDialogTest, ImportingWithoutAChosenStructureImportsNothing) {
   frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
   dialog.SetDirectoryPath(music);
@@ -342,6 +413,22 @@ TEST_F(InfoDialogTest, AFileWithoutSyncOrTagSaysSo) {
   dialogs.AnswerFile(dir.File("48k.mp3"));
   frmInfo rate(dialogs, nullptr);
   EXPECT_EQ(rate.MP3Info->text(), "128kBit/s, 48.0kHz - Time: 04:10");
+}
+
+TEST_F(InfoDialogTest, TheExtendedReadingShowsTheTagsOfID3v2) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
+  frmInfo plain(dialogs, nullptr);
+  EXPECT_EQ(plain.MP3Info->text(), "Invalid MPEG file") << "the default reading stops at the ID3v2 tag";
+  EXPECT_EQ(plain.Track, nullptr);
+  dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
+  frmInfo extended(dialogs, nullptr, true);
+  EXPECT_EQ(Boxes(extended).mid(0, 3), (QStringList{"Song Title", "The Band", "First Album"}));
+  ASSERT_NE(extended.Track, nullptr);
+  EXPECT_EQ(extended.Track->text(), "3");
+  EXPECT_TRUE(extended.Tags->text().startsWith("ID3v2.3")) << extended.Tags->text().toStdString();
+  EXPECT_EQ(extended.Tags->accessibleName(), "Tags");
+  EXPECT_TRUE(extended.MP3Info->text().startsWith("32kBit/s, 22.1kHz - Time: 00:04")) << extended.MP3Info->text().toStdString();
 }
 
 TEST_F(InfoDialogTest, CancelOrAMissingFileLeavesTheInitialTexts) {

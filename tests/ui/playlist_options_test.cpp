@@ -296,6 +296,8 @@ TEST_F(OptionsTest, OptionsSurviveARestartThroughTheSettingsFile) {
     AnswerOptions([](options::frmOptions& options) {
       options.rdStatusbar[3]->click();
       options.chkWinSave->click();
+      EXPECT_FALSE(options.chkExtended->isChecked()) << "extended reading is off by default";
+      options.chkExtended->click();
       options.chkListView[1]->click();
       options.chkPlayerRandom->click();
       options.chkPlaylistButtons[4]->click();
@@ -311,12 +313,14 @@ TEST_F(OptionsTest, OptionsSurviveARestartThroughTheSettingsFile) {
   EXPECT_EQ(window->settings().SaveWinPos, 0);
   EXPECT_EQ(window->settings().Randomize, 1);
   EXPECT_EQ(window->settings().PlayBackMode, 0);
+  EXPECT_EQ(window->settings().ExtendedReading, 1);
   EXPECT_EQ(window->lvListView->columnWidth(1), 0);
   EXPECT_FALSE(playlist->isPanelVisible(6));
   AnswerOptions([](options::frmOptions& options) {
     EXPECT_TRUE(options.rdStatusbar[3]->isChecked());
     EXPECT_FALSE(options.chkListView[1]->isChecked());
     EXPECT_FALSE(options.chkPlaylistButtons[4]->isChecked());
+    EXPECT_TRUE(options.chkExtended->isChecked());
     options.cmdCancel->click();
   });
   window->mnuEditOptions->trigger();
