@@ -8,6 +8,10 @@
 // Run as root, it also measures a first import from disk: the same tree on
 // a disk file system (--cold-dir, default /var/tmp/trackwise-bench), with
 // the page cache dropped before each run of the floor and of each way.
+//
+// With --extended it measures the extended reading instead: a tree of the
+// same shape whose files begin with an ID3v2.3 tag of four frames, imported
+// with the tags and VBR headers read, over the floor of that tree.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -44,13 +48,46 @@ std::string Mp3Bytes(int n) {
   return bytes + tag;
 }
 
-std::string MakeTree(const std::string& base, const TreeShape& shape) {
-  const std::string root = base + "/music-" + std::to_string(shape.files()) + "/";
+// An ID3v2.3 text frame: identifier, size, flags, Latin-1 text.
+std::string Id3v23Frame(const char* id, const std::string& text) {
+  const std::size_t size = text.size() + 1;
+  std::string frame(id, 4);
+  for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>((size >> shift) & 0xFF);
+  frame += std::string(2, '\0') + '\0' + text;
+  return frame;
+}
+
+// A file as taggers write them: an ID3v2.3 tag (title, artist, album,
+// track) with some padding, then eight frames of MPEG-1 Layer III audio
+// at 128 kbit/s and 44.1 kHz.
+std::string TaggedMp3Bytes(int n) {
+  std::string frames = Id3v23Frame("TIT2", "A Song With A Longer Title " + std::to_string(n)) +
+                       Id3v23Frame("TPE1", "The Artist " + std::to_string(n / 100 % 50) + " Band") +
+                       Id3v23Frame("TALB", "Album Number " + std::to_string(n / 10 % 10)) +
+                       Id3v23Frame("TRCK", std::to_string(n % 10 + 1) + "/10");
+  frames.resize(frames.size() + 256, '\0');
+  const std::size_t size = frames.size();
+  std::string tag = std::string("ID3\x03\x00\x00", 6);
+  for (int shift = 21; shift >= 0; shift -= 7) tag += static_cast<char>((size >> shift) & 0x7F);
+  std::string audio;
+  for (int frame = 0; frame < 8; ++frame) {
+    std::string bytes = "\xFF\xFB\x90\x64";
+    bytes.resize(417, '\x55');
+    audio += bytes;
+  }
+  return tag + frames + audio;
+}
+
+// Writes (once) the tree of `shape` under `base`/`name`-N, each file's
+// bytes made by `content` from its number.
+std::string MakeTree(const std::string& base, const TreeShape& shape, const std::string& name = "music",
+                     const std::function<std::string(int)>& content = {}) {
+  const std::string root = base + "/" + name + "-" + std::to_string(shape.files()) + "/";
   if (fs::exists(root + ".complete")) return root;
   fs::remove_all(root);
   std::fprintf(stderr, "trackwise-bench: writing %lld MP3 files under %s ...\n",
                static_cast<long long>(shape.files()), root.c_str());
-  const std::string content = Mp3Bytes(0);
+  const std::string plain = Mp3Bytes(0);
   int n = 0;
   for (int c = 0; c < shape.categories; ++c) {
     for (int a = 0; a < shape.artists; ++a) {
@@ -61,8 +98,10 @@ std::string MakeTree(const std::string& base, const TreeShape& shape) {
         for (int t = 1; t <= shape.tracks; ++t) {
           char name[96];
           std::snprintf(name, sizeof name, "%02d - A Song With A Longer Title %d.mp3", t, ++n);
+          const std::string bytes = content ? content(n) : std::string();
+          const std::string& written = content ? bytes : plain;
           const int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-          if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+          if (fd < 0 || ::write(fd, written.data(), written.size()) != static_cast<ssize_t>(written.size())) {
             std::perror(name);
           }
           if (fd >= 0) ::close(fd);
@@ -131,7 +170,8 @@ using Way = import::FileProber::Way;
 
 // One run of the walk of structure 1 into an open catalogue, in seconds
 // (-1 when it could not run or read a file the other way than asked).
-double Import(const std::string& cataloguePath, const std::string& root, Way way, import::ImportProgress& progress) {
+double Import(const std::string& cataloguePath, const std::string& root, Way way, import::ImportProgress& progress,
+              bool extended = false) {
   auto opened = catalogue::Catalogue::Open(cataloguePath);
   if (!opened.ok()) {
     std::fprintf(stderr, "trackwise-bench: %s\n", opened.status().message().c_str());
@@ -141,11 +181,12 @@ double Import(const std::string& cataloguePath, const std::string& root, Way way
   const Stopwatch watch;
   import::ImportWalker walker(**opened, sink);
   walker.SetFileProber(way == Way::kBatched ? import::MakeBatchedProber() : import::MakePlainProber());
+  walker.SetExtendedReading(extended);
   walker.Run(1, root, -1, -1, -1);
   const double seconds = watch.Ms() / 1000.0;
   progress = walker.progress();
   if (!progress.stopped.ok()) std::fprintf(stderr, "trackwise-bench: %s\n", progress.stopped.message().c_str());
-  return walker.fileWay() == way ? seconds : -1;
+  return extended || walker.fileWay() == way ? seconds : -1;
 }
 
 struct ImportFigures {
@@ -176,6 +217,44 @@ ImportFigures ImportRuns(const std::string& base, const std::string& root, Way w
   return best;
 }
 
+// The extended reading over the floor of a tree of tagged files; true when
+// every file was imported with its tag's title.
+bool ExtendedBench(const std::string& base, const TreeShape& shape, int runs) {
+  const std::string root = MakeTree(base, shape, "tagged", TaggedMp3Bytes);
+  double floor = 1e9, imported = 1e9;
+  for (int run = 0; run < runs; ++run) floor = std::min(floor, Floor(base, root));
+  bool ok = true;
+  const std::string path = base + "/extended.mdb";
+  for (int run = 0; run < runs; ++run) {
+    fs::remove(path);
+    if (!catalogue::Catalogue::Create(path).ok()) return false;
+    import::ImportProgress progress;
+    const double seconds = Import(path, root, Way::kPlain, progress, true);
+    ok = ok && seconds >= 0 && progress.Complete() && progress.tracksAdded == shape.files();
+    imported = std::min(imported, seconds);
+  }
+  // The rows carry what the tags say.
+  sqlite3* db = nullptr;
+  sqlite3_stmt* count = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM Track WHERE TrackTitle LIKE 'A Song With%' AND TrackNum > 0",
+                         -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW) {
+    ok = ok && sqlite3_column_int64(count, 0) == shape.files();
+  } else {
+    ok = false;
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  fs::remove(path);
+  Report("extended_files", static_cast<double>(shape.files()), "files");
+  Report("extended_floor_s", floor, "s");
+  Report("extended_import_s", imported, "s");
+  Report("extended_ratio", imported / floor, "x");
+  if (!ok) std::fprintf(stderr, "trackwise-bench: the extended import missed files or tags\n");
+  return ok;
+}
+
 // Empties the page cache (root only); false when it cannot.
 bool DropCaches() {
   ::sync();
@@ -190,14 +269,16 @@ bool DropCaches() {
 int ImportBench(const std::vector<std::string>& args) {
   const std::string base = args.size() > 0 && args[0].rfind("--", 0) != 0 ? args[0] : "/dev/shm/trackwise-bench";
   std::string coldBase = "/var/tmp/trackwise-bench";
-  bool cold = true;
+  bool cold = true, extended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cold-dir" && i + 1 < args.size()) coldBase = args[i + 1];
     if (args[i] == "--no-cold") cold = false;
+    if (args[i] == "--extended") extended = true;
   }
   constexpr int kRuns = 3;
   fs::create_directories(base);
   TreeShape shape;
+  if (extended) return ExtendedBench(base, shape, kRuns) ? 0 : 1;
   const std::string root = MakeTree(base, shape);
   Report("import_files", static_cast<double>(shape.files()), "files");
 

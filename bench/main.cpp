@@ -25,9 +25,10 @@ int main(int argc, char* argv[]) {
                "Usage: trackwise-bench AREA [OPTIONS]\n"
                "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
                "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n"
-               "  import [DIR] [--cold-dir DIR] [--no-cold]\n"
+               "  import [DIR] [--cold-dir DIR] [--no-cold] [--extended]\n"
                "                           import 100,000 MP3 files beside the floor (DIR: /dev/shm/trackwise-bench);\n"
-               "                           as root, also from a cold disk cache (--cold-dir: /var/tmp/trackwise-bench)\n"
+               "                           as root, also from a cold disk cache (--cold-dir: /var/tmp/trackwise-bench);\n"
+               "                           --extended: files with ID3v2.3 tags, read the extended way\n"
                "  play [--tracks N]        collect and write the playlist of an expanded category, artist, album\n"
                "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n");
   return area.empty() || area == "--help" ? 0 : 1;

@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "import/file_probe.h"
 
 namespace trackwise::import {
 
@@ -39,5 +42,12 @@ ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name);
 ExtendedInfo ReadExtendedInfo(const std::string& path);
 // The same over bytes in memory (tests, fuzzing).
 ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes);
+
+// A prober whose answers carry each file's ExtendedInfo. Reading tags costs
+// more than the rest of an import, so started probes are read on worker
+// threads (one fewer than the processors, at least one, at most
+// `maxWorkers`) while the caller writes rows; a probe finished before a
+// worker took it is read by the caller.
+std::unique_ptr<FileProber> MakeExtendedProber(unsigned maxWorkers = 4);
 
 }  // namespace trackwise::import

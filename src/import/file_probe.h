@@ -31,11 +31,16 @@ namespace trackwise::import {
 // Bytes read from the start of each file: the frame header and then some.
 inline constexpr std::size_t kProbeBytes = 16;
 
+struct ExtendedInfo;
+
 struct ProbedFile {
   int openError = 0;                    // errno of the open; 0 when it opened
   std::optional<std::uint64_t> length;  // for a regular file
   std::array<unsigned char, kProbeBytes> head{};
   std::size_t headSize = 0;  // bytes of `head` read (fewer for a short file)
+  // What the extended reading found (the prober of extended_reader.h
+  // only; it then sets openError and this, nothing else).
+  std::shared_ptr<const ExtendedInfo> extended;
 };
 
 // The probe as the reader's byte source: its length, and reads inside the

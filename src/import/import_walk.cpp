@@ -259,8 +259,6 @@ void ImportWalker::ReadAhead(Level& level) {
 }
 
 StartedProbe ImportWalker::StartGroup(const Level& level, std::size_t first) {
-  // The extended reading reads each file itself.
-  if (extended_) return StartedProbe();
   std::vector<std::string> names;
   const std::size_t end = std::min(level.files.size(), first + kFilesPerGroup);
   for (std::size_t i = first; i < end; ++i) {
@@ -418,16 +416,27 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
       Report();
       continue;
     }
+    if (next == probed.size()) {
+      progress_.files.Add(level.path + file + ": not read");
+      Report();
+      continue;
+    }
+    const ProbedFile& probe = probed[next++];
+    if (probe.openError != 0) {
+      progress_.files.Add(level.path + file + ": " + Reason(probe.openError));
+      Report();
+      continue;
+    }
     TrackFields fields;
     std::int64_t artist = artistId;
     std::int64_t album = albumId;
     if (extended_) {
-      const ExtendedInfo info = ReadExtendedInfo(level.dir.get(), file);
-      if (info.openError != 0) {
-        progress_.files.Add(level.path + file + ": " + Reason(info.openError));
+      if (!probe.extended) {
+        progress_.files.Add(level.path + file + ": not read");
         Report();
         continue;
       }
+      const ExtendedInfo& info = *probe.extended;
       if (byTags_) {
         const auto folders = TagFolders(info, level.path + file, categoryId, artistId, albumId);
         if (Stopped()) return;
@@ -439,17 +448,6 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
       }
       fields = ExtendedTrackFields(file, info);
     } else {
-      if (next == probed.size()) {
-        progress_.files.Add(level.path + file + ": not read");
-        Report();
-        continue;
-      }
-      const ProbedFile& probe = probed[next++];
-      if (probe.openError != 0) {
-        progress_.files.Add(level.path + file + ": " + Reason(probe.openError));
-        Report();
-        continue;
-      }
       ProbedSource source(probe);
       fields = DefaultTrackFields(file, ReadMpegAudioInfo(source));
     }
@@ -471,7 +469,13 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
 void ImportWalker::Run(int structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
                        std::int64_t albumId, bool subdirectories) {
   rootReal_ = RealPath(root);
-  if (!prober_) prober_ = MakeFileProber();
+  if (structure == 5) extended_ = byTags_ = true;
+  // The extended reading has its own prober: tags are read on worker threads.
+  if (extended_) {
+    prober_ = MakeExtendedProber();
+  } else if (!prober_) {
+    prober_ = MakeFileProber();
+  }
   fileWay_ = prober_->way();
   auto read = ReadDirectory(nullptr, root);
   if (read && !rootReal_.empty()) {
@@ -481,10 +485,7 @@ void ImportWalker::Run(int structure, const std::string& root, std::int64_t cate
       case 1: ImportCategories(level); break;
       case 2: ImportArtists(level, categoryId); break;
       case 3: ImportAlbums(level, categoryId, artistId); break;
-      case 5:
-        extended_ = byTags_ = true;
-        ImportTree(level, categoryId, artistId, albumId);
-        break;
+      case 5: ImportTree(level, categoryId, artistId, albumId); break;
       case 4:
         if (subdirectories) {
           ImportTree(level, categoryId, artistId, albumId);

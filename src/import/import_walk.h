@@ -113,7 +113,8 @@ class ImportWalker : public ImportSink {
   void SetExtendedReading(bool extended) { extended_ = extended; }
 
   // How the files are read: set before Run, or chosen by Run (batched when
-  // the kernel offers it; see file_probe.h).
+  // the kernel offers it; see file_probe.h). The extended reading always
+  // takes its own prober (see extended_reader.h).
   void SetFileProber(std::unique_ptr<FileProber> prober) { prober_ = std::move(prober); }
   // The way the last run read its files.
   FileProber::Way fileWay() const { return fileWay_; }

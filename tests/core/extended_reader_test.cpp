@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <mpegfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -151,6 +156,47 @@ TEST(ExtendedReader, DamagedInputGivesWhatCanBeReadQuickly) {
   const ExtendedInfo endless = ReadExtendedInfoFromBytes(Frames(60000));
   EXPECT_EQ(endless.bitrateKbps, 128);
   EXPECT_EQ(endless.playSeconds, 1567);
+}
+
+TEST(ExtendedReader, TheProberAnswersEachProbeInOrderWhateverOrderTheyAreFinishedIn) {
+  test::TempDir dir;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  names.push_back("missing.mp3");
+  const int fd = ::open(kCorpus.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const unsigned workers : {1u, 3u}) {
+    const auto prober = MakeExtendedProber(workers);
+    std::vector<FileProber::Ticket> tickets;
+    for (int i = 0; i < 24; ++i) {
+      std::vector<std::string> group(names.begin() + i % 3, names.end());
+      tickets.push_back(prober->Start(fd, group));
+    }
+    // Finished last to first: some are read by the workers, some here.
+    for (std::size_t i = tickets.size(); i-- > 0;) {
+      const std::vector<ProbedFile> files = prober->Finish(tickets[i]);
+      const std::size_t skipped = i % 3;
+      ASSERT_EQ(files.size(), names.size() - skipped);
+      for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string& name = names[f + skipped];
+        SCOPED_TRACE(name);
+        if (name == "missing.mp3") {
+          EXPECT_EQ(files[f].openError, ENOENT);
+          continue;
+        }
+        ASSERT_TRUE(files[f].extended);
+        const ExtendedInfo alone = ReadExtendedInfo(kCorpus + name);
+        EXPECT_EQ(files[f].extended->title, alone.title);
+        EXPECT_EQ(files[f].extended->playSeconds, alone.playSeconds);
+        EXPECT_EQ(files[f].extended->bitrateKbps, alone.bitrateKbps);
+      }
+    }
+    EXPECT_TRUE(prober->Finish(tickets[0]).empty()) << "a finished probe has no answers left";
+    // Probes left unfinished do not keep the prober from ending.
+    prober->Start(fd, names);
+  }
+  ::close(fd);
 }
 
 TEST(ExtendedReader, TheRowTakesTheTagsOrTheFileNameRule) {
