@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/play_time.h"
+#include "common/text.h"
 #include "import/mpeg_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace trackwise;
   using namespace trackwise::import;
   MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
   const MpegAudioInfo info = ReadMpegAudioInfo(source);
-  (void)MpegInfoLine(info, ',');
+  (void)MpegInfoLine(info, ",");
   (void)FormatPlayTime(info.playSeconds);
   if (const auto tag = ReadId3v1Tag(source)) {
     (void)Windows1252ToUtf8(tag->title);
