@@ -18,8 +18,8 @@ std::size_t Grow(std::size_t size) { return std::min(kMaxBatch, std::max<std::si
 
 const Value kNull;
 
-// Binds a value in the storage class it was read in, so that it compares
-// with the file's values as the file's own did.
+}  // namespace
+
 void BindValue(sqlite::Statement& stmt, int index, const Value& v) {
   if (v.IsInt()) {
     stmt.BindInt(index, v.ToInt());
@@ -33,8 +33,6 @@ void BindValue(sqlite::Statement& stmt, int index, const Value& v) {
     stmt.BindNull(index);
   }
 }
-
-}  // namespace
 
 Value ReadValue(const sqlite::Statement& stmt, int column) {
   switch (stmt.ColumnType(column)) {

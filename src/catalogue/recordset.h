@@ -31,6 +31,9 @@ using Row = std::vector<Value>;
 
 // A column of the statement's current row in its storage class.
 Value ReadValue(const sqlite::Statement& stmt, int column);
+// Binds a value in the storage class it was read in, so that it compares
+// with the file's values as the file's own did.
+void BindValue(sqlite::Statement& stmt, int index, const Value& v);
 
 class Recordset {
  public:

@@ -9,6 +9,7 @@ std::unique_ptr<Command> MakeImportCommand();
 std::unique_ptr<Command> MakePlaylistCommand();
 std::unique_ptr<Command> MakeCompactCommand();
 std::unique_ptr<Command> MakeRescanCommand();
+std::unique_ptr<Command> MakeFindCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakePlaylistCommand());
   commands.push_back(MakeCompactCommand());
   commands.push_back(MakeRescanCommand());
+  commands.push_back(MakeFindCommand());
   return commands;
 }
 

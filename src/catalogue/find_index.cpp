@@ -1,0 +1,421 @@
+#include "catalogue/find_index.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "common/search_fold.h"
+#include "common/text.h"
+
+namespace trackwise::catalogue {
+
+namespace {
+
+struct KindDef {
+  const char* table;
+  const char* index;    // the FTS5 table
+  const char* columns;  // what a hit carries
+  int textColumns;      // the first columns after the ID that are searched
+  const char* watched;  // the columns whose change the triggers record
+};
+
+constexpr KindDef kKinds[kFindKinds] = {
+    {"Category", "TrackwiseFindCategory", "CategoryID, CategoryName", 1, "CategoryID, CategoryName"},
+    {"Artist", "TrackwiseFindArtist", "ArtistID, ArtistName", 1, "ArtistID, ArtistName"},
+    {"Album", "TrackwiseFindAlbum", "AlbumID, AlbumTitle", 1, "AlbumID, AlbumTitle"},
+    {"Track", "TrackwiseFindTrack",
+     "TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName, TrackNum, TrackBitrate, TrackTime",
+     3, "TrackID, TrackTitle, TrackDirectory, TrackName"},
+};
+
+const KindDef& Def(int kind) { return kKinds[kind]; }
+
+std::string Fts(int kind) { return Def(kind).index; }
+
+// Every object the structures consist of: 4 indexes, 2 tables, 12 triggers.
+constexpr int kStructureObjects = kFindKinds + 2 + kFindKinds * 3;
+
+std::string StructuresSql() {
+  std::string sql =
+      "CREATE TABLE IF NOT EXISTS TrackwiseFindState (Kind INTEGER PRIMARY KEY, BuiltTo INTEGER);"
+      "CREATE TABLE IF NOT EXISTS TrackwiseFindPending (Kind INTEGER, Row INTEGER, PRIMARY KEY (Kind, Row))"
+      " WITHOUT ROWID;";
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    const KindDef& def = Def(kind);
+    const std::string k = std::to_string(kind);
+    const std::string pending = "INSERT OR IGNORE INTO TrackwiseFindPending VALUES (" + k + ", ";
+    sql += std::string("CREATE VIRTUAL TABLE IF NOT EXISTS ") + def.index +
+           " USING fts5(Text, tokenize = 'trigram case_sensitive 1', detail = none, columnsize = 0);";
+    sql += "INSERT OR IGNORE INTO TrackwiseFindState VALUES (" + k + ", NULL);";
+    sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Insert AFTER INSERT ON " + def.table +
+           " BEGIN " + pending + "new.rowid); END;";
+    sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Update AFTER UPDATE OF " + def.watched +
+           " ON " + def.table + " BEGIN " + pending + "old.rowid); " + pending + "new.rowid); END;";
+    sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Delete AFTER DELETE ON " + def.table +
+           " BEGIN " + pending + "old.rowid); END;";
+  }
+  return sql;
+}
+
+// The values of a row as FindHit carries them, from column `first` on.
+Row ReadRow(int kind, const sqlite::Statement& stmt, int first) {
+  const int count = kind == static_cast<int>(FindKind::kTrack) ? 10 : 2;
+  Row row;
+  row.reserve(count);
+  for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt, first + i));
+  return row;
+}
+
+// The GLOB pattern that finds `word` anywhere in a text: its special
+// characters stand for themselves.
+std::string Pattern(const std::string& word) {
+  std::string pattern = "*";
+  for (const char c : word) {
+    if (c == '*' || c == '?' || c == '[') {
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern + "*";
+}
+
+// Reads the state of one kind: how far it is indexed (nothing: no row yet).
+Result<std::optional<std::int64_t>> BuiltTo(const sqlite::Database& db, int kind) {
+  auto stmt = db.Prepare("SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = ?");
+  if (!stmt.ok()) return stmt.status();
+  sqlite::ResetOnExit reset(*stmt);
+  stmt->BindInt(1, kind);
+  const int rc = stmt->Step();
+  if (rc == SQLITE_ROW) {
+    if (stmt->ColumnType(0) == SQLITE_NULL) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(stmt->ColumnInt(0));
+  }
+  if (rc == SQLITE_DONE) return std::optional<std::int64_t>();
+  return db.LastError(rc);
+}
+
+class KindSearch {
+ public:
+  KindSearch(const sqlite::Database& db, int kind, const std::vector<std::string>& words, std::size_t limit,
+             const std::function<bool()>& cancelled)
+      : db_(db), kind_(kind), words_(words), limit_(limit), cancelled_(cancelled) {}
+
+  // Hits in rowid order, at most the limit; `more` when there were more.
+  Status Run(bool indexed, std::vector<FindHit>& hits, bool& more, bool& wasCancelled) {
+    auto fetch = db_.Prepare(std::string("SELECT ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+                             " WHERE rowid = ?");
+    if (!fetch.ok()) return fetch.status();
+    fetch_ = std::move(fetch.value());
+
+    std::vector<FindHit> fromIndex, direct;
+    bool moreIndexed = false, moreDirect = false;
+    std::optional<std::int64_t> builtTo;
+    std::set<std::int64_t> pending;
+    if (indexed) {
+      auto built = BuiltTo(db_, kind_);
+      if (!built.ok()) return built.status();
+      builtTo = built.value();
+      if (Status s = ReadPending(pending); !s.ok()) return s;
+    }
+    if (builtTo) {
+      if (Status s = SearchIndex(pending, fromIndex, moreIndexed); !s.ok()) return s;
+      // Rows changed since they were indexed.
+      for (const std::int64_t rowid : pending) {
+        if (Stopped()) break;
+        if (Status s = Check(rowid, direct); !s.ok()) return s;
+      }
+    }
+    // Rows not indexed yet (all of them without the structures).
+    if (Status s = Scan(builtTo, direct, moreDirect); !s.ok()) return s;
+    const auto byRowid = [](const FindHit& a, const FindHit& b) { return a.rowid < b.rowid; };
+    std::sort(direct.begin(), direct.end(), byRowid);
+    // Both lists are in rowid order; the first `limit` of the two.
+    std::vector<FindHit> merged;
+    merged.reserve(fromIndex.size() + direct.size());
+    std::merge(std::make_move_iterator(fromIndex.begin()), std::make_move_iterator(fromIndex.end()),
+               std::make_move_iterator(direct.begin()), std::make_move_iterator(direct.end()),
+               std::back_inserter(merged), byRowid);
+    more = moreIndexed || moreDirect || merged.size() > limit_;
+    if (merged.size() > limit_) merged.resize(limit_);
+    std::move(merged.begin(), merged.end(), std::back_inserter(hits));
+    wasCancelled = stopped_;
+    return Status::Ok();
+  }
+
+ private:
+  bool Stopped() {
+    if (!stopped_ && cancelled_ && (++asked_ % 64) == 0) stopped_ = cancelled_();
+    return stopped_;
+  }
+
+  Status ReadPending(std::set<std::int64_t>& pending) {
+    auto stmt = db_.Prepare("SELECT Row FROM TrackwiseFindPending WHERE Kind = ?");
+    if (!stmt.ok()) return stmt.status();
+    sqlite::ResetOnExit reset(*stmt);
+    stmt->BindInt(1, kind_);
+    int rc = SQLITE_ROW;
+    while ((rc = stmt->Step()) == SQLITE_ROW) pending.insert(stmt->ColumnInt(0));
+    return rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
+  }
+
+  // The indexed rows whose text holds every word; changed rows are left to
+  // the direct reads.
+  Status SearchIndex(const std::set<std::int64_t>& pending, std::vector<FindHit>& hits, bool& more) {
+    std::string sql = "SELECT rowid FROM " + Fts(kind_) + " WHERE ";
+    for (std::size_t i = 0; i < words_.size(); ++i) sql += (i ? " AND " : "") + std::string("Text GLOB ?");
+    sql += " ORDER BY rowid";
+    auto stmt = db_.Prepare(sql);
+    if (!stmt.ok()) return stmt.status();
+    sqlite::ResetOnExit reset(*stmt);
+    for (std::size_t i = 0; i < words_.size(); ++i) stmt->BindText(static_cast<int>(i + 1), Pattern(words_[i]));
+    int rc = SQLITE_ROW;
+    while (!Stopped() && (rc = stmt->Step()) == SQLITE_ROW) {
+      const std::int64_t rowid = stmt->ColumnInt(0);
+      if (pending.count(rowid)) continue;
+      if (hits.size() == limit_) {
+        more = true;
+        break;
+      }
+      // The row itself is read for what the hit shows, and checked again.
+      if (Status s = Check(rowid, hits); !s.ok()) return s;
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
+  }
+
+  // Reads the row `rowid` and keeps it when it holds every word.
+  Status Check(std::int64_t rowid, std::vector<FindHit>& hits) {
+    sqlite::ResetOnExit reset(fetch_);
+    fetch_.BindInt(1, rowid);
+    const int rc = fetch_.Step();
+    if (rc == SQLITE_DONE) return Status::Ok();  // deleted
+    if (rc != SQLITE_ROW) return db_.LastError(rc);
+    Row values = ReadRow(kind_, fetch_, 0);
+    if (ContainsAllWords(FindText(static_cast<FindKind>(kind_), values), words_)) {
+      hits.push_back({static_cast<FindKind>(kind_), rowid, std::move(values)});
+    }
+    return Status::Ok();
+  }
+
+  // Reads the rows past `builtTo` (every row without it) and keeps those
+  // that hold every word, up to the limit.
+  Status Scan(const std::optional<std::int64_t>& builtTo, std::vector<FindHit>& hits, bool& more) {
+    auto stmt = db_.Prepare(std::string("SELECT rowid, ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+                            (builtTo ? " WHERE rowid > ?" : "") + " ORDER BY rowid");
+    if (!stmt.ok()) return stmt.status();
+    sqlite::ResetOnExit reset(*stmt);
+    if (builtTo) stmt->BindInt(1, *builtTo);
+    int rc = SQLITE_ROW;
+    std::size_t found = 0;
+    while (!Stopped() && (rc = stmt->Step()) == SQLITE_ROW) {
+      Row values = ReadRow(kind_, *stmt, 1);
+      if (!ContainsAllWords(FindText(static_cast<FindKind>(kind_), values), words_)) continue;
+      if (found == limit_) {
+        more = true;
+        break;
+      }
+      ++found;
+      hits.push_back({static_cast<FindKind>(kind_), stmt->ColumnInt(0), std::move(values)});
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
+  }
+
+  const sqlite::Database& db_;
+  int kind_;
+  const std::vector<std::string>& words_;
+  std::size_t limit_;
+  const std::function<bool()>& cancelled_;
+  sqlite::Statement fetch_;
+  bool stopped_ = false;
+  unsigned asked_ = 0;
+};
+
+}  // namespace
+
+std::string FindText(FindKind kind, const Row& values) {
+  const int first = kind == FindKind::kTrack ? 4 : 1;
+  const int count = Def(static_cast<int>(kind)).textColumns;
+  std::string text;
+  for (int i = 0; i < count && first + i < static_cast<int>(values.size()); ++i) {
+    if (i > 0) text += '\n';
+    text += FoldForSearch(values[first + i].ToText());
+  }
+  return text;
+}
+
+bool Finder::HasStructures() const {
+  auto stmt = db_.Prepare(
+      "SELECT count(*) FROM sqlite_master WHERE name IN ('TrackwiseFindState', 'TrackwiseFindPending',"
+      " 'TrackwiseFindCategory', 'TrackwiseFindArtist', 'TrackwiseFindAlbum', 'TrackwiseFindTrack')"
+      " OR (type = 'trigger' AND name LIKE 'TrackwiseFind%')");
+  if (!stmt.ok()) return false;
+  sqlite::ResetOnExit reset(*stmt);
+  return stmt->Step() == SQLITE_ROW && stmt->ColumnInt(0) == kStructureObjects;
+}
+
+Status Finder::EnsureStructures() const {
+  if (HasStructures()) return Status::Ok();
+  sqlite::Transaction transaction(db_);
+  if (!transaction.begun().ok()) return transaction.begun();
+  if (Status made = db_.Exec(StructuresSql()); !made.ok()) return made;
+  return transaction.Commit();
+}
+
+Result<bool> Finder::IndexStep(int rows) const {
+  sqlite::Transaction transaction(db_);
+  if (!transaction.begun().ok()) return transaction.begun();
+  int budget = rows;
+  bool complete = true;
+
+  // Rows changed since they were indexed: indexed again, or taken out.
+  {
+    std::vector<std::pair<int, std::int64_t>> changed;
+    {
+      auto pending = db_.Prepare("SELECT Kind, Row FROM TrackwiseFindPending LIMIT ?");
+      if (!pending.ok()) return pending.status();
+      sqlite::ResetOnExit reset(*pending);
+      pending->BindInt(1, budget + 1);
+      int rc = SQLITE_ROW;
+      while ((rc = pending->Step()) == SQLITE_ROW) {
+        changed.emplace_back(static_cast<int>(pending->ColumnInt(0)), pending->ColumnInt(1));
+      }
+      if (rc != SQLITE_DONE) return db_.LastError(rc);
+    }
+    if (static_cast<int>(changed.size()) > budget) {
+      changed.pop_back();
+      complete = false;
+    }
+    budget -= static_cast<int>(changed.size());
+    auto done = db_.Prepare("DELETE FROM TrackwiseFindPending WHERE Kind = ? AND Row = ?");
+    if (!done.ok()) return done.status();
+    struct KindStatements {
+      bool ready = false;
+      std::optional<std::int64_t> builtTo;
+      sqlite::Statement remove, read, insert;
+    };
+    std::array<KindStatements, kFindKinds> statements;
+    for (const auto& [kind, rowid] : changed) {
+      if (kind >= 0 && kind < kFindKinds) {
+        KindStatements& k = statements[kind];
+        if (!k.ready) {
+          auto built = BuiltTo(db_, kind);
+          auto remove = db_.Prepare("DELETE FROM " + Fts(kind) + " WHERE rowid = ?");
+          auto read = db_.Prepare(std::string("SELECT ") + Def(kind).columns + " FROM " + Def(kind).table +
+                                  " WHERE rowid = ?");
+          auto insert = db_.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
+          if (!built.ok()) return built.status();
+          if (!remove.ok()) return remove.status();
+          if (!read.ok()) return read.status();
+          if (!insert.ok()) return insert.status();
+          k = {true, built.value(), std::move(remove.value()), std::move(read.value()), std::move(insert.value())};
+        }
+        // Rows past BuiltTo are indexed in their turn.
+        if (k.builtTo && rowid <= *k.builtTo) {
+          {
+            sqlite::ResetOnExit reset(k.remove);
+            k.remove.BindInt(1, rowid);
+            if (const int rc = k.remove.Step(); rc != SQLITE_DONE) return db_.LastError(rc);
+          }
+          sqlite::ResetOnExit reset(k.read);
+          k.read.BindInt(1, rowid);
+          const int rc = k.read.Step();
+          if (rc == SQLITE_ROW) {
+            sqlite::ResetOnExit insertReset(k.insert);
+            k.insert.BindInt(1, rowid);
+            k.insert.BindText(2, FindText(static_cast<FindKind>(kind), ReadRow(kind, k.read, 0)));
+            if (const int irc = k.insert.Step(); irc != SQLITE_DONE) return db_.LastError(irc);
+          } else if (rc != SQLITE_DONE) {
+            return db_.LastError(rc);
+          }
+        }
+      }
+      sqlite::ResetOnExit reset(*done);
+      done->BindInt(1, kind);
+      done->BindInt(2, rowid);
+      if (const int rc = done->Step(); rc != SQLITE_DONE) return db_.LastError(rc);
+    }
+  }
+
+  // Rows never indexed, in rowid order.
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    if (budget <= 0) {
+      complete = false;  // the next step tells
+      break;
+    }
+    auto built = BuiltTo(db_, kind);
+    if (!built.ok()) return built.status();
+    const std::optional<std::int64_t> builtTo = built.value();
+    auto read = db_.Prepare(std::string("SELECT rowid, ") + Def(kind).columns + " FROM " + Def(kind).table +
+                            (builtTo ? " WHERE rowid > ?1" : "") + " ORDER BY rowid LIMIT ?2");
+    auto insert = db_.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
+    if (!read.ok()) return read.status();
+    if (!insert.ok()) return insert.status();
+    std::optional<std::int64_t> last;
+    {
+      sqlite::ResetOnExit reset(*read);
+      if (builtTo) read->BindInt(1, *builtTo);
+      read->BindInt(2, budget + 1);
+      int rc = SQLITE_ROW;
+      int taken = 0;
+      while ((rc = read->Step()) == SQLITE_ROW) {
+        if (taken == budget) {
+          complete = false;
+          break;
+        }
+        ++taken;
+        const std::int64_t rowid = read->ColumnInt(0);
+        sqlite::ResetOnExit insertReset(*insert);
+        insert->BindInt(1, rowid);
+        insert->BindText(2, FindText(static_cast<FindKind>(kind), ReadRow(kind, *read, 1)));
+        if (const int irc = insert->Step(); irc != SQLITE_DONE) return db_.LastError(irc);
+        last = rowid;
+      }
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db_.LastError(rc);
+      budget -= taken;
+    }
+    if (last) {
+      auto state = db_.Prepare("UPDATE TrackwiseFindState SET BuiltTo = ? WHERE Kind = ?");
+      if (!state.ok()) return state.status();
+      state->BindInt(1, *last);
+      state->BindInt(2, kind);
+      if (const int rc = state->Step(); rc != SQLITE_DONE) return db_.LastError(rc);
+    }
+  }
+  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
+  return complete;
+}
+
+Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
+  constexpr int kStep = 20000;
+  std::int64_t done = 0;
+  for (;;) {
+    auto step = IndexStep(kStep);
+    if (!step.ok()) return step.status();
+    done += kStep;
+    if (step.value()) return Status::Ok();
+    if (progress) progress(done);
+  }
+}
+
+FindResult Finder::Find(const std::vector<std::string>& words, std::size_t limit, std::array<bool, kFindKinds> kinds,
+                        const std::function<bool()>& cancelled) const {
+  FindResult result;
+  if (words.empty()) return result;
+  const bool indexed = HasStructures();
+  for (int kind = 0; kind < kFindKinds && !result.cancelled; ++kind) {
+    if (!kinds[kind]) continue;
+    KindSearch search(db_, kind, words, limit, cancelled);
+    bool more = false;
+    result.status = search.Run(indexed, result.hits, more, result.cancelled);
+    result.more[kind] = more;
+    if (!result.status.ok()) break;
+  }
+  return result;
+}
+
+}  // namespace trackwise::catalogue

@@ -1,0 +1,83 @@
+// Find: the categories, artists, albums and tracks whose names hold every
+// word typed (tracks: in their title, directory or file name), letter case
+// and accents aside (see common/search_fold.h).
+//
+// The search structures live in the catalogue beside its four tables, which
+// keep their form: one SQLite FTS5 table per kind with the trigram tokenizer
+// (TrackwiseFindCategory, -Artist, -Album, -Track), holding each row's folded
+// text under the row's rowid; TrackwiseFindState, how far each kind has been
+// indexed (rows up to BuiltTo, in rowid order); and TrackwiseFindPending, the
+// rows changed since they were indexed. Plain SQL triggers on the four tables
+// record every insert, delete and change of a name there, whoever writes the
+// file (another program, the sqlite3 shell, an older build), so the index
+// is never silently out of step: rows not yet indexed again are read
+// directly by every search. A catalogue without the structures gains them
+// on first use (EnsureStructures) and is indexed a step at a time
+// (IndexStep); until then a search reads the rows directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/recordset.h"
+#include "common/status.h"
+#include "platform/sqlite.h"
+
+namespace trackwise::catalogue {
+
+enum class FindKind { kCategory, kArtist, kAlbum, kTrack };
+inline constexpr int kFindKinds = 4;
+
+// A row found. Its values, in storage class: folders {ID, name}; tracks
+// {TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory,
+// TrackName, TrackNum, TrackBitrate, TrackTime}.
+struct FindHit {
+  FindKind kind = FindKind::kTrack;
+  std::int64_t rowid = 0;
+  Row values;
+};
+
+struct FindResult {
+  std::vector<FindHit> hits;                // categories, artists, albums, then tracks; each in rowid order
+  std::array<bool, kFindKinds> more{};      // a kind had more hits than the limit
+  bool cancelled = false;
+  Status status;                            // a read that failed; the hits found before it stay
+};
+
+class Finder {
+ public:
+  // `db` must outlive the finder.
+  explicit Finder(const sqlite::Database& db) : db_(db) {}
+
+  // Whether the catalogue has every search structure.
+  bool HasStructures() const;
+  // Lays the search structures out (in one transaction) when they are not
+  // all there; nothing is indexed yet. Fails on a read-only catalogue, or
+  // where SQLite lacks FTS5: searches then read the rows directly.
+  Status EnsureStructures() const;
+  // Indexes up to `rows` rows (changed ones first, then those never
+  // indexed) in one transaction. Returns whether the index is complete.
+  Result<bool> IndexStep(int rows) const;
+  // Indexes everything in steps; `progress` is told the rows done so far.
+  Status IndexAll(const std::function<void(std::int64_t)>& progress = {}) const;
+
+  // The rows of the kinds asked for whose text holds every word (words
+  // from SearchWords), at most `limit` of each kind. `cancelled` is asked
+  // now and then; when it says so, the search ends early.
+  FindResult Find(const std::vector<std::string>& words, std::size_t limit,
+                  std::array<bool, kFindKinds> kinds = {true, true, true, true},
+                  const std::function<bool()>& cancelled = {}) const;
+
+ private:
+  const sqlite::Database& db_;
+};
+
+// The text a row is indexed and compared by: its folded fields joined by
+// line breaks (folding turns control characters into blanks, so no word
+// reaches across a break).
+std::string FindText(FindKind kind, const Row& values);
+
+}  // namespace trackwise::catalogue
