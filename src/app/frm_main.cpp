@@ -27,6 +27,7 @@
 #include "import/frm_info.h"
 #include "platform/file_exists.h"
 #include "browser/edit_commands.h"
+#include "browser/find_bar.h"
 #include "browser/folder_contents.h"
 #include "browser/folder_tree.h"
 #include "browser/frame_layout.h"
@@ -63,6 +64,7 @@ QIcon ButtonIcon(QStyle* style, const std::string& key) {
       {"About", QStyle::SP_DialogHelpButton},     {"Stop", QStyle::SP_MediaStop},
       {"Play", QStyle::SP_MediaPlay},             {"Pause", QStyle::SP_MediaPause},
       {"Prev", QStyle::SP_MediaSkipBackward},     {"Next", QStyle::SP_MediaSkipForward},
+      {"Find", QStyle::SP_FileDialogContentsView},
   };
   for (const auto& [name, pixmap] : kIcons) {
     if (key == name) return style->standardIcon(pixmap);
@@ -146,6 +148,10 @@ void frmMain::CreateMenus() {
   mnuEditInsert->setObjectName("mnuEditInsert");
   mnuEditRename = mnuEdit->addAction("&Rename item", this, &frmMain::mnuEditRename_Click);
   mnuEditRename->setObjectName("mnuEditRename");
+  mnuEdit->addSeparator();
+  mnuEditFind = mnuEdit->addAction("&Find...", this, &frmMain::mnuEditFind_Click);
+  mnuEditFind->setObjectName("mnuEditFind");
+  mnuEditFind->setShortcut(QKeySequence("Ctrl+F"));
   mnuEdit->addSeparator();
   mnuEditOptions = mnuEdit->addAction("&Options...", this, &frmMain::mnuEditOptions_Click);
   mnuEditOptions->setObjectName("mnuEditOptions");
@@ -263,6 +269,11 @@ void frmMain::CreatePanes() {
   lblTitle[1]->setBuddy(lvListView);
   browser_ = new browser::Browser(tvTreeView, lvListView, *this, this);
   editCommands_ = new browser::EditCommands(*browser_, *this, this, this);
+  // The find bar, hidden until Find, on a row of its own below the tool bar.
+  tbFind = new browser::FindBar(*browser_, [this] { return CurrentCatalogue(); }, this);
+  addToolBarBreak();
+  addToolBar(Qt::TopToolBarArea, tbFind);
+  tbFind->hide();
 
   imgSplitter = new QFrame(panes_);
   imgSplitter->setObjectName("imgSplitter");
@@ -521,7 +532,14 @@ void frmMain::SetListMode(int mode) {
 
 void frmMain::mnuViewListMode_Click(int index) { SetListMode(index); }
 
-void frmMain::mnuViewRefresh_Click() { browser_->mnuViewRefresh_Click(); }
+void frmMain::mnuViewRefresh_Click() {
+  // The catalogue may have been opened anew (another file, or the same one
+  // compacted): searches start again on it.
+  tbFind->Reset();
+  browser_->mnuViewRefresh_Click();
+}
+
+void frmMain::mnuEditFind_Click() { tbFind->Open(); }
 
 void frmMain::PlayMP3File(const std::string& path) { player_->PlayMP3File(path); }
 
@@ -530,6 +548,10 @@ void frmMain::mnuEditInsert_Click() { editCommands_->mnuEditInsert_Click(); }
 void frmMain::mnuEditRename_Click() { editCommands_->mnuEditRename_Click(); }
 
 void frmMain::UpdateMainStatus() {
+  if (browser_->Finding()) {
+    sbStatusBar->panel(1)->setText(Q(browser_->FoundStatus()));
+    return;
+  }
   const auto status = browser::MainStatusText(settings_.InfoDisplay, browser_->TracksShown, browser_->FoldersShown,
                                               browser_->SecondsShown);
   if (status) sbStatusBar->panel(1)->setText(Q(*status));
@@ -618,6 +640,8 @@ void frmMain::tbToolBar_ButtonClick(const QString& key) {
     mnuFileCompact_Click();
   } else if (key == "Options") {
     mnuEditOptions_Click();
+  } else if (key == "Find") {
+    mnuEditFind_Click();
   } else if (key == "Delete") {
     mnuEditDelete_Click();
   } else if (key == "Insert") {

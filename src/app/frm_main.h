@@ -35,6 +35,7 @@ class EditCommands;
 class frmHelp;
 class FolderTree;
 class TrackListView;
+class FindBar;
 }
 
 namespace trackwise::app {
@@ -113,6 +114,7 @@ class frmMain : public QMainWindow,
   browser::FolderTree* tvTreeView = nullptr;
   browser::TrackListView* lvListView = nullptr;
   QToolBar* tbToolBar = nullptr;
+  browser::FindBar* tbFind = nullptr;
   browser::MainStatusBar* sbStatusBar = nullptr;
   std::array<QLabel*, 2> lblTitle{};
   QFrame* imgSplitter = nullptr;
@@ -132,6 +134,7 @@ class frmMain : public QMainWindow,
   QAction* mnuEditDelete = nullptr;
   QAction* mnuEditInsert = nullptr;
   QAction* mnuEditRename = nullptr;
+  QAction* mnuEditFind = nullptr;
   QAction* mnuEditOptions = nullptr;
   QAction* mnuEditCustomize = nullptr;
   QMenu* mnuView = nullptr;
@@ -173,6 +176,7 @@ class frmMain : public QMainWindow,
   void mnuViewListMode_Click(int index);
   void mnuViewRefresh_Click();
   void mnuEditOptions_Click();
+  void mnuEditFind_Click();
   void mnuEditCustomize_Click();
   void mnuHelpContents_Click();
   void mnuHelpSearch_Click();

@@ -120,6 +120,7 @@ void Browser::ShowSelectedFolder() {
 }
 
 void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
+  finding_ = false;
   list_->setUpdatesEnabled(false);
   list_->Clear();
   TracksShown = FoldersShown = 0;
@@ -134,6 +135,35 @@ void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::in
   list_->setUpdatesEnabled(true);
   host_.UpdateMainStatus();
   ReportDamage();
+}
+
+void Browser::ShowFound(const std::vector<ListEntry>& entries, const std::string& status) {
+  finding_ = true;
+  foundStatus_ = status;
+  list_->setUpdatesEnabled(false);
+  list_->Clear();
+  TracksShown = FoldersShown = 0;
+  SecondsShown = 0;
+  for (const ListEntry& entry : entries) {
+    list_->AppendEntry(entry);
+    ++(entry.IsFolder() ? FoldersShown : TracksShown);
+    if (!entry.IsFolder()) SecondsShown += ParsePlayTime(entry.cells[4]).value_or(0);
+  }
+  list_->setUpdatesEnabled(true);
+  host_.UpdateMainStatus();
+}
+
+void Browser::EndFind() {
+  if (!finding_) return;
+  finding_ = false;
+  if (ShownFolder.kind == FolderKind::kNone) {
+    list_->Clear();
+    TracksShown = FoldersShown = 0;
+    SecondsShown = 0;
+    host_.UpdateMainStatus();
+    return;
+  }
+  ShowSelectedFolder();
 }
 
 void Browser::tvTreeView_NodeClick(QTreeWidgetItem* node) {
@@ -170,10 +200,13 @@ void Browser::lvListView_DblClick() {
   const ListEntry entry = list_->EntryAt(row);
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
   switch (entry.kind) {
+    case EntryKind::kCategory:  // listed by a search
     case EntryKind::kArtist:
     case EntryKind::kAlbum: {
-      QTreeWidgetItem* node =
-          tree_->FindNode(FolderKey(entry.kind == EntryKind::kArtist ? FolderKind::kArtist : FolderKind::kAlbum, entry.id));
+      const FolderKind kind = entry.kind == EntryKind::kCategory ? FolderKind::kCategory
+                              : entry.kind == EntryKind::kArtist ? FolderKind::kArtist
+                                                                 : FolderKind::kAlbum;
+      QTreeWidgetItem* node = tree_->FindNode(FolderKey(kind, entry.id));
       if (!node) return;
       SelectNode(node);
       ShowNode(node);
@@ -183,8 +216,6 @@ void Browser::lvListView_DblClick() {
       if (catalogue && catalogue->rsTrackSorted().FindFirst({"TrackID", entry.id})) {
         host_.PlayMP3File(TrackPath(catalogue->rsTrackSorted()));
       }
-      break;
-    case EntryKind::kCategory:
       break;
   }
 }

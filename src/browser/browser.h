@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/folder_contents.h"
 #include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
 #include "platform/dialogs.h"
@@ -53,6 +54,14 @@ class Browser : public QObject {
   // Fills the list with the folder's sub-folders and its own tracks; -1 for
   // no artist and for no album.
   void ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  // Fills the list with what a search found; the shown folder stays what
+  // it was, and showing any folder ends the search.
+  void ShowFound(const std::vector<ListEntry>& entries, const std::string& status);
+  // Shows the folder shown before a search again.
+  void EndFind();
+  bool Finding() const { return finding_; }
+  // The status bar's text while the list shows what a search found.
+  const std::string& FoundStatus() const { return foundStatus_; }
 
   void tvTreeView_NodeClick(QTreeWidgetItem* node);
   void tvTreeView_Click();
@@ -80,6 +89,8 @@ class Browser : public QObject {
   TrackListView* list_;
   BrowserHost& host_;
   bool selecting_ = false;
+  bool finding_ = false;
+  std::string foundStatus_;
 };
 
 }  // namespace trackwise::browser

@@ -20,12 +20,44 @@ std::int64_t ListEntry::Tag() const {
 }
 
 std::array<std::string, 5> TrackCells(const Recordset& tracks) {
-  const auto& number = tracks.Field("TrackNum");
-  const auto& bitrate = tracks.Field("TrackBitrate");
-  return {tracks.Field("TrackDirectory").ToText(), tracks.Field("TrackName").ToText(),
-          number.IsNull() ? std::string() : NumText(number.ToInt()),
-          bitrate.IsNull() ? std::string() : NumText(bitrate.ToInt()) + "kBit/s",
-          tracks.Field("TrackTime").ToText()};
+  return TrackCells(tracks.Field("TrackDirectory"), tracks.Field("TrackName"), tracks.Field("TrackNum"),
+                    tracks.Field("TrackBitrate"), tracks.Field("TrackTime"));
+}
+
+std::array<std::string, 5> TrackCells(const catalogue::Value& directory, const catalogue::Value& name,
+                                      const catalogue::Value& number, const catalogue::Value& bitrate,
+                                      const catalogue::Value& time) {
+  return {directory.ToText(), name.ToText(), number.IsNull() ? std::string() : NumText(number.ToInt()),
+          bitrate.IsNull() ? std::string() : NumText(bitrate.ToInt()) + "kBit/s", time.ToText()};
+}
+
+std::vector<ListEntry> FoundEntries(const catalogue::FindResult& result) {
+  using catalogue::FindKind;
+  std::vector<ListEntry> entries;
+  entries.reserve(result.hits.size());
+  for (const catalogue::FindHit& hit : result.hits) {
+    const catalogue::Row& v = hit.values;
+    switch (hit.kind) {
+      case FindKind::kCategory: entries.push_back({EntryKind::kCategory, v[0].ToInt(), v[1].ToText(), {}}); break;
+      case FindKind::kArtist: entries.push_back({EntryKind::kArtist, v[0].ToInt(), v[1].ToText(), {}}); break;
+      case FindKind::kAlbum: entries.push_back({EntryKind::kAlbum, v[0].ToInt(), v[1].ToText(), {}}); break;
+      case FindKind::kTrack:
+        entries.push_back({EntryKind::kTrack, v[0].ToInt(), v[4].ToText(), TrackCells(v[5], v[6], v[7], v[8], v[9])});
+        break;
+    }
+  }
+  return entries;
+}
+
+std::string FoundStatusText(const catalogue::FindResult& result, std::size_t limit) {
+  std::size_t tracks = 0, folders = 0;
+  for (const catalogue::FindHit& hit : result.hits) ++(hit.kind == catalogue::FindKind::kTrack ? tracks : folders);
+  const bool moreFolders = result.more[0] || result.more[1] || result.more[2];
+  const auto count = [limit](std::size_t n, bool more, const char* one, const char* many) {
+    return (more ? "more than " + std::to_string(limit) : std::to_string(n)) + " " + (n == 1 && !more ? one : many);
+  };
+  return "Found: " + count(tracks, result.more[3], "track", "tracks") + " - " +
+         count(folders, moreFolders, "folder", "folders");
 }
 
 std::string TrackPath(const Recordset& tracks) {

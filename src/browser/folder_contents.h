@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/find_index.h"
 
 namespace trackwise::browser {
 
@@ -39,6 +41,17 @@ void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId
 // TrackName as stored, TrackNum as " 5", TrackBitrate as " 128kBit/s" (empty
 // when the field is), TrackTime as stored.
 std::array<std::string, 5> TrackCells(const catalogue::Recordset& tracks);
+
+// The same from the five values.
+std::array<std::string, 5> TrackCells(const catalogue::Value& directory, const catalogue::Value& name,
+                                      const catalogue::Value& number, const catalogue::Value& bitrate,
+                                      const catalogue::Value& time);
+
+// What a search found as list entries: its folders, then its tracks.
+std::vector<ListEntry> FoundEntries(const catalogue::FindResult& result);
+// The status bar's text for it: "Found: 12 tracks - 3 folders", with "more
+// than 1000 tracks" when there were more than were listed.
+std::string FoundStatusText(const catalogue::FindResult& result, std::size_t limit);
 
 // The full path of the track on which `tracks` stands: directory then name.
 std::string TrackPath(const catalogue::Recordset& tracks);

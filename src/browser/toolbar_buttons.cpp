@@ -13,6 +13,7 @@ const ToolbarButton kButtons[] = {
     {"Insert", "Insert new folder", "Insert new folder"},
     {"Delete", "Delete current item", "Delete current item"},
     {"Options", "Options", "Options"},
+    {"Find", "Find", "Find categories, artists, albums and tracks by their names"},
     {"Go", "Start MP3 Player", "Start MP3 Player"},
     {"Playlist", "Show playlist window", "Show playlist window"},
     {"Alarm", "Set alarm timer", "Sets the timer of the alarm"},

@@ -1,0 +1,124 @@
+#include "catalogue/find_worker.h"
+
+#include <chrono>
+
+#include "platform/sqlite.h"
+
+namespace trackwise::catalogue {
+
+namespace {
+
+// Rows an index step takes: a few tens of milliseconds of writing.
+constexpr int kRowsPerStep = 2000;
+// How long to wait before trying again when another program holds the
+// catalogue locked.
+constexpr auto kRetryAfterBusy = std::chrono::milliseconds(500);
+
+}  // namespace
+
+FindWorker::FindWorker(std::string path, Delivery deliver, std::size_t limit)
+    : path_(std::move(path)), deliver_(std::move(deliver)), limit_(limit) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+FindWorker::~FindWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+std::uint64_t FindWorker::Find(std::vector<std::string> words) {
+  std::lock_guard lock(mutex_);
+  words_ = std::move(words);
+  waiting_ = ++latest_;
+  // What was written meanwhile is indexed after the search.
+  needIndex_ = true;
+  wake_.notify_all();
+  return latest_;
+}
+
+void FindWorker::Kick() {
+  std::lock_guard lock(mutex_);
+  needIndex_ = true;
+  wake_.notify_all();
+}
+
+bool FindWorker::WaitIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout,
+                        [this] { return !busy_ && waiting_ == 0 && (!needIndex_ || indexBroken_); });
+}
+
+bool FindWorker::IndexComplete() const {
+  std::lock_guard lock(mutex_);
+  return indexComplete_;
+}
+
+void FindWorker::Run() {
+  auto opened = sqlite::Database::OpenExisting(path_);
+  if (!opened.ok() && opened.status().code() == Status::Code::kReadOnly) {
+    opened = sqlite::Database::OpenExisting(path_, true);
+  }
+  std::optional<sqlite::Database> db;
+  if (opened.ok()) db.emplace(std::move(opened.value()));
+  std::optional<Finder> finder;
+  if (db) finder.emplace(*db);
+  bool structures = false;
+
+  std::unique_lock lock(mutex_);
+  if (!finder || db->IsReadOnly()) indexBroken_ = true;
+  for (;;) {
+    busy_ = false;
+    idle_.notify_all();
+    wake_.wait(lock, [this] { return stop_ || waiting_ != 0 || (needIndex_ && !indexBroken_); });
+    if (stop_) return;
+    busy_ = true;
+    if (waiting_ != 0) {
+      const std::uint64_t request = waiting_;
+      waiting_ = 0;
+      const std::vector<std::string> words = words_;
+      lock.unlock();
+      FindResult result;
+      if (finder) {
+        result = finder->Find(words, limit_, {true, true, true, true}, [this, request] {
+          std::lock_guard check(mutex_);
+          return stop_ || latest_ != request;
+        });
+      } else {
+        result.status = opened.status();
+      }
+      if (!result.cancelled) deliver_(request, std::move(result));
+      lock.lock();
+      continue;
+    }
+    // Bring the index a step further.
+    lock.unlock();
+    Status status;
+    bool complete = false;
+    if (!structures) {
+      status = finder->EnsureStructures();
+      structures = status.ok();
+    }
+    if (structures) {
+      auto step = finder->IndexStep(kRowsPerStep);
+      status = step.status();
+      complete = step.ok() && step.value();
+    }
+    lock.lock();
+    if (status.ok()) {
+      indexComplete_ = complete;
+      if (complete) needIndex_ = false;
+    } else if (status.code() == Status::Code::kBusy) {
+      // Another program writes: try again a little later, unless a search comes.
+      wake_.wait_for(lock, kRetryAfterBusy, [this] { return stop_ || waiting_ != 0; });
+    } else {
+      // Read-only, no FTS5, a damaged file: searches read the rows directly.
+      indexBroken_ = true;
+    }
+  }
+}
+
+}  // namespace trackwise::catalogue
