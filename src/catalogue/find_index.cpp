@@ -125,8 +125,10 @@ class KindSearch {
     }
     if (builtTo) {
       if (Status s = SearchIndex(pending, fromIndex, moreIndexed); !s.ok()) return s;
-      // Rows changed since they were indexed.
+      // Rows changed since they were indexed (those past BuiltTo are read
+      // with the rows not indexed yet).
       for (const std::int64_t rowid : pending) {
+        if (rowid > *builtTo) break;
         if (Stopped()) break;
         if (Status s = Check(rowid, direct); !s.ok()) return s;
       }
@@ -150,7 +152,7 @@ class KindSearch {
 
  private:
   bool Stopped() {
-    if (!stopped_ && cancelled_ && (++asked_ % 64) == 0) stopped_ = cancelled_();
+    if (!stopped_ && cancelled_ && (asked_++ % 64) == 0) stopped_ = cancelled_();
     return stopped_;
   }
 

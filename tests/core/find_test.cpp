@@ -1,0 +1,283 @@
+// Find: folding, the search structures kept in step with writes from any
+// program, the same answers with and without an index, the background
+// worker and the command line.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/find_index.h"
+#include "catalogue/find_worker.h"
+#include "cli/command.h"
+#include "common/search_fold.h"
+#include "support/catalogue_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::catalogue {
+namespace {
+
+TEST(SearchFold, FoldsCaseAndAccentsInEveryScript) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Électro", "electro"},
+      {"ÄRZTE", "arzte"},
+      {"Straße", "strasse"},
+      {"ΣΊΣΥΦΟΣ", "σισυφοσ"},
+      {"Caf\xE9 Noir", "cafe noir"},  // Windows-1252
+      {"tab\there\nline", "tab here line"},
+      {"50% _off_ [*?]", "50% _off_ [*?]"},
+      {"", ""},
+  };
+  for (const auto& [text, folded] : cases) EXPECT_EQ(FoldForSearch(text), folded) << text;
+  EXPECT_EQ(SearchWords("  Beta\xC2\xA0gamma  beta "), (std::vector<std::string>{"beta", "gamma"}))
+      << "split at any blank, each word once";
+  EXPECT_TRUE(SearchWords(" \t ").empty());
+  EXPECT_TRUE(ContainsAllWords("one two", {"two", "on"}));
+  EXPECT_FALSE(ContainsAllWords("one two", {"two", "three"}));
+}
+
+// A catalogue with awkward names, written by plain SQL (as another program
+// would write it).
+class FindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path,
+                  "INSERT INTO Category VALUES (1, 'Électro'), (2, 'Rock');"
+                  "INSERT INTO Artist VALUES (1, 'Die Ärzte', 2), (2, 'O''Brien & Co', 1);"
+                  "INSERT INTO Album VALUES (1, 1, '50% _off_'), (2, 2, 'Night [Live]');"
+                  "INSERT INTO Track VALUES"
+                  " (1, 2, 1, 1, 'Westerland', '/music/rock/', 'westerland.mp3', 1, 128, '03:40'),"
+                  " (2, 2, 1, 1, 'Schrei nach Liebe', '/music/rock/', 'schrei.mp3', 2, 128, '04:10'),"
+                  " (3, 1, 2, 2, 'Don''t Stop', '/music/électro/', 'dont stop.mp3', 1, 192, '05:00'),"
+                  " (4, 1, 2, 2, '100% Pure', '/music/électro/', 'pure_100.mp3', 2, 192, '02:00'),"
+                  " (5, 1, 2, 2, 'Star*Light?', '/music/électro/', 'star.mp3', 3, 192, '03:00'),"
+                  " (6, 1, -1, -1, 'Loose', '/music/loose/', 'loose.mp3', 0, NULL, NULL);");
+    // A file name in an old code page.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Track VALUES (7, 2, 1, 1, ?, '/music/rock/', ?, 3, 128, '01:00')", -1,
+                       &stmt, nullptr);
+    const std::string title = "Caf\xE9 Noir", name = "caf\xE9.mp3";
+    sqlite3_bind_blob(stmt, 1, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    Reopen();
+  }
+
+  void Reopen() {
+    catalogue.reset();
+    auto opened = Catalogue::Open(path);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    catalogue = std::move(opened.value());
+  }
+
+  // What a search finds, as "C1", "A2", "AL1", "T5" in the order found.
+  std::vector<std::string> Found(const std::string& typed, std::size_t limit = 100) {
+    const Finder finder(catalogue->db());
+    const FindResult result = finder.Find(SearchWords(typed), limit);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    std::vector<std::string> keys;
+    const char* prefix[] = {"C", "A", "AL", "T"};
+    for (const FindHit& hit : result.hits) {
+      keys.push_back(prefix[static_cast<int>(hit.kind)] + hit.values[0].ToText());
+    }
+    return keys;
+  }
+
+  // Every query of the table gives its answer in the catalogue's state now.
+  void ExpectAnswers(const char* state) {
+    SCOPED_TRACE(state);
+    const std::pair<const char*, std::vector<std::string>> table[] = {
+        {"electro", {"C1", "T3", "T4", "T5"}},           // accents and case aside; the directory counts
+        {"ÄRZTE", {"A1"}},
+        {"rock westerland", {"T1"}},                      // two words, two fields
+        {"schrei liebe", {"T2"}},
+        {"o'brien", {"A2"}},                              // a quote
+        {"don't", {"T3"}},
+        {"50%", {"AL1"}},                                 // % and _ are letters here
+        {"_off_", {"AL1"}},
+        {"100%", {"T4"}},
+        {"pure_", {"T4"}},
+        {"star*light?", {"T5"}},                          // glob characters are letters too
+        {"[live]", {"AL2"}},
+        {"*", {"T5"}},
+        {"cafe", {"T7"}},                                 // a title in Windows-1252, stored as a blob
+        {"café.mp3", {"T7"}},
+        {"st", {"T1", "T3", "T5"}},                       // shorter than three letters
+        {"nothing like it", {}},
+        {"loose.mp3", {"T6"}},
+    };
+    for (const auto& [typed, expected] : table) EXPECT_EQ(Found(typed), expected) << typed;
+  }
+
+  test::TempDir dir;
+  std::string path = dir.File("c.mdb");
+  std::unique_ptr<Catalogue> catalogue;
+};
+
+TEST_F(FindTest, TheSameAnswersWithoutIndexPartlyIndexedAndIndexed) {
+  const Finder finder(catalogue->db());
+  EXPECT_FALSE(finder.HasStructures());
+  ExpectAnswers("a catalogue of an older build: rows read directly");
+
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  EXPECT_TRUE(finder.HasStructures());
+  ExpectAnswers("structures, nothing indexed");
+
+  auto step = finder.IndexStep(9);  // the folders and three tracks
+  ASSERT_TRUE(step.ok());
+  EXPECT_FALSE(step.value());
+  ExpectAnswers("partly indexed");
+
+  ASSERT_TRUE(finder.IndexAll().ok());
+  ASSERT_TRUE(finder.IndexStep(100).value()) << "complete";
+  ExpectAnswers("indexed");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+
+  // The four tables keep their form, and the file reads in a plain shell.
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "7");
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(name) FROM pragma_table_info('Track')"),
+            "TrackID,CategoryID,ArtistID,AlbumID,TrackTitle,TrackDirectory,TrackName,TrackNum,TrackBitrate,TrackTime");
+}
+
+TEST_F(FindTest, WritesOfAnyProgramAreFoundAtOnceAndIndexedAgain) {
+  const Finder finder(catalogue->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  ASSERT_TRUE(finder.IndexAll().ok());
+  // Another program (a plain connection, no functions of ours) renames,
+  // deletes and adds.
+  test::ExecSql(path,
+                "UPDATE Track SET TrackTitle = 'Sylt' WHERE TrackID = 1;"
+                "DELETE FROM Track WHERE TrackID = 2;"
+                "INSERT INTO Track VALUES (8, 2, 1, 1, 'Zu spät', '/music/rock/', 'spat.mp3', 4, 128, '03:00');"
+                "UPDATE Artist SET ArtistName = 'Farin' WHERE ArtistID = 1;"
+                "DELETE FROM Album WHERE AlbumID = 1;");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "5");
+  for (const char* state : {"before indexing again", "after"}) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(Found("sylt"), std::vector<std::string>{"T1"});
+    EXPECT_TRUE(Found("westerland.mp3").size() == 1) << "the file name stays";
+    EXPECT_TRUE(Found("schrei").empty());
+    EXPECT_EQ(Found("spat"), std::vector<std::string>{"T8"});
+    EXPECT_EQ(Found("farin"), std::vector<std::string>{"A1"});
+    EXPECT_TRUE(Found("ärzte").empty());
+    EXPECT_TRUE(Found("50%").empty());
+    ASSERT_TRUE(finder.IndexAll().ok());
+  }
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "0");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+}
+
+TEST_F(FindTest, TheLimitCapsEachKindAndSaysThereWasMore) {
+  const Finder finder(catalogue->db());
+  const FindResult all = finder.Find(SearchWords("music"), 100);
+  EXPECT_EQ(all.hits.size(), 7u);
+  EXPECT_FALSE(all.more[3]);
+  const FindResult two = finder.Find(SearchWords("music"), 2);
+  ASSERT_EQ(two.hits.size(), 2u);
+  EXPECT_EQ(two.hits[1].values[0].ToInt(), 2) << "in rowid order";
+  EXPECT_TRUE(two.more[3]);
+  // A search asked to stop ends early and says so.
+  const FindResult stopped = finder.Find(SearchWords("music"), 100, {true, true, true, true}, [] { return true; });
+  EXPECT_TRUE(stopped.cancelled);
+}
+
+TEST_F(FindTest, AReadOnlyCatalogueIsSearchedDirectly) {
+  catalogue.reset();
+  auto opened = Catalogue::OpenForReading(path);
+  ASSERT_TRUE(opened.ok());
+  catalogue = std::move(opened.value());
+  const Finder finder(catalogue->db());
+  EXPECT_FALSE(finder.EnsureStructures().ok());
+  ExpectAnswers("read only");
+}
+
+TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
+  std::mutex mutex;
+  std::map<std::uint64_t, std::size_t> answers;
+  FindWorker worker(
+      path,
+      [&](std::uint64_t request, FindResult result) {
+        std::lock_guard lock(mutex);
+        answers[request] = result.hits.size();
+      },
+      100);
+  const std::uint64_t first = worker.Find(SearchWords("music"));
+  ASSERT_TRUE(worker.WaitIdle(std::chrono::seconds(20)));
+  EXPECT_TRUE(worker.IndexComplete());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answers[first], 7u);
+  }
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+  // A write of another program, then a search: found, and indexed after.
+  test::ExecSql(path, "INSERT INTO Track VALUES (9, 2, 1, 1, 'Neu', '/music/rock/', 'neu.mp3', 5, 128, '01:00');");
+  const std::uint64_t second = worker.Find(SearchWords("neu"));
+  ASSERT_TRUE(worker.WaitIdle(std::chrono::seconds(20)));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answers[second], 1u);
+  }
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "0");
+}
+
+}  // namespace
+}  // namespace trackwise::catalogue
+
+namespace trackwise::cli {
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CliFind, PrintsTracksAsTabSeparatedLinesAndExitsOneWithoutAMatch) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path,
+                "INSERT INTO Category VALUES (1, 'Rock');"
+                "INSERT INTO Artist VALUES (1, 'Die Ärzte', 1);"
+                "INSERT INTO Album VALUES (1, 1, 'Die Bestie');"
+                "INSERT INTO Track VALUES (1, 1, 1, 1, 'Westerland', '/m/', 'w.mp3', 1, 128, '03:40'),"
+                " (2, 1, 1, 1, 'Line' || char(10) || 'Break', '/m/', 'l.mp3', 2, 128, '03:40'),"
+                " (3, 1, -1, -1, 'Westwind', '/m/', 'ww.mp3', 3, 128, '03:40');");
+  const CliRun run = Cli({"find", path, "WEST"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "1\tRock\tDie Ärzte\tDie Bestie\tWesterland\t/m/w.mp3\n"
+            "3\tRock\t\t\tWestwind\t/m/ww.mp3\n");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "3") << "the index was made";
+
+  const CliRun limited = Cli({"find", path, "west", "--limit", "1"});
+  EXPECT_EQ(limited.status, 0);
+  EXPECT_EQ(limited.out, "1\tRock\tDie Ärzte\tDie Bestie\tWesterland\t/m/w.mp3\n");
+  EXPECT_NE(limited.err.find("more tracks match"), std::string::npos);
+
+  EXPECT_EQ(Cli({"find", path, "break"}).out, "2\tRock\tDie Ärzte\tDie Bestie\tLine\\nBreak\t/m/l.mp3\n");
+  const CliRun none = Cli({"find", path, "east", "westerland"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(Cli({"find", path}).status, 1) << "no words";
+  EXPECT_EQ(Cli({"find", path, "west", "--limit", "0"}).status, 1);
+  EXPECT_EQ(Cli({"find", dir.File("missing.mdb"), "west"}).status, 1);
+}
+
+}  // namespace
+}  // namespace trackwise::cli
