@@ -85,6 +85,25 @@ std::string Pattern(const std::string& word) {
   return pattern + "*";
 }
 
+// The words the index is asked for; every word is checked on the row
+// itself afterwards. The trigram index can look up a word of three letters
+// or more; shorter ones make it read every text. SQLite 3.40's FTS5 may
+// crash when a pattern without three plain letters in a row comes before
+// one with them, so the index is asked only for plain words of three
+// letters or more when there are any, else for the plain short words, else
+// for the first word alone.
+std::vector<std::string> IndexWords(const std::vector<std::string>& words) {
+  std::vector<std::string> plain, longPlain;
+  for (const std::string& word : words) {
+    if (word.find_first_of("*?[") != std::string::npos) continue;
+    plain.push_back(word);
+    if (Utf8Length(word) >= 3) longPlain.push_back(word);
+  }
+  if (!longPlain.empty()) return longPlain;
+  if (!plain.empty()) return plain;
+  return {words.front()};
+}
+
 // Reads the state of one kind: how far it is indexed (nothing: no row yet).
 Result<std::optional<std::int64_t>> BuiltTo(const sqlite::Database& db, int kind) {
   auto stmt = db.Prepare("SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = ?");
@@ -169,13 +188,14 @@ class KindSearch {
   // The indexed rows whose text holds every word; changed rows are left to
   // the direct reads.
   Status SearchIndex(const std::set<std::int64_t>& pending, std::vector<FindHit>& hits, bool& more) {
+    const std::vector<std::string> asked = IndexWords(words_);
     std::string sql = "SELECT rowid FROM " + Fts(kind_) + " WHERE ";
-    for (std::size_t i = 0; i < words_.size(); ++i) sql += (i ? " AND " : "") + std::string("Text GLOB ?");
+    for (std::size_t i = 0; i < asked.size(); ++i) sql += (i ? " AND " : "") + std::string("Text GLOB ?");
     sql += " ORDER BY rowid";
     auto stmt = db_.Prepare(sql);
     if (!stmt.ok()) return stmt.status();
     sqlite::ResetOnExit reset(*stmt);
-    for (std::size_t i = 0; i < words_.size(); ++i) stmt->BindText(static_cast<int>(i + 1), Pattern(words_[i]));
+    for (std::size_t i = 0; i < asked.size(); ++i) stmt->BindText(static_cast<int>(i + 1), Pattern(asked[i]));
     int rc = SQLITE_ROW;
     while (!Stopped() && (rc = stmt->Step()) == SQLITE_ROW) {
       const std::int64_t rowid = stmt->ColumnInt(0);

@@ -113,6 +113,8 @@ class FindTest : public ::testing::Test {
         {"cafe", {"T7"}},                                 // a title in Windows-1252, stored as a blob
         {"café.mp3", {"T7"}},
         {"st", {"T1", "T3", "T5"}},                       // shorter than three letters
+        {"st westerland", {"T1"}},                        // short and long words together
+        {"* light", {"T5"}},
         {"nothing like it", {}},
         {"loose.mp3", {"T6"}},
     };

@@ -1,0 +1,136 @@
+// Find in the main window, on a real catalogue file: the find bar, the list
+// of what was found, the status bar, Esc, opening a found folder, and
+// deleting and renaming found tracks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include "app/frm_main.h"
+#include "browser/browser.h"
+#include "browser/find_bar.h"
+#include "browser/folder_tree.h"
+#include "browser/main_status_bar.h"
+#include "browser/track_list_view.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "support/catalogue_fixture.h"
+#include "support/play_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::browser {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class FindWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, test::kPlayFixture);
+    store.Write("General", "Database", path);
+    window = std::make_unique<app::frmMain>(dialogs, store);
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    window->show();
+  }
+
+  // Types `text` into the find bar and waits for what it finds.
+  void Type(const QString& text) {
+    window->tbFind->txtFind->setText(text);
+    window->tbFind->txtFind_Change();
+    ASSERT_TRUE(window->tbFind->WaitForAnswer(20000));
+  }
+  Strings ListTexts() const {
+    Strings texts;
+    for (int row = 0; row < window->lvListView->EntryCount(); ++row) {
+      texts.push_back(window->lvListView->EntryAt(row).text);
+    }
+    return texts;
+  }
+  std::string Status() const { return window->sbStatusBar->panel(1)->text().toStdString(); }
+  void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  }
+
+  test::TempDir dir;
+  std::string path = dir.File("Music Collection.mdb");
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  std::unique_ptr<app::frmMain> window;
+};
+
+TEST_F(FindWindowTest, TypingListsWhatIsFoundAndEscReturnsToTheFolder) {
+  const Strings folder = ListTexts();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_FALSE(window->tbFind->isVisible());
+  EXPECT_EQ(window->mnuEditFind->shortcut(), QKeySequence("Ctrl+F"));
+  window->mnuEditFind->trigger();
+  EXPECT_TRUE(window->tbFind->isVisible());
+  EXPECT_EQ(window->tbFind->lblFind->buddy(), window->tbFind->txtFind);
+
+  Type("BLUES");  // a category and two titles
+  EXPECT_EQ(ListTexts(), (Strings{"Blues", "Blues Intro", "A Blues Outro"}));
+  EXPECT_EQ(Status(), "Found: 2 tracks - 1 folder");
+  EXPECT_EQ(window->lvListView->EntryAt(0).kind, EntryKind::kCategory);
+
+  Type("one b");  // both words: only "Big one" (the other "one"s have no b)
+  EXPECT_EQ(ListTexts(), (Strings{"Big one"}));
+  Type("nothing of the kind");
+  EXPECT_TRUE(ListTexts().empty());
+  EXPECT_EQ(Status(), "Found: 0 tracks - 0 folders");
+
+  Key(window->tbFind->txtFind, Qt::Key_Escape);
+  EXPECT_FALSE(window->tbFind->isVisible());
+  EXPECT_EQ(ListTexts(), folder);
+  EXPECT_NE(Status().rfind("Tracks:", 0), std::string::npos) << Status();
+}
+
+TEST_F(FindWindowTest, AFoundFolderOpensAndFoundTracksCanBeDeleted) {
+  window->mnuEditFind->trigger();
+  Type("live");
+  ASSERT_EQ(ListTexts(), Strings{"Live"});
+  window->lvListView->SelectRow(0);
+  window->browser().lvListView_DblClick();
+  EXPECT_EQ(window->tvTreeView->currentItem()->text(0), "Live");
+  EXPECT_EQ(ListTexts(), (Strings{"song a", "Song B"})) << "the album is shown";
+
+  Type("song");
+  ASSERT_EQ(ListTexts(), (Strings{"Song B", "song a"}));
+  window->lvListView->SelectRow(1);
+  window->lvListView->view()->setFocus();
+  dialogs.AnswerMessage(platform::MsgAnswer::kYes);
+  window->mnuEditDelete->trigger();
+  EXPECT_EQ(ListTexts(), Strings{"Song B"});
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track WHERE TrackID = 3"), "0");
+  Type("song");
+  EXPECT_EQ(ListTexts(), Strings{"Song B"}) << "a deleted track is not found again";
+
+  // A track renamed in the window is found by its new title at once.
+  window->lvListView->SelectRow(0);
+  ASSERT_TRUE(window->browser().lvListView_AfterLabelEdit(0, "Zebra"));
+  Type("zebra");
+  EXPECT_EQ(ListTexts(), Strings{"Zebra"});
+}
+
+TEST_F(FindWindowTest, TheToolbarButtonOpensTheBarAndTheIndexIsBuiltMeanwhile) {
+  window->tbToolBar_ButtonClick("Find");
+  EXPECT_TRUE(window->tbFind->isVisible());
+  Type("outro");
+  EXPECT_EQ(ListTexts(), Strings{"A Blues Outro"});
+  // The worker lays the structures out and indexes in the background.
+  for (int i = 0; i < 200 && test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack") != "8"; ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "8");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "8") << "the table keeps its rows";
+}
+
+}  // namespace
+}  // namespace trackwise::browser
