@@ -25,6 +25,7 @@
 
 #include "bench.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/find_index.h"
 #include "import/import_walk.h"
 
 namespace trackwise::bench {
@@ -195,14 +196,19 @@ struct ImportFigures {
 };
 
 // A first import into a new catalogue and a second of the same tree;
-// `before` runs ahead of each (to drop the page cache).
+// `before` runs ahead of each (to drop the page cache). With `find`, the
+// catalogue has the search structures (and their triggers) first.
 ImportFigures ImportRuns(const std::string& base, const std::string& root, Way way, int runs,
-                         const std::function<void()>& before = {}) {
+                         const std::function<void()>& before = {}, bool find = false) {
   ImportFigures best{1e9, 1e9, true};
   const std::string catalogue = base + "/import.mdb";
   for (int run = 0; run < runs; ++run) {
     fs::remove(catalogue);
     if (!catalogue::Catalogue::Create(catalogue).ok()) return {-1, -1, false};
+    if (find) {
+      auto opened = catalogue::Catalogue::Open(catalogue);
+      if (!opened.ok() || !catalogue::Finder((*opened)->db()).EnsureStructures().ok()) return {-1, -1, false};
+    }
     import::ImportProgress first, second;
     if (before) before();
     const double imported = Import(catalogue, root, way, first);
@@ -296,6 +302,11 @@ int ImportBench(const std::vector<std::string>& args) {
   Report("reimport_s", main.reimported, "s");
   Report("import_ratio", main.imported / floor, "x");
   Report("reimport_ratio", main.reimported / floor, "x");
+  // Once Find was used, every write of a name passes the search triggers.
+  const ImportFigures withFind = ImportRuns(base, root, way, kRuns, {}, true);
+  ok = ok && withFind.complete;
+  Report("import_find_s", withFind.imported, "s");
+  Report("import_find_ratio", withFind.imported / floor, "x");
   if (batched) {
     const ImportFigures plain = ImportRuns(base, root, Way::kPlain, kRuns);
     ok = ok && plain.complete;

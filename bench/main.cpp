@@ -10,6 +10,7 @@ int BrowseBench(const std::vector<std::string>& args);
 int ImportBench(const std::vector<std::string>& args);
 int PlayBench(const std::vector<std::string>& args);
 int EditBench(const std::vector<std::string>& args);
+int FindBench(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
   if (area == "import") return trackwise::bench::ImportBench(rest);
   if (area == "play") return trackwise::bench::PlayBench(rest);
   if (area == "edit") return trackwise::bench::EditBench(rest);
+  if (area == "find") return trackwise::bench::FindBench(rest);
   std::fprintf(stderr,
                "Usage: trackwise-bench AREA [OPTIONS]\n"
                "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
@@ -30,6 +32,7 @@ int main(int argc, char* argv[]) {
                "                           as root, also from a cold disk cache (--cold-dir: /var/tmp/trackwise-bench);\n"
                "                           --extended: files with ID3v2.3 tags, read the extended way\n"
                "  play [--tracks N]        collect and write the playlist of an expanded category, artist, album\n"
-               "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n");
+               "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n"
+               "  find [--tracks N]        build the search index of a copy and time searches\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }

@@ -50,12 +50,16 @@ std::string StructuresSql() {
     sql += std::string("CREATE VIRTUAL TABLE IF NOT EXISTS ") + def.index +
            " USING fts5(Text, tokenize = 'trigram case_sensitive 1', detail = none, columnsize = 0);";
     sql += "INSERT OR IGNORE INTO TrackwiseFindState VALUES (" + k + ", NULL);";
+    // Only rows the index has passed are recorded: rows past BuiltTo (an
+    // import appending, say) are indexed in their turn as they are then.
+    const std::string built = "(SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = " + k + ")";
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Insert AFTER INSERT ON " + def.table +
-           " BEGIN " + pending + "new.rowid); END;";
+           " WHEN new.rowid <= " + built + " BEGIN " + pending + "new.rowid); END;";
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Update AFTER UPDATE OF " + def.watched +
-           " ON " + def.table + " BEGIN " + pending + "old.rowid); " + pending + "new.rowid); END;";
+           " ON " + def.table + " WHEN old.rowid <= " + built + " OR new.rowid <= " + built + " BEGIN " + pending +
+           "old.rowid); " + pending + "new.rowid); END;";
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Delete AFTER DELETE ON " + def.table +
-           " BEGIN " + pending + "old.rowid); END;";
+           " WHEN old.rowid <= " + built + " BEGIN " + pending + "old.rowid); END;";
   }
   return sql;
 }

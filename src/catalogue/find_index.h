@@ -8,10 +8,10 @@
 // text under the row's rowid; TrackwiseFindState, how far each kind has been
 // indexed (rows up to BuiltTo, in rowid order); and TrackwiseFindPending, the
 // rows changed since they were indexed. Plain SQL triggers on the four tables
-// record every insert, delete and change of a name there, whoever writes the
-// file (another program, the sqlite3 shell, an older build), so the index
-// is never silently out of step: rows not yet indexed again are read
-// directly by every search. A catalogue without the structures gains them
+// record every insert, delete and change of a name among the rows indexed,
+// whoever writes the file (another program, the sqlite3 shell, an older
+// build), so the index is never silently out of step: rows changed since
+// and rows past BuiltTo are read directly by every search. A catalogue without the structures gains them
 // on first use (EnsureStructures) and is indexed a step at a time
 // (IndexStep); until then a search reads the rows directly.
 #pragma once

@@ -514,6 +514,9 @@ Status Recordset::Update() {
   std::string key = edit_ == EditMode::kAdd ? "I" : "U";
   for (int i : fields) key += static_cast<char>('0' + i);
   sqlite::Statement* stmt = nullptr;
+  // One row at a time: a refused row changes nothing, so OR FAIL is the
+  // default's equal here, and SQLite then keeps no statement journal for the
+  // catalogue's triggers.
   Status status = Prepare(
       key,
       [&] {
@@ -523,12 +526,13 @@ Status Recordset::Update() {
             names += (names.empty() ? "" : ", ") + std::string(def_.fields[i].name);
             params += params.empty() ? "?" : ", ?";
           }
-          return fields.empty() ? "INSERT INTO " + std::string(def_.name) + " DEFAULT VALUES"
-                                : "INSERT INTO " + std::string(def_.name) + " (" + names + ") VALUES (" + params + ")";
+          return fields.empty() ? "INSERT OR FAIL INTO " + std::string(def_.name) + " DEFAULT VALUES"
+                                : "INSERT OR FAIL INTO " + std::string(def_.name) + " (" + names + ") VALUES (" +
+                                      params + ")";
         }
         std::string sets;
         for (int i : fields) sets += (sets.empty() ? "" : ", ") + std::string(def_.fields[i].name) + " = ?";
-        return "UPDATE " + std::string(def_.name) + " SET " + sets + " WHERE rowid = ?";
+        return "UPDATE OR FAIL " + std::string(def_.name) + " SET " + sets + " WHERE rowid = ?";
       },
       stmt);
   if (!status.ok()) return status;

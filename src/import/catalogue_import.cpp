@@ -131,8 +131,11 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
     id = next.value();
   }
   if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(catalogue_.rsTrack());
+  // One row: a refused row changes nothing, so OR FAIL is the same as the
+  // default here, and SQLite keeps no statement journal for it (which the
+  // search triggers would otherwise ask for on every row).
   Status status = Prepare(insert_,
-                          "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, "
+                          "INSERT OR FAIL INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, "
                           "TrackNum, TrackTitle, TrackBitrate, TrackTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(insert_);

@@ -163,7 +163,8 @@ TEST_F(FindTest, WritesOfAnyProgramAreFoundAtOnceAndIndexedAgain) {
                 "INSERT INTO Track VALUES (8, 2, 1, 1, 'Zu spät', '/music/rock/', 'spat.mp3', 4, 128, '03:00');"
                 "UPDATE Artist SET ArtistName = 'Farin' WHERE ArtistID = 1;"
                 "DELETE FROM Album WHERE AlbumID = 1;");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "5");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "4")
+      << "the new track lies past the rows indexed: it is read directly until indexed in its turn";
   for (const char* state : {"before indexing again", "after"}) {
     SCOPED_TRACE(state);
     EXPECT_EQ(Found("sylt"), std::vector<std::string>{"T1"});
