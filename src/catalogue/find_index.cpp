@@ -46,7 +46,13 @@ std::string StructuresSql() {
   for (int kind = 0; kind < kFindKinds; ++kind) {
     const KindDef& def = Def(kind);
     const std::string k = std::to_string(kind);
-    const std::string pending = "INSERT OR IGNORE INTO TrackwiseFindPending VALUES (" + k + ", ";
+    // Records a row once. Written without a conflict clause: a statement
+    // that fires a trigger imposes its own (OR FAIL, OR REPLACE, ...) on
+    // the statements inside it.
+    const auto pending = [&k](const std::string& row) {
+      return "INSERT INTO TrackwiseFindPending SELECT " + k + ", " + row +
+             " WHERE NOT EXISTS (SELECT 1 FROM TrackwiseFindPending WHERE Kind = " + k + " AND Row = " + row + "); ";
+    };
     sql += std::string("CREATE VIRTUAL TABLE IF NOT EXISTS ") + def.index +
            " USING fts5(Text, tokenize = 'trigram case_sensitive 1', detail = none, columnsize = 0);";
     sql += "INSERT OR IGNORE INTO TrackwiseFindState VALUES (" + k + ", NULL);";
@@ -54,12 +60,12 @@ std::string StructuresSql() {
     // import appending, say) are indexed in their turn as they are then.
     const std::string built = "(SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = " + k + ")";
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Insert AFTER INSERT ON " + def.table +
-           " WHEN new.rowid <= " + built + " BEGIN " + pending + "new.rowid); END;";
+           " WHEN new.rowid <= " + built + " BEGIN " + pending("new.rowid") + "END;";
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Update AFTER UPDATE OF " + def.watched +
-           " ON " + def.table + " WHEN old.rowid <= " + built + " OR new.rowid <= " + built + " BEGIN " + pending +
-           "old.rowid); " + pending + "new.rowid); END;";
+           " ON " + def.table + " WHEN old.rowid <= " + built + " OR new.rowid <= " + built + " BEGIN " +
+           pending("old.rowid") + pending("new.rowid") + "END;";
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Delete AFTER DELETE ON " + def.table +
-           " WHEN old.rowid <= " + built + " BEGIN " + pending + "old.rowid); END;";
+           " WHEN old.rowid <= " + built + " BEGIN " + pending("old.rowid") + "END;";
   }
   return sql;
 }

@@ -156,9 +156,9 @@ TEST_F(FindTest, WritesOfAnyProgramAreFoundAtOnceAndIndexedAgain) {
   ASSERT_TRUE(finder.EnsureStructures().ok());
   ASSERT_TRUE(finder.IndexAll().ok());
   // Another program (a plain connection, no functions of ours) renames,
-  // deletes and adds.
+  // deletes and adds, with conflict clauses of its own.
   test::ExecSql(path,
-                "UPDATE Track SET TrackTitle = 'Sylt' WHERE TrackID = 1;"
+                "UPDATE OR FAIL Track SET TrackTitle = 'Sylt' WHERE TrackID = 1;"  // its own conflict clause
                 "DELETE FROM Track WHERE TrackID = 2;"
                 "INSERT INTO Track VALUES (8, 2, 1, 1, 'Zu spät', '/music/rock/', 'spat.mp3', 4, 128, '03:00');"
                 "UPDATE Artist SET ArtistName = 'Farin' WHERE ArtistID = 1;"

@@ -114,7 +114,8 @@ TEST_F(FindWindowTest, AFoundFolderOpensAndFoundTracksCanBeDeleted) {
 
   // A track renamed in the window is found by its new title at once.
   window->lvListView->SelectRow(0);
-  ASSERT_TRUE(window->browser().lvListView_AfterLabelEdit(0, "Zebra"));
+  ASSERT_TRUE(window->browser().lvListView_AfterLabelEdit(0, "Zebra"))
+      << (dialogs.shown().empty() ? std::string() : dialogs.shown().back().text);
   Type("zebra");
   EXPECT_EQ(ListTexts(), Strings{"Zebra"});
 }
