@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "catalogue/find_index.h"
 #include "platform/in_use_lock.h"
 #include "platform/sqlite.h"
 
@@ -130,6 +131,13 @@ Status CompactCatalogue(const std::string& path) {
         if (rc != SQLITE_DONE) status = copier->LastError(rc);
       }
     }
+  }
+  if (status.ok()) {
+    // Rows of tables without an INTEGER PRIMARY KEY may have new rowids in
+    // the copy: their search index is made again from nothing.
+    auto copy = sqlite::Database::OpenExisting(temp);
+    status = copy.ok() ? copy->Exec("PRAGMA synchronous = OFF") : copy.status();
+    if (status.ok()) status = Finder(*copy).ForgetRenumberedRows();
   }
   if (status.ok()) status = FinishReplacement(temp, original);
   if (status.ok()) status = PutInPlace(temp, path);

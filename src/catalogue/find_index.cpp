@@ -422,6 +422,31 @@ Result<bool> Finder::IndexStep(int rows) const {
   return complete;
 }
 
+Status Finder::ForgetRenumberedRows() const {
+  if (!HasStructures()) return Status::Ok();
+  sqlite::Transaction transaction(db_);
+  if (!transaction.begun().ok()) return transaction.begun();
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    // The rowid is the identifier only for a single INTEGER PRIMARY KEY.
+    auto aliased = db_.Prepare(
+        "SELECT count(*) = 1 AND sum(pk = 1 AND upper(type) = 'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0");
+    if (!aliased.ok()) return aliased.status();
+    aliased->BindText(1, Def(kind).table);
+    const int rc = aliased->Step();
+    if (rc != SQLITE_ROW) return db_.LastError(rc);
+    const bool keepsRowids = aliased->ColumnInt(0) == 1;
+    aliased->Reset();
+    if (keepsRowids) continue;
+    const std::string k = std::to_string(kind);
+    if (Status s = db_.Exec("DELETE FROM " + Fts(kind) + "; UPDATE TrackwiseFindState SET BuiltTo = NULL WHERE Kind = " +
+                            k + "; DELETE FROM TrackwiseFindPending WHERE Kind = " + k + ";");
+        !s.ok()) {
+      return s;
+    }
+  }
+  return transaction.Commit();
+}
+
 Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
   constexpr int kStep = 20000;
   std::int64_t done = 0;

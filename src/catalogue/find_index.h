@@ -61,6 +61,9 @@ class Finder {
   // Indexes up to `rows` rows (changed ones first, then those never
   // indexed) in one transaction. Returns whether the index is complete.
   Result<bool> IndexStep(int rows) const;
+  // After a VACUUM: a table without an INTEGER PRIMARY KEY may have given
+  // its rows new rowids, so its index starts again from nothing.
+  Status ForgetRenumberedRows() const;
   // Indexes everything in steps; `progress` is told the rows done so far.
   Status IndexAll(const std::function<void(std::int64_t)>& progress = {}) const;
 

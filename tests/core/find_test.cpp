@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/file_commands.h"
 #include "catalogue/find_index.h"
 #include "catalogue/find_worker.h"
 #include "cli/command.h"
@@ -202,6 +203,49 @@ TEST_F(FindTest, AReadOnlyCatalogueIsSearchedDirectly) {
   const Finder finder(catalogue->db());
   EXPECT_FALSE(finder.EnsureStructures().ok());
   ExpectAnswers("read only");
+}
+
+TEST(FindCompact, TablesWithoutAnIntegerKeyAreIndexedAgainAfterACompaction) {
+  test::TempDir dir;
+  const std::string path = dir.File("untyped.mdb");
+  // The tables as a plain sqlite3 shell makes them: rowids of their own,
+  // which a VACUUM may renumber once rows are gone (SQLite promises nothing).
+  sqlite3* made = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &made), SQLITE_OK);
+  sqlite3_close(made);
+  test::ExecSql(path,
+                "CREATE TABLE Category (CategoryID, CategoryName);"
+                "CREATE TABLE Artist (ArtistID, ArtistName, CategoryID);"
+                "CREATE TABLE Album (AlbumID, ArtistID, AlbumTitle);"
+                "CREATE TABLE Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName,"
+                " TrackNum, TrackBitrate, TrackTime);"
+                "INSERT INTO Category VALUES (1, 'Rock');"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                " INSERT INTO Track SELECT i, 1, -1, -1, printf('Song %02d', i), '/m/', printf('%02d.mp3', i), i, 128,"
+                " '01:00' FROM n;");
+  {
+    auto opened = Catalogue::Open(path);
+    ASSERT_TRUE(opened.ok()) << opened.status().message();
+    const Finder finder((*opened)->db());
+    ASSERT_TRUE(finder.EnsureStructures().ok());
+    ASSERT_TRUE(finder.IndexAll().ok());
+  }
+  test::ExecSql(path, "DELETE FROM Track WHERE TrackID <= 25;");
+  ASSERT_TRUE(CompactCatalogue(path).ok());
+  EXPECT_EQ(test::QueryText(path, "SELECT ifnull(BuiltTo, 'none') FROM TrackwiseFindState WHERE Kind = 3"), "none");
+  auto opened = Catalogue::Open(path);
+  ASSERT_TRUE(opened.ok());
+  const Finder finder((*opened)->db());
+  const auto titles = [&](const char* typed) {
+    std::vector<std::string> found;
+    for (const FindHit& hit : finder.Find(SearchWords(typed), 100).hits) found.push_back(hit.values[4].ToText());
+    return found;
+  };
+  EXPECT_EQ(titles("30.mp3"), std::vector<std::string>{"Song 30"});
+  ASSERT_TRUE(finder.IndexAll().ok());
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "25");
+  EXPECT_EQ(titles("26.mp3"), std::vector<std::string>{"Song 26"});
+  EXPECT_TRUE(titles("25.mp3").empty());
 }
 
 TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
