@@ -237,24 +237,41 @@ class KindSearch {
   // Reads the rows past `builtTo` (every row without it) and keeps those
   // that hold every word, up to the limit.
   Status Scan(const std::optional<std::int64_t>& builtTo, std::vector<FindHit>& hits, bool& more) {
-    auto stmt = db_.Prepare(std::string("SELECT rowid, ") + Def(kind_).columns + " FROM " + Def(kind_).table +
-                            (builtTo ? " WHERE rowid > ?" : "") + " ORDER BY rowid");
-    if (!stmt.ok()) return stmt.status();
-    sqlite::ResetOnExit reset(*stmt);
-    if (builtTo) stmt->BindInt(1, *builtTo);
-    int rc = SQLITE_ROW;
+    // In slices of rows, each its own statement: between them the file is
+    // not held, so a writer (the window's, another program's) never waits
+    // for a long read.
+    constexpr int kSlice = 4096;
+    auto first = db_.Prepare(std::string("SELECT rowid, ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+                             " ORDER BY rowid LIMIT ?");
+    auto next = db_.Prepare(std::string("SELECT rowid, ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+                            " WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    if (!first.ok()) return first.status();
+    if (!next.ok()) return next.status();
+    std::optional<std::int64_t> after = builtTo;
     std::size_t found = 0;
-    while (!Stopped() && (rc = stmt->Step()) == SQLITE_ROW) {
-      Row values = ReadRow(kind_, *stmt, 1);
-      if (!ContainsAllWords(FindText(static_cast<FindKind>(kind_), values), words_)) continue;
-      if (found == limit_) {
-        more = true;
-        break;
+    for (;;) {
+      sqlite::Statement& stmt = after ? *next : *first;
+      sqlite::ResetOnExit reset(stmt);
+      int p = 1;
+      if (after) stmt.BindInt(p++, *after);
+      stmt.BindInt(p, kSlice);
+      int rc = SQLITE_ROW;
+      int rows = 0;
+      while (!Stopped() && (rc = stmt.Step()) == SQLITE_ROW) {
+        ++rows;
+        after = stmt.ColumnInt(0);
+        Row values = ReadRow(kind_, stmt, 1);
+        if (!ContainsAllWords(FindText(static_cast<FindKind>(kind_), values), words_)) continue;
+        if (found == limit_) {
+          more = true;
+          return Status::Ok();
+        }
+        ++found;
+        hits.push_back({static_cast<FindKind>(kind_), *after, std::move(values)});
       }
-      ++found;
-      hits.push_back({static_cast<FindKind>(kind_), stmt->ColumnInt(0), std::move(values)});
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db_.LastError(rc);
+      if (stopped_ || rows < kSlice) return Status::Ok();
     }
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
   }
 
   const sqlite::Database& db_;

@@ -195,6 +195,23 @@ TEST_F(FindTest, TheLimitCapsEachKindAndSaysThereWasMore) {
   EXPECT_TRUE(stopped.cancelled);
 }
 
+TEST(FindScan, RowsReadDirectlyAreReadInSlicesWithoutLosingAny) {
+  test::TempDir dir;
+  const std::string path = dir.File("many.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+                " INSERT INTO Track SELECT i, 1, -1, -1, printf('T%05d', i), '/m/', printf('%05d.mp3', i), 0, 128,"
+                " '01:00' FROM n;");
+  auto opened = Catalogue::Open(path);
+  ASSERT_TRUE(opened.ok());
+  const Finder finder((*opened)->db());
+  std::vector<std::int64_t> ids;
+  for (const FindHit& hit : finder.Find(SearchWords("t0409"), 100).hits) ids.push_back(hit.values[0].ToInt());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{4090, 4091, 4092, 4093, 4094, 4095, 4096, 4097, 4098, 4099}));
+  EXPECT_EQ(finder.Find(SearchWords("mp3"), 100000).hits.size(), 10000u);
+}
+
 TEST_F(FindTest, AReadOnlyCatalogueIsSearchedDirectly) {
   catalogue.reset();
   auto opened = Catalogue::OpenForReading(path);
