@@ -1,5 +1,8 @@
 #include "cli/command.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace trackwise::cli {
 
 std::unique_ptr<Command> MakeNewCommand();
@@ -27,31 +30,93 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
 namespace {
 
 void PrintHelp(std::ostream& out) {
-  out << "Usage: trackwise-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
+  out << "Usage: trackwise-cli COMMAND [ARGUMENTS]\n"
+         "       trackwise-cli --help | --version\n"
+         "       trackwise-cli COMMAND --help\n\nCommands:\n";
   for (const auto& command : AllCommands()) {
     out << "  " << command->usage() << "\n      " << command->description() << "\n";
   }
 }
 
+void PrintCommandHelp(const Command& command, std::ostream& out) {
+  out << "Usage: trackwise-cli " << command.usage() << "\n\n" << command.description() << "\n";
+}
+
+struct Option {
+  std::string name;
+  bool takesValue;
+};
+
+// The options a command knows, read from its usage line: "--limit N" takes a
+// value, "--random" does not.
+std::vector<Option> OptionsOf(const Command& command) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : command.usage() + " ") {
+    if (c == ' ' || c == '[' || c == ']' || c == '|') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  std::vector<Option> options;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].rfind("--", 0) != 0) continue;
+    const bool value = i + 1 < words.size() && words[i + 1].rfind("-", 0) != 0 &&
+                       std::isupper(static_cast<unsigned char>(words[i + 1][0]));
+    options.push_back({words[i], value});
+  }
+  return options;
+}
+
 }  // namespace
+
+int Command::UsageError(std::ostream& err, const std::string& why) const {
+  if (!why.empty()) err << "trackwise-cli " << name() << ": " << why << "\n";
+  err << "Usage: trackwise-cli " << usage() << "\nTry 'trackwise-cli " << name() << " --help'.\n";
+  return kUsageError;
+}
+
+std::string VersionText() { return "trackwise-cli " TRACKWISE_VERSION "\n"; }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     PrintHelp(err);
-    return 1;
+    return kUsageError;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(out);
     return 0;
   }
+  if (args[0] == "--version" || args[0] == "-V") {
+    out << VersionText();
+    return 0;
+  }
   for (auto& command : AllCommands()) {
-    if (command->name() == args[0]) {
-      return command->Execute(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    if (command->name() != args[0]) continue;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const std::vector<Option> options = OptionsOf(*command);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == "--help" || rest[i] == "-h") {
+        PrintCommandHelp(*command, out);
+        return 0;
+      }
+      if (rest[i].size() < 2 || rest[i][0] != '-') continue;
+      const auto known = std::find_if(options.begin(), options.end(),
+                                      [&](const Option& option) { return option.name == rest[i]; });
+      if (known == options.end()) {
+        err << "trackwise-cli " << command->name() << ": unknown option " << rest[i] << "\n";
+        PrintCommandHelp(*command, err);
+        return kUsageError;
+      }
+      if (known->takesValue) ++i;
     }
+    return command->Execute(rest, out, err);
   }
   err << "trackwise-cli: unknown command '" << args[0] << "'\n";
   PrintHelp(err);
-  return 1;
+  return kUsageError;
 }
 
 }  // namespace trackwise::cli

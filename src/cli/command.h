@@ -9,6 +9,10 @@
 
 namespace trackwise::cli {
 
+// The exit status of a command line that cannot be used (an unknown command
+// or option, a missing argument), as is usual.
+inline constexpr int kUsageError = 2;
+
 class Command {
  public:
   virtual ~Command() = default;
@@ -16,7 +20,15 @@ class Command {
   virtual std::string usage() const = 0;        // e.g. "new FILE"
   virtual std::string description() const = 0;
   virtual int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) = 0;
+
+ protected:
+  // Says what is wrong (when `why` is given) and how the command is used,
+  // on `err`; returns kUsageError.
+  int UsageError(std::ostream& err, const std::string& why = {}) const;
 };
+
+// The version printed by --version.
+std::string VersionText();
 
 // Every subcommand, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> AllCommands();

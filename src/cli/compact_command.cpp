@@ -16,8 +16,7 @@ class CompactCommand : public Command {
   }
   int Execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err) override {
     if (args.size() != 1) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
     const Status status = catalogue::CompactCatalogue(args[0]);
     if (!status.ok()) {

@@ -61,8 +61,7 @@ class FindCommand : public Command {
         std::size_t parsed = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
         if (ec != std::errc() || end != value.data() + value.size() || parsed == 0) {
-          err << "trackwise-cli: --limit needs a number of 1 or more\n";
-          return 1;
+          return UsageError(err, "--limit needs a number of 1 or more");
         }
         limit = parsed;
       } else {
@@ -73,8 +72,7 @@ class FindCommand : public Command {
     for (std::size_t i = 1; i < plain.size(); ++i) typed += plain[i] + " ";
     const std::vector<std::string> words = SearchWords(typed);
     if (plain.empty() || words.empty()) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
 
     // Written when it can be: the search structures are made and brought

@@ -161,10 +161,6 @@ class ImportCommand : public Command {
   }
 
  private:
-  int UsageError(std::ostream& err, const std::string& why) {
-    err << "trackwise-cli import: " << why << "\nUsage: trackwise-cli " << usage() << "\n";
-    return 1;
-  }
   static int NotFound(std::ostream& err, const char* what, const std::string& name) {
     err << "trackwise-cli: no " << what << " named '" << name << "' in the catalogue; nothing imported\n";
     return 1;

@@ -29,8 +29,7 @@ class InfoCommand : public Command {
       }
     }
     if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
     struct stat st {};
     if (::stat(args[0].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -15,8 +15,7 @@ class NewCommand : public Command {
   }
   int Execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err) override {
     if (args.size() != 1) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
     Status status = catalogue::Catalogue::Create(args[0]);
     if (!status.ok()) {

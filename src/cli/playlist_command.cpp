@@ -43,15 +43,13 @@ class PlaylistCommand : public Command {
       } else if (args[i] == "--output" && i + 1 < args.size()) {
         output = args[++i];
       } else if (args[i].rfind("--", 0) == 0) {
-        err << "Usage: trackwise-cli " << usage() << "\n";
-        return 1;
+        return UsageError(err);
       } else {
         positional.push_back(args[i]);
       }
     }
     if (positional.size() != 2) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
     auto opened = catalogue::Catalogue::OpenForReading(positional[0]);
     if (!opened.ok()) {

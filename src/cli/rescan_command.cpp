@@ -24,8 +24,7 @@ class RescanCommand : public Command {
 
   int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
     if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
     browser::FolderRef folder;
     if (args.size() == 2) {

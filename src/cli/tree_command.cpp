@@ -17,8 +17,7 @@ class TreeCommand : public Command {
   }
   int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
     if (args.size() != 1) {
-      err << "Usage: trackwise-cli " << usage() << "\n";
-      return 1;
+      return UsageError(err);
     }
     auto opened = catalogue::Catalogue::OpenForReading(args[0]);
     if (!opened.ok()) {

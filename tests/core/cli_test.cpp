@@ -27,6 +27,32 @@ CliRun Cli(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
+TEST(CliConventions, HelpAndVersionGoToStdoutAndAWrongOptionExitsTwo) {
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: trackwise-cli COMMAND", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("find CATALOGUE WORDS..."), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const CliRun version = Cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "trackwise-cli 1.1.8\n");
+  for (const char* command : {"new", "tree", "info", "import", "playlist", "compact", "rescan", "find"}) {
+    const CliRun own = Cli({command, "--help"});
+    EXPECT_EQ(own.status, 0) << command;
+    EXPECT_EQ(own.out.rfind(std::string("Usage: trackwise-cli ") + command, 0), 0u) << own.out;
+    EXPECT_EQ(own.err, "");
+  }
+  // An option's value is not taken for an option of its own.
+  const CliRun value = Cli({"import", "x.mdb", "dir", "--category", "--help", "--structure", "9"});
+  EXPECT_EQ(value.status, 2);
+  EXPECT_NE(value.err.find("--structure must be"), std::string::npos) << value.err;
+  const CliRun wrong = Cli({"playlist", "x.mdb", "C 1", "--loud"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("unknown option --loud"), std::string::npos);
+  EXPECT_NE(wrong.err.find("Usage: trackwise-cli playlist"), std::string::npos);
+  EXPECT_EQ(wrong.out, "");
+}
+
 TEST(CliNew, LaysOutAnEmptyCatalogueThatTheTreeCanRead) {
   test::TempDir dir;
   const std::string path = dir.File("Music Collection.mdb");
@@ -82,16 +108,18 @@ TEST(CliTree, SaysWhatIsWrongWithAFileThatIsNoCatalogue) {
   const struct {
     std::vector<std::string> args;
     const char* expected;
+    int status;  // 2: the command line itself cannot be used
   } cases[] = {
-      {{"tree", dir.File("missing.mdb")}, "missing.mdb"},
-      {{"tree", dir.File("noise.mdb")}, "not a Trackwise catalogue"},
-      {{"tree"}, "Usage"},
-      {{"frobnicate"}, "unknown command"},
-      {{}, "Usage"},
+      {{"tree", dir.File("missing.mdb")}, "missing.mdb", 1},
+      {{"tree", dir.File("noise.mdb")}, "not a Trackwise catalogue", 1},
+      {{"tree"}, "Usage", 2},
+      {{"tree", "--deep", dir.File("noise.mdb")}, "unknown option --deep", 2},
+      {{"frobnicate"}, "unknown command", 2},
+      {{}, "Usage", 2},
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(c.args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status) << c.expected;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
@@ -182,23 +210,24 @@ TEST_F(CliImport, RefusesWhatItCannotUseAndImportsNothing) {
   const struct {
     std::vector<std::string> args;
     const char* expected;
+    int status;  // 2: the command line itself cannot be used
   } cases[] = {
-      {{"--structure", "2", "--category", "ROCK"}, "no category named 'ROCK'"},
-      {{"--structure", "3", "--category", "Rock", "--artist", "band"}, "no artist named 'band'"},
-      {{"--structure", "4", "--category", "Rock", "--artist", "Band", "--album", "Dead"}, "no album named 'Dead'"},
-      {{"--structure", "2"}, "Must fill in a Category!"},
-      {{"--structure", "6"}, "--structure must be"},
-      {{"--structure", "5", "--category", "Rock"}, "--structure 5 (by tags) needs --extended"},
-      {{}, "--structure must be"},
-      {{"--structure", "4", "--album", "Live"}, "--album needs --artist"},
-      {{"--structure", "1", "--frobnicate"}, "unknown or incomplete option"},
-      {{"--structure", "1", "--subdirs"}, "--subdirs goes with --structure 4"},
+      {{"--structure", "2", "--category", "ROCK"}, "no category named 'ROCK'", 1},
+      {{"--structure", "3", "--category", "Rock", "--artist", "band"}, "no artist named 'band'", 1},
+      {{"--structure", "4", "--category", "Rock", "--artist", "Band", "--album", "Dead"}, "no album named 'Dead'", 1},
+      {{"--structure", "2"}, "Must fill in a Category!", 1},
+      {{"--structure", "6"}, "--structure must be", 2},
+      {{"--structure", "5", "--category", "Rock"}, "--structure 5 (by tags) needs --extended", 2},
+      {{}, "--structure must be", 2},
+      {{"--structure", "4", "--album", "Live"}, "--album needs --artist", 2},
+      {{"--structure", "1", "--frobnicate"}, "unknown option --frobnicate", 2},
+      {{"--structure", "1", "--subdirs"}, "--subdirs goes with --structure 4", 2},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"import", catalogue, dir.File("music")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliRun run = Cli(args);
-    EXPECT_EQ(run.status, 1) << c.expected;
+    EXPECT_EQ(run.status, c.status) << c.expected;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
@@ -236,7 +265,8 @@ TEST(CliPlaylist, WritesWhatPlayWritesForAFolder) {
        {std::vector<std::string>{"playlist", path, "C 9"}, {"playlist", path, "X 1"}, {"playlist", path},
         {"playlist", dir.File("none.mdb"), "C 1"}, {"playlist", path, "C 1", "--shuffle"}}) {
     const CliRun run = Cli(bad);
-    EXPECT_EQ(run.status, 1) << bad.back();
+    const bool usage = bad.size() == 2 || bad.back() == "--shuffle";
+    EXPECT_EQ(run.status, usage ? 2 : 1) << bad.back();
     EXPECT_FALSE(run.err.empty()) << bad.back();
     EXPECT_EQ(run.out, "") << bad.back();
   }

@@ -338,8 +338,9 @@ TEST(CliFind, PrintsTracksAsTabSeparatedLinesAndExitsOneWithoutAMatch) {
   const CliRun none = Cli({"find", path, "east", "westerland"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(Cli({"find", path}).status, 1) << "no words";
-  EXPECT_EQ(Cli({"find", path, "west", "--limit", "0"}).status, 1);
+  EXPECT_EQ(Cli({"find", path}).status, 2) << "no words";
+  EXPECT_EQ(Cli({"find", path, "west", "--limit", "0"}).status, 2);
+  EXPECT_EQ(Cli({"find", path, "west", "--fuzzy"}).status, 2);
   EXPECT_EQ(Cli({"find", dir.File("missing.mdb"), "west"}).status, 1);
 }
 
