@@ -7,5 +7,7 @@ namespace trackwise::app {
 
 // A gold disc: the program's window, tray and About icon.
 QIcon AppIcon();
+// The same disc at `size` pixels (also the installed icon's pictures).
+QPixmap AppIconPixmap(int size);
 
 }  // namespace trackwise::app
