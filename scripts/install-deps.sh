@@ -13,6 +13,8 @@ packages=(
   libgtest-dev                       # tests
   sqlite3                            # inspecting catalogues by hand
   mpv mpv-mpris dbus                 # the player of the end-to-end test, on a private session bus
+  dpkg-dev file man-db               # the Debian package (dpkg-shlibdeps) and its checks
+  desktop-file-utils appstream lintian  # validators of the desktop entry, the metainfo, the package
 )
 
 missing=()

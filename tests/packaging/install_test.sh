@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The installation and the Debian package as a user gets them:
+#   install_test.sh SOURCE_DIR BUILD_DIR
+# Installs into a scratch root with a prefix (nothing may land outside it),
+# runs the installed programs from elsewhere, validates the desktop entry,
+# the metainfo, the man pages and the completion, builds the package and
+# checks it with lintian; as root it then installs the package on this
+# machine, imports with the installed copy and removes it again.
+set -euo pipefail
+source_dir="$(realpath "$1")"
+build_dir="$(realpath "$2")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+step "validators on the sources"
+desktop-file-validate "$source_dir/packaging/trackwise.desktop"
+appstreamcli validate --no-net "$source_dir/packaging/org.trackwise.Trackwise.metainfo.xml"
+
+step "cmake --install with DESTDIR and a prefix"
+root="$work/root"
+prefix=/opt/trackwise-test
+DESTDIR="$root" cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+outside="$(cd "$root" && find . \( -type f -o -type l \) ! -path "./${prefix#/}/*")"
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+for file in bin/trackwise bin/trackwise-cli share/applications/trackwise.desktop \
+  share/metainfo/org.trackwise.Trackwise.metainfo.xml share/icons/hicolor/scalable/apps/trackwise.svg \
+  share/man/man1/trackwise.1 share/man/man1/trackwise-cli.1 share/bash-completion/completions/trackwise-cli \
+  share/doc/trackwise/manual.html; do
+  [ -f "$root$prefix/$file" ] || fail "missing $file"
+done
+for size in 16 24 32 48 64 128 256; do
+  png="$root$prefix/share/icons/hicolor/${size}x${size}/apps/trackwise.png"
+  file "$png" | grep -q "PNG image data, $size x $size" || fail "icon $size: $(file "$png")"
+done
+desktop-file-validate "$root$prefix/share/applications/trackwise.desktop"
+
+step "the installed programs, run from another directory"
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
+[ "$("$root$prefix/bin/trackwise-cli" --version)" = "trackwise-cli 1.1.8" ] || fail "--version"
+"$root$prefix/bin/trackwise-cli" --help | grep -q "^Usage: trackwise-cli COMMAND" || fail "--help"
+set +e
+"$root$prefix/bin/trackwise-cli" tree --no-such-option >/dev/null 2>"$work/usage.txt"
+status=$?
+set -e
+[ $status -eq 2 ] && grep -q "Usage: trackwise-cli tree" "$work/usage.txt" || fail "a wrong option: status $status"
+# The window program starts (offscreen) without the source tree and keeps
+# running until it is stopped.
+"$root$prefix/bin/trackwise-cli" new "Music Collection.mdb" >/dev/null
+set +e
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache" \
+  XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen timeout 3 "$root$prefix/bin/trackwise" >/dev/null 2>&1
+status=$?
+set -e
+[ $status -eq 124 ] || fail "the installed trackwise ended with status $status"
+
+step "man pages and completion"
+for page in trackwise trackwise-cli; do
+  warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$root$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "man $page: $warnings"
+done
+# shellcheck disable=SC1090
+completion="$(bash -c "source '$root$prefix/share/bash-completion/completions/trackwise-cli'; complete -p trackwise-cli")"
+echo "$completion" | grep -q "_trackwise_cli" || fail "completion: $completion"
+
+step "the Debian package"
+deb="$(TRACKWISE_BUILD_DIR="$build_dir" "$source_dir/scripts/package.sh" "$work/dist" 2>/dev/null)"
+[ -f "$deb" ] || fail "no package built"
+dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install test: installing the package on this machine needs root: skipped"
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' trackwise 2>/dev/null | grep -q "install ok installed"; then
+  echo "install test: a trackwise package is installed on this machine already: left alone, not reinstalled"
+  exit 0
+fi
+
+step "dpkg -i, the installed copy at work, dpkg -r"
+DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" >/dev/null
+files="$(dpkg -L trackwise)"
+removed=0
+remove() { [ $removed -eq 1 ] || { dpkg -r trackwise >/dev/null; removed=1; }; }
+trap 'remove; rm -rf "$work"' EXIT
+[ "$(/usr/bin/trackwise-cli --version)" = "trackwise-cli 1.1.8" ] || fail "installed --version"
+mkdir -p "$work/music/Rock/Band/Live"
+cp "$source_dir/tests/data/mp3/cbr_notag.mp3" "$work/music/Rock/Band/Live/one.mp3"
+/usr/bin/trackwise-cli new "$work/c.mdb" >/dev/null
+/usr/bin/trackwise-cli import "$work/c.mdb" "$work/music" --structure 1 >/dev/null 2>&1 || fail "installed import"
+[ "$(/usr/bin/trackwise-cli tree "$work/c.mdb")" = "$(printf 'C 1 Rock\n  A 1 Band\n    AL 1 Live')" ] || fail "tree"
+man -w trackwise-cli >/dev/null || fail "man trackwise-cli is not found"
+remove
+while IFS= read -r path; do
+  if [ -f "$path" ] || [ -L "$path" ]; then fail "left after removal: $path"; fi
+done <<<"$files"
+if dpkg-query -W -f='${Status}' trackwise 2>/dev/null | grep -q "install ok installed"; then
+  fail "still installed after dpkg -r"
+fi
+echo "install test: passed"
