@@ -8,7 +8,8 @@ namespace trackwise::test {
 
 // Creates an empty catalogue at `path` (the program's own layout).
 void CreateCatalogue(const std::string& path);
-// Runs SQL statements on the file at `path`; fails the test on error.
+// Runs SQL statements on the file at `path` (waiting up to 5 s for a lock,
+// as other programs do); fails the test on error.
 void ExecSql(const std::string& path, const std::string& sql);
 // The first column of the first row of a query on the file at `path`, as
 // text ("" without a row).

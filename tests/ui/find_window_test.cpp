@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,20 @@ TEST_F(FindWindowTest, TypingListsWhatIsFoundAndEscReturnsToTheFolder) {
   EXPECT_FALSE(window->tbFind->isVisible());
   EXPECT_EQ(ListTexts(), folder);
   EXPECT_NE(Status().rfind("Tracks:", 0), std::string::npos) << Status();
+}
+
+TEST_F(FindWindowTest, KeysTypedIntoTheFieldSearchAfterAPause) {
+  window->mnuEditFind->trigger();
+  for (const QString letter : {"o", "u", "t"}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+    QApplication::sendEvent(window->tbFind->txtFind, &press);
+  }
+  EXPECT_EQ(window->tbFind->txtFind->text(), "out");
+  QElapsedTimer pause;
+  pause.start();
+  while (pause.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(window->tbFind->WaitForAnswer(20000));
+  EXPECT_EQ(ListTexts(), Strings{"A Blues Outro"});
 }
 
 TEST_F(FindWindowTest, AFoundFolderOpensAndFoundTracksCanBeDeleted) {
