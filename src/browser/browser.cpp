@@ -169,7 +169,8 @@ void Browser::EndFind() {
 void Browser::tvTreeView_NodeClick(QTreeWidgetItem* node) {
   if (!node) return;
   const FolderRef ref = FolderTree::RefOf(node);
-  if (ref.kind == FolderKind::kNone || ref == ShownFolder) return;
+  // The folder shown already is shown again only to end a search.
+  if (ref.kind == FolderKind::kNone || (ref == ShownFolder && !finding_)) return;
   ShowNode(node);
 }
 

@@ -87,6 +87,11 @@ TEST_F(FindWindowTest, TypingListsWhatIsFoundAndEscReturnsToTheFolder) {
   EXPECT_TRUE(ListTexts().empty());
   EXPECT_EQ(Status(), "Found: 0 tracks - 0 folders");
 
+  // A click on the folder shown before leaves the search too.
+  Type("blues");
+  window->browser().tvTreeView_NodeClick(window->tvTreeView->currentItem());
+  EXPECT_EQ(ListTexts(), folder);
+  Type("blues");
   Key(window->tbFind->txtFind, Qt::Key_Escape);
   EXPECT_FALSE(window->tbFind->isVisible());
   EXPECT_EQ(ListTexts(), folder);
