@@ -82,9 +82,7 @@ void Browser::ShowNode(QTreeWidgetItem* node) {
 void Browser::mnuViewRefresh_Click() {
   FillFolderTree();
   if (tree_->topLevelItemCount() == 0) {
-    list_->Clear();
-    TracksShown = FoldersShown = 0;
-    SecondsShown = 0;
+    ClearList();
     ShownFolder = {};
     host_.UpdateMainStatus();
     return;
@@ -122,33 +120,34 @@ void Browser::ShowSelectedFolder() {
 void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
   finding_ = false;
   list_->setUpdatesEnabled(false);
-  list_->Clear();
-  TracksShown = FoldersShown = 0;
-  SecondsShown = 0;
+  ClearList();
   if (catalogue::Catalogue* catalogue = host_.CurrentCatalogue()) {
-    ForEachFolderEntry(*catalogue, categoryId, artistId, albumId, [this](const ListEntry& entry) {
-      list_->AppendEntry(entry);
-      ++(entry.IsFolder() ? FoldersShown : TracksShown);
-      if (!entry.IsFolder()) SecondsShown += ParsePlayTime(entry.cells[4]).value_or(0);
-    });
+    ForEachFolderEntry(*catalogue, categoryId, artistId, albumId,
+                       [this](const ListEntry& entry) { AppendListEntry(entry); });
   }
   list_->setUpdatesEnabled(true);
   host_.UpdateMainStatus();
   ReportDamage();
 }
 
+void Browser::ClearList() {
+  list_->Clear();
+  TracksShown = FoldersShown = 0;
+  SecondsShown = 0;
+}
+
+void Browser::AppendListEntry(const ListEntry& entry) {
+  list_->AppendEntry(entry);
+  ++(entry.IsFolder() ? FoldersShown : TracksShown);
+  if (!entry.IsFolder()) SecondsShown += ParsePlayTime(entry.cells[4]).value_or(0);
+}
+
 void Browser::ShowFound(const std::vector<ListEntry>& entries, const std::string& status) {
   finding_ = true;
   foundStatus_ = status;
   list_->setUpdatesEnabled(false);
-  list_->Clear();
-  TracksShown = FoldersShown = 0;
-  SecondsShown = 0;
-  for (const ListEntry& entry : entries) {
-    list_->AppendEntry(entry);
-    ++(entry.IsFolder() ? FoldersShown : TracksShown);
-    if (!entry.IsFolder()) SecondsShown += ParsePlayTime(entry.cells[4]).value_or(0);
-  }
+  ClearList();
+  for (const ListEntry& entry : entries) AppendListEntry(entry);
   list_->setUpdatesEnabled(true);
   host_.UpdateMainStatus();
 }
@@ -157,9 +156,7 @@ void Browser::EndFind() {
   if (!finding_) return;
   finding_ = false;
   if (ShownFolder.kind == FolderKind::kNone) {
-    list_->Clear();
-    TracksShown = FoldersShown = 0;
-    SecondsShown = 0;
+    ClearList();
     host_.UpdateMainStatus();
     return;
   }

@@ -81,6 +81,9 @@ class Browser : public QObject {
  private:
   // A catalogue found damaged while reading is said once.
   void ReportDamage();
+  // Empties the list and its counts; adds an entry and counts it.
+  void ClearList();
+  void AppendListEntry(const ListEntry& entry);
   // Records the node as the shown folder and fills the list with it.
   void ShowNode(QTreeWidgetItem* node);
   void SelectNode(QTreeWidgetItem* node);

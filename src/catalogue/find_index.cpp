@@ -315,7 +315,40 @@ Status Finder::EnsureStructures() const {
   return transaction.Commit();
 }
 
+namespace {
+
+// Whether any row waits to be indexed: a changed one, or one past BuiltTo.
+// Read without a write lock, so that an index in step costs writers nothing.
+Result<bool> Behind(const sqlite::Database& db) {
+  auto pending = db.Prepare("SELECT EXISTS (SELECT 1 FROM TrackwiseFindPending)");
+  if (!pending.ok()) return pending.status();
+  {
+    sqlite::ResetOnExit reset(*pending);
+    const int rc = pending->Step();
+    if (rc != SQLITE_ROW) return db.LastError(rc);
+    if (pending->ColumnInt(0) != 0) return true;
+  }
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    auto built = BuiltTo(db, kind);
+    if (!built.ok()) return built.status();
+    auto past = db.Prepare(std::string("SELECT EXISTS (SELECT 1 FROM ") + Def(kind).table +
+                           (built.value() ? " WHERE rowid > ?)" : ")"));
+    if (!past.ok()) return past.status();
+    sqlite::ResetOnExit reset(*past);
+    if (built.value()) past->BindInt(1, *built.value());
+    const int rc = past->Step();
+    if (rc != SQLITE_ROW) return db.LastError(rc);
+    if (past->ColumnInt(0) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<bool> Finder::IndexStep(int rows) const {
+  auto behind = Behind(db_);
+  if (!behind.ok()) return behind.status();
+  if (!behind.value()) return true;
   sqlite::Transaction transaction(db_);
   if (!transaction.begun().ok()) return transaction.begun();
   int budget = rows;

@@ -40,12 +40,6 @@ std::uint64_t FindWorker::Find(std::vector<std::string> words) {
   return latest_;
 }
 
-void FindWorker::Kick() {
-  std::lock_guard lock(mutex_);
-  needIndex_ = true;
-  wake_.notify_all();
-}
-
 bool FindWorker::WaitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return idle_.wait_for(lock, timeout,

@@ -1,6 +1,6 @@
 // Find in the background: a thread with its own connection to the catalogue
 // that answers searches (the newest one; an older one still running is
-// cancelled) and, between them, lays out and brings the search index up to
+// cancelled) and, after each, lays out and brings the search index up to
 // date a step at a time, so that a window never waits for either. Its
 // writes are short transactions; the window's own writes wait for them
 // through the busy timeout as for any other program.
@@ -33,8 +33,6 @@ class FindWorker {
 
   // Starts a search for `words` (from SearchWords); returns its number.
   std::uint64_t Find(std::vector<std::string> words);
-  // Rows were written: the index is brought up to date again.
-  void Kick();
   // Waits until no search is waiting or running and the index is up to
   // date (or cannot be made so); false when `timeout` passed first.
   bool WaitIdle(std::chrono::milliseconds timeout);

@@ -91,6 +91,17 @@ TrackFields ExtendedTrackFields(const std::string& fileName, const ExtendedInfo&
   return fields;
 }
 
+void BindTrackFields(sqlite::Statement& stmt, int first, const TrackFields& fields) {
+  stmt.BindInt(first, fields.number);
+  stmt.BindText(first + 1, fields.title);
+  if (fields.bitrate) {
+    stmt.BindInt(first + 2, *fields.bitrate);
+  } else {
+    stmt.BindNull(first + 2);
+  }
+  stmt.BindText(first + 3, fields.time);
+}
+
 Status TrackRows::Prepare(sqlite::Statement& stmt, const char* sql) {
   if (stmt) return Status::Ok();
   auto prepared = catalogue_.db().Prepare(sql);
@@ -144,14 +155,7 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   insert_.BindInt(4, albumId);
   insert_.BindText(5, directory);
   insert_.BindText(6, fileName);
-  insert_.BindInt(7, fields.number);
-  insert_.BindText(8, fields.title);
-  if (fields.bitrate) {
-    insert_.BindInt(9, *fields.bitrate);
-  } else {
-    insert_.BindNull(9);
-  }
-  insert_.BindText(10, fields.time);
+  BindTrackFields(insert_, 7, fields);
   status = Insert(id);
   // A refused row is tried once more with the next identifier; a catalogue
   // that cannot be written is not tried again.

@@ -76,6 +76,9 @@ TrackFields DefaultTrackFields(const std::string& fileName, const MpegAudioInfo&
 // holds; the file name rule without one), the track number tag, the
 // average bitrate and the play time (0 and "0" when no frame was found).
 TrackFields ExtendedTrackFields(const std::string& fileName, const ExtendedInfo& info);
+// Binds TrackNum, TrackTitle, TrackBitrate and TrackTime, in that order,
+// from parameter `first` on (no bitrate: an empty field).
+void BindTrackFields(sqlite::Statement& stmt, int first, const TrackFields& fields);
 
 // The track writes of a walk over whole directories, with statements
 // prepared once: the names catalogued in one directory (one indexed range

@@ -7,7 +7,6 @@
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <mpegheader.h>
-#include <sys/stat.h>
 #include <tag.h>
 #include <tiostream.h>
 #include <unistd.h>
@@ -267,21 +266,12 @@ ExtendedInfo Read(Bytes& bytes, std::uint64_t length) {
 
 ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
   ExtendedInfo info;
-  int fd = -1;
-  do {
-    fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    info.openError = errno;
-    return info;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  const int openError = ReadRegularFileAt(directoryFd, name, [&info](int fd, std::uint64_t length) {
     FileBytes bytes(fd);
-    info = Read(bytes, static_cast<std::uint64_t>(st.st_size));
+    info = Read(bytes, length);
     info.regularFile = true;
-  }
-  ::close(fd);
+  });
+  info.openError = openError;
   return info;
 }
 

@@ -317,22 +317,25 @@ bool ProbedSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) 
   return true;
 }
 
-ProbedFile ProbeFile(int directoryFd, const std::string& name) {
-  ProbedFile file;
+int ReadRegularFileAt(int directoryFd, const std::string& name,
+                      const std::function<void(int fd, std::uint64_t length)>& read) {
   int fd = -1;
   do {
     fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    file.openError = errno;
-    return file;
-  }
+  if (fd < 0) return errno;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    file.length = static_cast<std::uint64_t>(info.st_size);
-    file.headSize = ReadHead(fd, file.head.data());
-  }
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) read(fd, static_cast<std::uint64_t>(info.st_size));
   ::close(fd);
+  return 0;
+}
+
+ProbedFile ProbeFile(int directoryFd, const std::string& name) {
+  ProbedFile file;
+  file.openError = ReadRegularFileAt(directoryFd, name, [&file](int fd, std::uint64_t length) {
+    file.length = length;
+    file.headSize = ReadHead(fd, file.head.data());
+  });
   return file;
 }
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,5 +127,12 @@ std::unique_ptr<FileProber> MakeFileProber();
 
 // One file the plain way.
 ProbedFile ProbeFile(int directoryFd, const std::string& name);
+
+// Opens `name` in the directory open as `directoryFd` (AT_FDCWD for a path)
+// for reading, without blocking on a FIFO or taking a terminal, and, when
+// it is a regular file, calls `read` with the descriptor and its length.
+// Returns the errno of the open, or 0 when it opened.
+int ReadRegularFileAt(int directoryFd, const std::string& name,
+                      const std::function<void(int fd, std::uint64_t length)>& read);
 
 }  // namespace trackwise::import

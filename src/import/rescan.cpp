@@ -44,7 +44,7 @@ class Rescanner {
     select += " ORDER BY rowid LIMIT " + std::to_string(kRowsPerRead);
     auto read = catalogue_.db().Prepare(select);
     auto update = catalogue_.db().Prepare(
-        "UPDATE Track SET TrackTitle = ?, TrackNum = ?, TrackBitrate = ?, TrackTime = ? WHERE rowid = ?");
+        "UPDATE Track SET TrackNum = ?, TrackTitle = ?, TrackBitrate = ?, TrackTime = ? WHERE rowid = ?");
     if (!read.ok()) return Stopped(read.status());
     if (!update.ok()) return Stopped(update.status());
     read_ = std::move(read.value());
@@ -120,14 +120,7 @@ class Rescanner {
     }
     {
       sqlite::ResetOnExit reset(update_);
-      update_.BindText(1, fields.title);
-      update_.BindInt(2, fields.number);
-      if (fields.bitrate) {
-        update_.BindInt(3, *fields.bitrate);
-      } else {
-        update_.BindNull(3);
-      }
-      update_.BindText(4, fields.time);
+      BindTrackFields(update_, 1, fields);
       update_.BindInt(5, row.rowid);
       const int rc = update_.Step();
       if (rc == SQLITE_DONE) {

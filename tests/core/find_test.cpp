@@ -1,6 +1,6 @@
 // Find: folding, the search structures kept in step with writes from any
-// program, the same answers with and without an index, the background
-// worker and the command line.
+// program, the same answers with and without an index, and the background
+// worker. The command line's find is tested with the other commands.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,13 +9,11 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/file_commands.h"
 #include "catalogue/find_index.h"
 #include "catalogue/find_worker.h"
-#include "cli/command.h"
 #include "common/search_fold.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
@@ -296,53 +294,3 @@ TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
 
 }  // namespace
 }  // namespace trackwise::catalogue
-
-namespace trackwise::cli {
-namespace {
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
-
-TEST(CliFind, PrintsTracksAsTabSeparatedLinesAndExitsOneWithoutAMatch) {
-  test::TempDir dir;
-  const std::string path = dir.File("c.mdb");
-  test::CreateCatalogue(path);
-  test::ExecSql(path,
-                "INSERT INTO Category VALUES (1, 'Rock');"
-                "INSERT INTO Artist VALUES (1, 'Die Ärzte', 1);"
-                "INSERT INTO Album VALUES (1, 1, 'Die Bestie');"
-                "INSERT INTO Track VALUES (1, 1, 1, 1, 'Westerland', '/m/', 'w.mp3', 1, 128, '03:40'),"
-                " (2, 1, 1, 1, 'Line' || char(10) || 'Break', '/m/', 'l.mp3', 2, 128, '03:40'),"
-                " (3, 1, -1, -1, 'Westwind', '/m/', 'ww.mp3', 3, 128, '03:40');");
-  const CliRun run = Cli({"find", path, "WEST"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "1\tRock\tDie Ärzte\tDie Bestie\tWesterland\t/m/w.mp3\n"
-            "3\tRock\t\t\tWestwind\t/m/ww.mp3\n");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "3") << "the index was made";
-
-  const CliRun limited = Cli({"find", path, "west", "--limit", "1"});
-  EXPECT_EQ(limited.status, 0);
-  EXPECT_EQ(limited.out, "1\tRock\tDie Ärzte\tDie Bestie\tWesterland\t/m/w.mp3\n");
-  EXPECT_NE(limited.err.find("more tracks match"), std::string::npos);
-
-  EXPECT_EQ(Cli({"find", path, "break"}).out, "2\tRock\tDie Ärzte\tDie Bestie\tLine\\nBreak\t/m/l.mp3\n");
-  const CliRun none = Cli({"find", path, "east", "westerland"});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, "");
-  EXPECT_EQ(Cli({"find", path}).status, 2) << "no words";
-  EXPECT_EQ(Cli({"find", path, "west", "--limit", "0"}).status, 2);
-  EXPECT_EQ(Cli({"find", path, "west", "--fuzzy"}).status, 2);
-  EXPECT_EQ(Cli({"find", dir.File("missing.mdb"), "west"}).status, 1);
-}
-
-}  // namespace
-}  // namespace trackwise::cli
