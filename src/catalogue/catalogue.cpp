@@ -8,22 +8,30 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_replace.h"
+
 namespace trackwise::catalogue {
 
 namespace {
-
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
 
 Status NotACatalogue(const std::string& path, const std::string& why) {
   return Status::Error(Status::Code::kInvalid, path + ": not a Trackwise catalogue (" + why + ")");
 }
 
-// Checks that the file is a catalogue this program can read: a database of a
-// known version holding the four tables with all their fields.
+}  // namespace
+
+Status CheckCatalogueFile(const std::string& path) {
+  const auto kind = platform::KindOf(path);
+  if (!kind.ok()) return kind.status();
+  switch (kind.value()) {
+    case platform::FileKind::kMissing:
+    case platform::FileKind::kRegular: return Status::Ok();
+    case platform::FileKind::kDirectory: return NotACatalogue(path, "a directory");
+    case platform::FileKind::kOther: return NotACatalogue(path, "not a regular file");
+  }
+  return Status::Ok();
+}
+
 Status CheckLayout(const std::string& path, const sqlite::Database& db) {
   auto failed = [&path](const Status& status) {
     return status.code() == Status::Code::kBusy
@@ -48,13 +56,12 @@ Status CheckLayout(const std::string& path, const sqlite::Database& db) {
   return Status::Ok();
 }
 
-}  // namespace
-
 Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path) { return Open(path, false); }
 
 Result<std::unique_ptr<Catalogue>> Catalogue::OpenForReading(const std::string& path) { return Open(path, true); }
 
 Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path, bool readOnly) {
+  if (Status file = CheckCatalogueFile(path); !file.ok()) return file;
   auto inUse = platform::InUseLock::Share(path);
   if (!inUse.ok() && inUse.status().code() == Status::Code::kBusy) return inUse.status();
   auto db = sqlite::Database::OpenExisting(path, readOnly);
@@ -107,7 +114,7 @@ Status Catalogue::Create(const std::string& path) {
   std::string temp = dir + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Status::Error(Status::Code::kIo, "Cannot create " + path + ": " + std::strerror(errno));
-  ::fchmod(fd, 0666 & ~CurrentUmask());
+  ::fchmod(fd, platform::NewFileMode());
   ::close(fd);
   auto fail = [&](const Status& why) {
     ::unlink(temp.c_str());

@@ -14,6 +14,15 @@
 
 namespace trackwise::catalogue {
 
+// Whether the path can name a catalogue: a regular file (links followed), or
+// nothing at all, which opening reports in its own words. A directory, FIFO
+// or device is "not a Trackwise catalogue" at once, without opening it.
+Status CheckCatalogueFile(const std::string& path);
+// Checks, without writing, that an open database is a catalogue this
+// program can read: a known version holding the four tables with all their
+// fields. A lock of another program is said as such, not as a bad file.
+Status CheckLayout(const std::string& path, const sqlite::Database& db);
+
 class Catalogue {
  public:
   // Opens an existing catalogue shared for reading and writing, with all

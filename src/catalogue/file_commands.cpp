@@ -1,13 +1,12 @@
 #include "catalogue/file_commands.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "catalogue/find_index.h"
+#include "platform/file_replace.h"
 #include "platform/in_use_lock.h"
 #include "platform/sqlite.h"
 
@@ -15,137 +14,122 @@ namespace trackwise::catalogue {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 Status Errno(const std::string& what) { return Status::Error(Status::Code::kIo, what + ": " + std::strerror(errno)); }
 
-// Gives the new file the permissions (and, where allowed, the owner) of the
-// file it replaces, and makes its content durable.
-Status FinishReplacement(const std::string& file, const struct stat& original) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Errno(file);
-  Status status;
-  if (::fchmod(fd, original.st_mode & 07777) != 0) status = Errno(file);
-  if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
-    // Only the superuser may give a file away; the mode is what matters.
+Status Locked() { return Status::Error(Status::Code::kBusy, "the file is locked by another program"); }
+
+bool IsLockCode(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// Why a read of the whole catalogue failed: a lock of another program, a
+// damaged file (it fails SQLite's quick check), or the failure as it came.
+Status ExplainReadFailure(const std::string& path, const sqlite::Database& db, int rc, const Status& failure) {
+  if (IsLockCode(rc)) return Locked();
+  auto damaged = [&path](const std::string& why) {
+    return Status::Error(Status::Code::kInvalid, path + ": the catalogue is damaged (" + why + ")");
+  };
+  if ((rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB) return damaged(failure.message());
+  auto check = db.Prepare("PRAGMA quick_check(1)");
+  if (!check.ok()) return failure;
+  const int checked = check->Step();
+  if (checked == SQLITE_ROW && check->ColumnText(0) != "ok") return damaged(std::string(check->ColumnText(0)));
+  if ((checked & 0xFF) == SQLITE_CORRUPT || (checked & 0xFF) == SQLITE_NOTADB) {
+    return damaged(db.LastError(checked).message());
   }
-  if (status.ok() && ::fsync(fd) != 0) status = Errno(file);
-  if (::close(fd) != 0 && status.ok()) status = Errno(file);
-  return status;
+  return failure;
 }
 
-// Renames `from` over `to` and makes the rename durable.
-Status PutInPlace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return Errno(to);
-  const int dir = ::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return Status::Ok();
+// Copies every page of `from`'s main database into `to`'s, in one step
+// under one read transaction of `from` and one write transaction of `to`.
+Status CopyPages(const sqlite::Database& from, const sqlite::Database& to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (backup == nullptr) return to.LastError(sqlite3_errcode(to.get()));
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped == SQLITE_DONE && finished == SQLITE_OK) return Status::Ok();
+  const int rc = stepped != SQLITE_DONE ? stepped : finished;
+  if (IsLockCode(rc)) return Locked();
+  return to.LastError(finished != SQLITE_OK ? finished : rc);
 }
 
-Status RemoveStale(const std::string& file) {
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return Errno(file);
-  return Status::Ok();
+// Writes the compacted copy of the catalogue that `path` names into the
+// claimed (empty) file `temp`, with its search index fit for the copy.
+Status MakeCompactedCopy(const std::string& path, const std::string& temp) {
+  auto copier = sqlite::Database::OpenExisting(path);
+  if (!copier.ok()) return copier.status();
+  // The copy is scratch until its pages are written back into the
+  // catalogue under its journal: nothing of it needs to reach the disk.
+  if (Status s = copier->Exec("PRAGMA synchronous = OFF"); !s.ok()) return s;
+  auto vacuum = copier->Prepare("VACUUM INTO ?");
+  if (!vacuum.ok()) return vacuum.status();
+  vacuum->BindText(1, temp);
+  if (const int rc = vacuum->Step(); rc != SQLITE_DONE) {
+    return ExplainReadFailure(path, *copier, rc, copier->LastError(rc));
+  }
+  // Rows of tables without an INTEGER PRIMARY KEY may have new rowids in
+  // the copy: their search index is made again from nothing.
+  auto copy = sqlite::Database::OpenExisting(temp);
+  if (!copy.ok()) return copy.status();
+  if (Status s = copy->Exec("PRAGMA synchronous = OFF"); !s.ok()) return s;
+  return Finder(*copy).ForgetRenumberedRows();
 }
 
-// A descriptor closed when the scope ends.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
+// Writes the pages of the compacted copy back into the catalogue, held by
+// `guard` in a write transaction since before the copy was made, so that no
+// other program's change can fall between the two. The rollback journal
+// makes the write atomic: killed at any moment, the catalogue is found as
+// it was or wholly compacted.
+Status WriteBack(const sqlite::Database& guard, const platform::ClaimedFile& temp) {
+  auto compacted = sqlite::Database::OpenExisting(temp.path(), true);
+  if (!compacted.ok()) return compacted.status();
+  if (!temp.StillNamed()) {
+    return Status::Error(Status::Code::kIo, temp.path() + " was replaced by another program during the compaction");
   }
-};
-
-// Copies everything readable from `in` into the new file `to`.
-Status CopyBytes(int in, const std::string& from, const std::string& to) {
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) return Errno(to);
-  Status status;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = Errno(from);
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        status = Errno(to);
-        break;
-      }
-      done += w;
-    }
-    if (!status.ok()) break;
-  }
-  if (::close(out) != 0 && status.ok()) status = Errno(to);
+  // The lock of the write transaction is kept past its (empty) end, up to
+  // the exclusive lock that the write needs, until it is written.
+  if (Status s = guard.Exec("PRAGMA locking_mode = EXCLUSIVE"); !s.ok()) return s;
+  if (Status s = guard.Exec("COMMIT"); !s.ok()) return s.code() == Status::Code::kBusy ? Locked() : s;
+  Status status = CopyPages(*compacted, guard);
+  guard.Exec("PRAGMA locking_mode = NORMAL");
+  // A read ends the exclusive mode and lets the lock go.
+  guard.Exec("SELECT count(*) FROM sqlite_master");
   return status;
 }
 
 }  // namespace
 
-Status CompactCatalogue(const std::string& path) {
+Status CompactCatalogue(const std::string& path, std::chrono::milliseconds waitForOther) {
   auto fail = [&path](const Status& why) {
     return Status::Error(why.code(), "Cannot compact " + path + ":\n" + why.message());
   };
+  if (Status file = CheckCatalogueFile(path); !file.ok()) return fail(file);
   struct stat original {};
   if (::stat(path.c_str(), &original) != 0) return fail(Errno(path));
   if ((original.st_mode & 0222) == 0) return fail(Status::Error(Status::Code::kReadOnly, "the file is read-only"));
 
-  // Nobody may open the catalogue in Trackwise until it is replaced, and no
-  // other program may write it meanwhile.
+  // Not while another window of Trackwise shows the catalogue: its rows may
+  // be renumbered (see MakeCompactedCopy).
   auto alone = platform::InUseLock::Exclusive(path);
   if (!alone.ok()) return fail(alone.status());
   auto guard = sqlite::Database::OpenExisting(path);
   if (!guard.ok()) return fail(guard.status());
   if (guard->IsReadOnly()) return fail(Status::Error(Status::Code::kReadOnly, "the file is read-only"));
+  if (Status layout = CheckLayout(path, *guard); !layout.ok()) return fail(layout);
+  // No other program may write the catalogue from here on; reading stays
+  // open to them until the compacted pages are written back.
   if (Status locked = guard->Exec("BEGIN IMMEDIATE"); !locked.ok()) {
-    return fail(locked.code() == Status::Code::kBusy
-                    ? Status::Error(Status::Code::kBusy, "the file is locked by another program")
-                    : locked);
+    return fail(locked.code() == Status::Code::kBusy ? Locked() : locked);
   }
 
-  const std::string temp = DirectoryOf(path) + "/" + kCompactTempName;
-  Status status = RemoveStale(temp);
-  if (status.ok()) {
-    auto copier = sqlite::Database::OpenExisting(path);
-    status = copier.ok() ? Status::Ok() : copier.status();
-    // The copy is flushed to disk once, as a whole, before it replaces the
-    // catalogue; syncing it piecemeal on the way would only cost time.
-    if (status.ok()) status = copier->Exec("PRAGMA synchronous = OFF");
-    if (status.ok()) {
-      auto vacuum = copier->Prepare("VACUUM INTO ?");
-      status = vacuum.ok() ? Status::Ok() : vacuum.status();
-      if (status.ok()) {
-        vacuum->BindText(1, temp);
-        const int rc = vacuum->Step();
-        if (rc != SQLITE_DONE) status = copier->LastError(rc);
-      }
-    }
-  }
-  if (status.ok()) {
-    // Rows of tables without an INTEGER PRIMARY KEY may have new rowids in
-    // the copy: their search index is made again from nothing.
-    auto copy = sqlite::Database::OpenExisting(temp);
-    status = copy.ok() ? copy->Exec("PRAGMA synchronous = OFF") : copy.status();
-    if (status.ok()) status = Finder(*copy).ForgetRenumberedRows();
-  }
-  if (status.ok()) status = FinishReplacement(temp, original);
-  if (status.ok()) status = PutInPlace(temp, path);
-  guard->Exec("ROLLBACK");
-  if (!status.ok()) {
-    ::unlink(temp.c_str());
-    return fail(status);
-  }
+  // The copy is made beside the file itself (a link's target), where there
+  // is room for the catalogue, under the one name that a compaction in this
+  // folder claims.
+  auto real = platform::FollowLinks(path);
+  if (!real.ok()) return fail(real.status());
+  auto temp = platform::ClaimedFile::Claim(platform::DirectoryOf(*real) + "/" + kCompactTempName, waitForOther);
+  if (!temp.ok()) return fail(temp.status());
+  Status status = MakeCompactedCopy(path, temp->path());
+  if (status.ok()) status = WriteBack(*guard, *temp);
+  if (!status.ok()) return fail(status);
   return Status::Ok();
 }
 
@@ -153,41 +137,54 @@ Status CopyCatalogue(const std::string& from, const std::string& to) {
   auto fail = [&to](const Status& why) {
     return Status::Error(why.code(), "Cannot save " + to + ":\n" + why.message());
   };
-  struct stat source {}, target {};
+  if (Status file = CheckCatalogueFile(from); !file.ok()) return fail(file);
+  struct stat source {};
   if (::stat(from.c_str(), &source) != 0) return fail(Errno(from));
-  if (::stat(to.c_str(), &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+
+  // A link is kept: the file it points to is the one replaced.
+  auto target = platform::FollowLinks(to);
+  if (!target.ok()) return fail(target.status());
+  struct stat existing {};
+  auto kind = platform::KindOf(*target, &existing);
+  if (!kind.ok()) return fail(kind.status());
+  if (kind.value() == platform::FileKind::kDirectory) {
+    return fail(Status::Error(Status::Code::kInvalid, *target + ": is a directory"));
+  }
+  if (kind.value() == platform::FileKind::kOther) {
+    return fail(Status::Error(Status::Code::kInvalid, *target + ": not a regular file"));
+  }
+  if (kind.value() == platform::FileKind::kRegular && existing.st_dev == source.st_dev &&
+      existing.st_ino == source.st_ino) {
     return Status::Ok();  // already that file
   }
   platform::InUseLock targetLock;
-  if (auto locked = platform::InUseLock::Exclusive(to); locked.ok()) {
-    targetLock = std::move(locked.value());
-  } else if (locked.status().code() == Status::Code::kBusy) {
-    return fail(locked.status());
+  if (kind.value() == platform::FileKind::kRegular) {
+    if (auto locked = platform::InUseLock::Exclusive(*target); locked.ok()) {
+      targetLock = std::move(locked.value());
+    } else if (locked.status().code() == Status::Code::kBusy) {
+      return fail(locked.status());
+    }
   }
 
-  // Closing a descriptor of `from` would drop the read lock below, so this
-  // one is closed only after the connection that holds it.
-  Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return fail(Errno(from));
-  // A read transaction keeps every writer out while the bytes are copied.
+  // Read through SQLite, so that the copy holds what the catalogue holds
+  // (also what another program left in a write-ahead log), as one
+  // consistent state: the read transaction of the copy keeps writers out.
   auto reader = sqlite::Database::OpenExisting(from);
-  if (!reader.ok()) return fail(reader.status());
-  if (Status begun = reader->Exec("BEGIN"); !begun.ok()) return fail(begun);
-  auto probe = reader->Prepare("SELECT count(*) FROM sqlite_master");
-  if (!probe.ok()) return fail(probe.status());
-  if (const int rc = probe->Step(); rc != SQLITE_ROW) return fail(reader->LastError(rc));
-
-  const std::string temp = to + ".partial";
-  Status status = RemoveStale(temp);
-  if (status.ok()) status = CopyBytes(in.fd, from, temp);
-  if (status.ok()) status = FinishReplacement(temp, source);
-  if (status.ok()) status = PutInPlace(temp, to);
-  probe->Reset();
-  reader->Exec("COMMIT");
-  if (!status.ok()) {
-    ::unlink(temp.c_str());
-    return fail(status);
+  if (!reader.ok() && reader.status().code() == Status::Code::kReadOnly) {
+    reader = sqlite::Database::OpenExisting(from, true);
   }
+  if (!reader.ok()) return fail(reader.status());
+  if (Status layout = CheckLayout(from, *reader); !layout.ok()) return fail(layout);
+  auto replacement = platform::Replacement::Begin(*target);
+  if (!replacement.ok()) return fail(replacement.status());
+  {
+    auto copy = sqlite::Database::OpenExisting(replacement->temp());
+    if (!copy.ok()) return fail(copy.status());
+    // Flushed once, as a whole, when it is put in place.
+    if (Status s = copy->Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"); !s.ok()) return fail(s);
+    if (Status s = CopyPages(*reader, *copy); !s.ok()) return fail(s);
+  }
+  if (Status s = replacement->Commit(source.st_mode); !s.ok()) return fail(s);
   return Status::Ok();
 }
 
@@ -244,10 +241,11 @@ void FileCommands::mnuFileCompact_Click() {
       platform::MsgAnswer::kNo) {
     return;
   }
-  // The catalogue is closed while its file is replaced, then opened again
-  // (compacted, or as it was when compaction failed).
+  // The catalogue is closed while it is compacted, then opened again
+  // (compacted, or as it was when compaction failed). A compaction running
+  // in the same folder is not waited for: the window would freeze.
   current_.CatalogueDb.reset();
-  const Status compacted = CompactCatalogue(current_.DatabasePath);
+  const Status compacted = CompactCatalogue(current_.DatabasePath, std::chrono::milliseconds(0));
   const Status loaded = Reload();
   if (!compacted.ok()) {
     ShowFailure(compacted.message() + (loaded.ok() ? "" : "\n\n" + loaded.message()));

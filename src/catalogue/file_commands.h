@@ -3,6 +3,7 @@
 // by loading the resulting file and refreshing the views.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -12,23 +13,33 @@
 
 namespace trackwise::catalogue {
 
-// The compacted copy is written under this name in the catalogue's own
-// directory, then renamed over the catalogue.
+// The compacted copy is made under this name in the catalogue's own
+// directory; one compaction at a time in a directory holds it.
 inline constexpr const char* kCompactTempName = "CX6$VRWO.KEL";
+// How long a compaction from the command line waits for another one in the
+// same directory to finish; the window asks at once.
+inline constexpr std::chrono::milliseconds kCompactWaitForOther{60000};
 inline constexpr const char* kCatalogueFilter = "Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*";
 
-// Rewrites the catalogue at `path` without free space: a compacted copy is
-// made next to it, flushed to disk and renamed over it, keeping the file's
-// permissions. Refused while any program has the catalogue open in Trackwise
-// or another program holds it locked. On any failure the catalogue is left
-// untouched and the copy removed; the message names the file and the reason.
-Status CompactCatalogue(const std::string& path);
+// Rewrites the catalogue at `path` without free space, in place: a compacted
+// copy is made beside it and its pages written back into the file under
+// SQLite's rollback journal, so the file stays the same file (links, owner,
+// permissions and every other program's open connection keep working) and
+// is, at any moment, its old self or wholly compacted. Only a catalogue is
+// compacted; a damaged one is said to be damaged. Refused while another
+// window of Trackwise has the catalogue open, while another program holds
+// it locked, or when another compaction in the same directory still runs
+// after `waitForOther`. On any failure the catalogue is left untouched and
+// the copy removed; the message names the file and the reason.
+Status CompactCatalogue(const std::string& path, std::chrono::milliseconds waitForOther = kCompactWaitForOther);
 
-// Copies the catalogue at `from` to `to`, replacing `to`: a byte-for-byte
-// copy taken while no other program can write `from`, flushed to disk and
-// put in place by a rename, so that `to` is either its old self or the
-// complete copy. Refused while `to` is open in Trackwise. `from` is never
-// changed.
+// Copies the catalogue at `from` to `to`, replacing `to` (a link's target
+// when `to` is a link): every page read through SQLite in one read
+// transaction, so the copy holds what the catalogue holds, also changes
+// still in another program's write-ahead log; flushed to disk and put in
+// place by a rename, so that `to` is either its old self or the complete
+// copy. Refused while `to` is open in Trackwise, or when it is a directory
+// or anything but a regular file. `from` is never changed.
 Status CopyCatalogue(const std::string& from, const std::string& to);
 
 class FileCommands {

@@ -1,16 +1,28 @@
 // trackwise-cli playlist CATALOGUE FOLDERKEY [--expanded] [--random]
 //   [--output FILE]: the playlist that Play writes for a folder of the tree.
-#include <fstream>
+#include <sys/stat.h>
 
 #include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
 #include "common/text.h"
+#include "platform/file_replace.h"
 #include "player/play_command.h"
 
 namespace trackwise::cli {
 
 namespace {
+
+// Whether the playlist file can be written: never over the catalogue (or
+// any other database), never into a FIFO or a directory.
+Status CheckOutput(const std::string& path, const std::string& cataloguePath) {
+  struct stat target {}, catalogue {};
+  if (::stat(path.c_str(), &target) == 0 && ::stat(cataloguePath.c_str(), &catalogue) == 0 &&
+      target.st_dev == catalogue.st_dev && target.st_ino == catalogue.st_ino) {
+    return Status::Error(Status::Code::kInvalid, path + ": is the catalogue itself");
+  }
+  return platform::CheckOutputFile(path);
+}
 
 bool FolderExists(catalogue::Catalogue& catalogue, const browser::FolderRef& ref) {
   switch (ref.kind) {
@@ -51,6 +63,12 @@ class PlaylistCommand : public Command {
     if (positional.size() != 2) {
       return UsageError(err);
     }
+    if (output) {
+      if (const Status usable = CheckOutput(*output, positional[0]); !usable.ok()) {
+        err << "trackwise-cli: cannot write " << EscapeControls(usable.message()) << "\n";
+        return 1;
+      }
+    }
     auto opened = catalogue::Catalogue::OpenForReading(positional[0]);
     if (!opened.ok()) {
       err << "trackwise-cli: " << opened.status().message() << "\n";
@@ -75,11 +93,11 @@ class PlaylistCommand : public Command {
     const std::string content = player::CollectPlaylist(&catalogue, source, options, queue, outcome);
 
     if (output) {
-      std::ofstream file(*output, std::ios::binary | std::ios::trunc);
-      file << content;
-      file.close();
-      if (!file) {
-        err << "trackwise-cli: cannot write " << *output << "\n";
+      // Written whole or not at all (checked again: it may have changed).
+      Status written = CheckOutput(*output, positional[0]);
+      if (written.ok()) written = platform::WriteWholeFile(*output, content);
+      if (!written.ok()) {
+        err << "trackwise-cli: cannot write " << EscapeControls(written.message()) << "\n";
         return 1;
       }
     } else {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -289,6 +290,69 @@ TEST(CliPlaylist, TracksLeftOutAreCountedAndFailTheCommand) {
   EXPECT_EQ(odd.err,
             "trackwise-cli: 1 track was left out: a line break in the file name cannot be written to a playlist.\n"
             "/m/a\\nb.mp3\n");
+}
+
+TEST(CliPlaylist, TheOutputIsWrittenWholeAndNeverOverACatalogue) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path, test::kPlayFixture);
+  const std::string bytes = test::ReadFile(path);
+  test::CreateCatalogue(dir.File("other.mdb"));
+  ASSERT_EQ(::symlink("c.mdb", dir.File("link.m3u").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("fifo.m3u").c_str(), 0600), 0);
+  const struct {
+    std::string output;
+    const char* said;
+  } refused[] = {
+      {path, "is the catalogue itself"},
+      {dir.File("link.m3u"), "is the catalogue itself"},
+      {dir.File("other.mdb"), "is a database"},
+      {dir.File("fifo.m3u"), "not a regular file"},
+      {dir.path(), "is a directory"},
+  };
+  for (const auto& c : refused) {
+    const CliRun run = Cli({"playlist", path, "C 2", "--output", c.output});
+    EXPECT_EQ(run.status, 1) << c.output;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(test::ReadFile(path), bytes);
+  EXPECT_EQ(test::QueryText(dir.File("other.mdb"), "SELECT count(*) FROM Track"), "0");
+
+  // An older playlist is replaced whole; one reached through a link keeps
+  // the link; nothing is left beside them.
+  test::WriteFile(dir.File("old.m3u"), std::string(10000, 'x'));
+  ASSERT_EQ(::symlink("old.m3u", dir.File("to-old.m3u").c_str()), 0);
+  const CliRun written = Cli({"playlist", path, "C 2", "--output", dir.File("to-old.m3u")});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(test::ReadFile(dir.File("old.m3u")), "/m/outro.mp3\r\n/m/intro.mp3\r\n");
+  struct stat info {};
+  ASSERT_EQ(::lstat(dir.File("to-old.m3u").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+  }
+}
+
+// A path that names a FIFO or a directory is no catalogue, said at once:
+// nothing opens it and waits.
+TEST(CliFiles, AFifoOrADirectoryIsNoCatalogueAndNothingWaitsForIt) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mdb").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder.mdb").c_str(), 0700), 0);
+  ::alarm(60);  // a command that blocks ends the test program instead of hanging it
+  for (const char* name : {"fifo.mdb", "folder.mdb"}) {
+    const std::string file = dir.File(name);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tree", file}, {"playlist", file, "C 1"}, {"find", file, "word"}, {"rescan", file},
+          {"import", file, dir.path(), "--structure", "1", "--category", "Rock"}, {"compact", file}}) {
+      const CliRun run = Cli(args);
+      EXPECT_EQ(run.status, 1) << args[0] << " " << name;
+      EXPECT_NE(run.err.find("not a Trackwise catalogue"), std::string::npos) << args[0] << ": " << run.err;
+    }
+  }
+  ::alarm(0);
 }
 
 TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {

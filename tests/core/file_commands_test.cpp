@@ -7,6 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "platform/file_replace.h"
 #include "platform/scripted_dialogs.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
@@ -43,6 +51,13 @@ std::string IntegrityOf(const std::string& path) {
 off_t SizeOf(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// Whether two catalogue files hold the same pages, byte for byte: a copy
+// written through SQLite differs only in the file header's change counters.
+bool SamePages(const std::string& a, const std::string& b) {
+  const std::string x = test::ReadFile(a), y = test::ReadFile(b);
+  return x.size() == y.size() && x.size() > 100 && x.compare(100, std::string::npos, y, 100, std::string::npos) == 0;
 }
 
 // Holds a write lock on a catalogue from another connection while it lives.
@@ -120,26 +135,239 @@ TEST_F(FileCommandsTest, CompactionIsRefusedWhileTheCatalogueIsInUse) {
   EXPECT_EQ(refused.status().message(), path + ": the catalogue is being compacted");
 }
 
-TEST_F(FileCommandsTest, CompactionOfWhatIsNoCatalogueLeavesItAlone) {
-  const std::string noise = dir.File("noise.mdb");
-  test::WriteFile(noise, std::string(5000, '\x5a'));
-  const Status status = CompactCatalogue(noise);
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.message().rfind("Cannot compact " + noise + ":\n", 0), 0u) << status.message();
-  EXPECT_EQ(test::ReadFile(noise), std::string(5000, '\x5a'));
-  EXPECT_EQ(::access(dir.File(kCompactTempName).c_str(), F_OK), -1);
+TEST_F(FileCommandsTest, OnlyACatalogueIsCompactedAndADamagedOneIsSaidToBeSo) {
+  test::WriteFile(dir.File("empty.mdb"), "");
+  test::WriteFile(dir.File("noise.mdb"), std::string(5000, '\x5a'));
+  test::WriteFile(dir.File("other.sqlite"), "");
+  test::WriteFile(dir.File("nofield.mdb"), "");
+  test::ExecSql(dir.File("other.sqlite"), "CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('mine');");
+  // The four tables, but Track without TrackTime.
+  test::ExecSql(dir.File("nofield.mdb"),
+                "CREATE TABLE Category (CategoryID INTEGER PRIMARY KEY, CategoryName TEXT);"
+                "CREATE TABLE Artist (ArtistID INTEGER PRIMARY KEY, ArtistName TEXT, CategoryID INTEGER);"
+                "CREATE TABLE Album (AlbumID INTEGER PRIMARY KEY, ArtistID INTEGER, AlbumTitle TEXT);"
+                "CREATE TABLE Track (TrackID INTEGER PRIMARY KEY, CategoryID, ArtistID, AlbumID, TrackTitle,"
+                " TrackDirectory, TrackName, TrackNum, TrackBitrate);");
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mdb").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder.mdb").c_str(), 0700), 0);
+  // A catalogue with its Track table's root page overwritten.
+  const std::string damaged = dir.File("damaged.mdb");
+  test::WriteFile(damaged, test::ReadFile(path));
+  const std::int64_t root = Count(damaged, "SELECT rootpage FROM sqlite_master WHERE name = 'Track'");
+  {
+    std::string bytes = test::ReadFile(damaged);
+    bytes.replace(static_cast<std::size_t>((root - 1) * 4096), 4096, std::string(4096, '\xA5'));
+    test::WriteFile(damaged, bytes);
+  }
+
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {
+      {"empty.mdb", "not a Trackwise catalogue"},  {"noise.mdb", "not a Trackwise catalogue"},
+      {"other.sqlite", "not a Trackwise catalogue"}, {"nofield.mdb", "not a Trackwise catalogue"},
+      {"fifo.mdb", "not a Trackwise catalogue"},   {"folder.mdb", "not a Trackwise catalogue"},
+      {"damaged.mdb", "the catalogue is damaged"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir.File(c.name);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    const bool regular = S_ISREG(info.st_mode);  // a FIFO is not read here either
+    const std::string before = regular ? test::ReadFile(file) : "";
+    const Status status = CompactCatalogue(file);
+    ASSERT_FALSE(status.ok()) << c.name;
+    EXPECT_EQ(status.message().rfind("Cannot compact " + file + ":\n", 0), 0u) << status.message();
+    EXPECT_NE(status.message().find(c.said), std::string::npos) << status.message();
+    if (regular) {
+      EXPECT_EQ(test::ReadFile(file), before) << c.name << " is left untouched";
+    }
+    EXPECT_EQ(::access(dir.File(kCompactTempName).c_str(), F_OK), -1) << c.name;
+  }
 
   ::chmod(path.c_str(), 0444);
   EXPECT_EQ(CompactCatalogue(path).code(), Status::Code::kReadOnly);
   EXPECT_EQ(CompactCatalogue(dir.File("missing.mdb")).code(), Status::Code::kIo);
 }
 
-TEST_F(FileCommandsTest, SaveAsCopiesByteForByteAndReplacesWholly) {
+TEST_F(FileCommandsTest, ASecondCompactionInTheFolderWaitsForTheFirstOrIsRefused) {
+  const std::string bytes = test::ReadFile(path);
+  std::optional<platform::ClaimedFile> other;
+  {
+    auto claimed = platform::ClaimedFile::Claim(dir.File(kCompactTempName), std::chrono::milliseconds(0));
+    ASSERT_TRUE(claimed.ok()) << claimed.status().message();
+    other.emplace(std::move(claimed.value()));
+  }
+  const Status refused = CompactCatalogue(path, std::chrono::milliseconds(0));
+  EXPECT_EQ(refused.code(), Status::Code::kBusy);
+  EXPECT_NE(refused.message().find("in use by another compaction"), std::string::npos) << refused.message();
+  EXPECT_EQ(test::ReadFile(path), bytes);
+  EXPECT_TRUE(other->StillNamed()) << "the other compaction's file is not taken from it";
+
+  std::thread finish([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.reset();
+  });
+  const Status waited = CompactCatalogue(path, std::chrono::seconds(10));
+  finish.join();
+  EXPECT_TRUE(waited.ok()) << waited.message();
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM Track"), 100);
+}
+
+// Two catalogues in one folder compacted at the same time: the second starts
+// while the first is making its copy.
+TEST(CompactionRace, TwoCompactionsInOneFolderEachKeepTheirOwnCatalogue) {
+  test::TempDir dir;
+  const std::string a = dir.File("a.mdb"), b = dir.File("b.mdb");
+  for (const auto& [file, name] : {std::pair{a, "Alpha"}, std::pair{b, "Beta"}}) {
+    test::CreateCatalogue(file);
+    test::ExecSql(file, std::string("INSERT INTO Category VALUES (1, '") + name +
+                            "');"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                            "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, "
+                            "TrackName) SELECT i, 1, -1, -1, printf('Title %06d', i), '/music/" +
+                            name + "/', printf('%06d.mp3', i) FROM n; DELETE FROM Track WHERE TrackID % 2 = 0;");
+  }
+  auto compactInChild = [](const std::string& file) {
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(CompactCatalogue(file).ok() ? 0 : 3);
+    return pid;
+  };
+  const pid_t first = compactInChild(a);
+  const std::string temp = dir.File(kCompactTempName);
+  for (int i = 0; i < 10000 && SizeOf(temp) <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const pid_t second = compactInChild(b);
+  for (pid_t pid : {first, second}) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(test::QueryText(a, "SELECT group_concat(CategoryName) FROM Category"), "Alpha");
+  EXPECT_EQ(test::QueryText(b, "SELECT group_concat(CategoryName) FROM Category"), "Beta");
+  EXPECT_EQ(test::QueryText(a, "SELECT count(*) FROM Track WHERE TrackDirectory = '/music/Alpha/'"), "30000");
+  EXPECT_EQ(test::QueryText(b, "SELECT count(*) FROM Track WHERE TrackDirectory = '/music/Beta/'"), "30000");
+  EXPECT_EQ(IntegrityOf(a), "ok");
+  EXPECT_EQ(IntegrityOf(b), "ok");
+  EXPECT_EQ(::access(temp.c_str(), F_OK), -1);
+}
+
+TEST_F(FileCommandsTest, AnotherProgramWithTheCatalogueOpenKeepsWorkingAfterACompaction) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM Track", nullptr, nullptr, nullptr), SQLITE_OK);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const Status status = CompactCatalogue(path);
+  ASSERT_TRUE(status.ok()) << status.message();
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, compacted in place";
+  EXPECT_LT(after.st_size, before.st_size);
+
+  // The other program's next write lands in the catalogue.
+  EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Category VALUES (2, 'Written after')", nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(other);
+  sqlite3_close(other);
+  EXPECT_EQ(test::QueryText(path, "SELECT CategoryName FROM Category WHERE CategoryID = 2"), "Written after");
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM Track"), 100);
+  EXPECT_EQ(IntegrityOf(path), "ok");
+}
+
+TEST_F(FileCommandsTest, ALinkToACatalogueStaysALinkThroughCompactionAndSaveAs) {
+  const std::string link = dir.File("link.mdb");
+  ASSERT_EQ(::symlink("Music Collection.mdb", link.c_str()), 0);
+  const off_t before = SizeOf(path);
+  ASSERT_TRUE(CompactCatalogue(link).ok());
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_LT(SizeOf(path), before) << "the link's target is compacted";
+
+  // Save As onto a link replaces the file it points to and keeps the link.
+  const std::string older = dir.File("Older.mdb"), toOlder = dir.File("to-older.mdb");
+  test::WriteFile(older, "an older file");
+  ASSERT_EQ(::symlink(older.c_str(), toOlder.c_str()), 0);
+  ASSERT_TRUE(CopyCatalogue(path, toOlder).ok());
+  ASSERT_EQ(::lstat(toOlder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_TRUE(SamePages(older, path));
+  // A link to a name not there yet makes the file under that name.
+  const std::string toNew = dir.File("to-new.mdb");
+  ASSERT_EQ(::symlink("New.mdb", toNew.c_str()), 0);
+  ASSERT_TRUE(CopyCatalogue(path, toNew).ok());
+  ASSERT_EQ(::lstat(toNew.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_TRUE(SamePages(dir.File("New.mdb"), path));
+
+  // Neither a directory nor a FIFO is replaced.
+  ASSERT_EQ(::mkfifo(dir.File("fifo.mdb").c_str(), 0600), 0);
+  for (const char* name : {"fifo.mdb", ""}) {
+    const Status refused = CopyCatalogue(path, name[0] ? dir.File(name) : dir.path());
+    EXPECT_EQ(refused.code(), Status::Code::kInvalid) << refused.message();
+  }
+}
+
+TEST_F(FileCommandsTest, SaveAsCopiesWhatAnotherProgramLeftInItsWriteAheadLog) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                         "INSERT INTO Category VALUES (2, 'Only in the log'); DELETE FROM Track WHERE TrackID <= 50;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_GT(SizeOf(path + "-wal"), 0);
+  const std::string copy = dir.File("copy.mdb");
+  ASSERT_TRUE(CopyCatalogue(path, copy).ok());
+  sqlite3_close(other);
+  EXPECT_EQ(test::QueryText(copy, "SELECT CategoryName FROM Category WHERE CategoryID = 2"), "Only in the log");
+  EXPECT_EQ(Count(copy, "SELECT count(*) FROM Track"), 50);
+  EXPECT_EQ(IntegrityOf(copy), "ok");
+}
+
+// Whether another process can write the catalogue at this moment (without
+// waiting for a lock).
+bool OthersCanWrite(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Category SET CategoryName = CategoryName; COMMIT",
+                                nullptr, nullptr, nullptr);
+    _exit(rc == SQLITE_OK ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Closing a descriptor drops every lock the process holds on the file: the
+// program's own file work must never take another connection's lock away.
+TEST_F(FileCommandsTest, OurFileWorkNeverDropsTheLockOfAnotherConnection) {
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Track;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_FALSE(OthersCanWrite(path)) << "a read transaction keeps writers out";
+
+  ASSERT_TRUE(CopyCatalogue(path, dir.File("copy.mdb")).ok());
+  EXPECT_FALSE(OthersCanWrite(path)) << "after a Save As";
+  { auto opened = Catalogue::Open(path); ASSERT_TRUE(opened.ok()); }
+  EXPECT_FALSE(OthersCanWrite(path)) << "after a catalogue was opened and closed";
+  EXPECT_EQ(CompactCatalogue(path).code(), Status::Code::kBusy) << "it waits for the reader";
+  EXPECT_FALSE(OthersCanWrite(path)) << "after a compaction";
+
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  EXPECT_TRUE(OthersCanWrite(path));
+}
+
+TEST_F(FileCommandsTest, SaveAsCopiesPageForPageAndReplacesWholly) {
   const std::string copy = dir.File("copy.mdb");
   test::WriteFile(copy, "an older file of that name");
   ASSERT_TRUE(CopyCatalogue(path, copy).ok());
-  EXPECT_EQ(test::ReadFile(copy), test::ReadFile(path));
-  EXPECT_EQ(::access((copy + ".partial").c_str(), F_OK), -1);
+  EXPECT_TRUE(SamePages(copy, path));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << "no temporary file stays";
+  }
   EXPECT_TRUE(CopyCatalogue(path, path).ok()) << "onto itself: nothing to do";
   EXPECT_EQ(IntegrityOf(path), "ok");
 
@@ -208,6 +436,16 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   EXPECT_EQ(dialogs.shown()[1].icon, MsgIcon::kExclamation);
   EXPECT_EQ(current.CatalogueDb->path(), other) << "the catalogue open before stays open";
   EXPECT_EQ(current.DatabasePath, other);
+
+  // A FIFO is said to be no catalogue at once; nothing waits for a writer.
+  const std::string fifo = dir.File("fifo.mdb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  dialogs.Clear();
+  dialogs.AnswerFile(fifo);
+  commands.mnuFileOpen_Click();
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[1].text, fifo + ": not a Trackwise catalogue (not a regular file)");
+  EXPECT_EQ(current.CatalogueDb->path(), other);
 }
 
 TEST_F(FileMenuTest, SaveAsMakesTheCopyCurrentAndLeavesTheOldFile) {
@@ -220,7 +458,7 @@ TEST_F(FileMenuTest, SaveAsMakesTheCopyCurrentAndLeavesTheOldFile) {
   EXPECT_EQ(current.CatalogueDb->path(), copy);
   EXPECT_EQ(host.recent.back(), copy);
   EXPECT_EQ(test::ReadFile(path), bytes);
-  EXPECT_EQ(test::ReadFile(copy), bytes);
+  EXPECT_TRUE(SamePages(copy, path));
 
   // A copy that cannot be made is reported; nothing else changes.
   dialogs.Clear();
