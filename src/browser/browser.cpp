@@ -99,8 +99,8 @@ void Browser::ReportDamage() {
   if (!catalogue) return;
   if (const auto damage = catalogue->TakeUnreportedReadError()) {
     host_.dialogs().ShowMessage("The catalogue " + catalogue->path() + " is damaged:\n" + damage->message() +
-                                    "\nSome folders or tracks cannot be shown. File, \"Compact database\" "
-                                    "rebuilds the file from what can still be read.",
+                                    "\nSome folders or tracks cannot be shown. Restore the catalogue from a copy, "
+                                    "or import the music again into a new catalogue.",
                                 platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
   }
 }
