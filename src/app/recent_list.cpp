@@ -12,7 +12,13 @@ std::string Caption(int position, const std::string& path) {
 }
 }  // namespace
 
-std::string RecentList::PathOf(int n) const { return captions_[n].size() > 3 ? captions_[n].substr(3) : ""; }
+std::string RecentList::PathOf(int n) const {
+  const std::string& caption = captions_[n];
+  // "&" and the position, then a blank: what Caption writes. A value stored
+  // by someone else without that prefix is the path as it stands.
+  if (caption.size() < 2 || caption[0] != '&' || caption[1] < '0' || caption[1] > '9') return caption;
+  return caption.size() > 2 && caption[2] == ' ' ? caption.substr(3) : caption.substr(2);
+}
 
 bool RecentList::IsShown(int n) const { return PathOf(n).find_first_not_of(" \t\r\n") != std::string::npos; }
 

@@ -1,6 +1,6 @@
 // The File menu's four recent catalogues, kept as their menu captions:
-// "&" + position (1 to 4) + " " + path. The path is the caption from its
-// fourth character on.
+// "&" + position (1 to 4) + " " + path. The path is the caption after that
+// prefix; a stored value without it is a path as a whole.
 #pragma once
 
 #include <array>
@@ -16,7 +16,8 @@ class RecentList {
   void SetCaptions(const std::array<std::string, kSize>& captions) { captions_ = captions; }
   const std::array<std::string, kSize>& captions() const { return captions_; }
 
-  // The path part of item n: its caption from the fourth character on.
+  // The path part of item n: its caption after "&N " (the whole caption
+  // when it lacks that prefix).
   std::string PathOf(int n) const;
   // An item is shown when its path part holds more than blanks.
   bool IsShown(int n) const;

@@ -21,25 +21,49 @@ std::string FolderKey(FolderKind kind, std::int64_t id) {
   return kind == FolderKind::kNone ? std::string() : prefix + NumText(id);
 }
 
-FolderRef ParseFolderKey(std::string_view key) {
-  FolderRef ref;
-  const std::string_view kind = key.substr(0, 2);
-  if (kind == "C ") {
-    ref.kind = FolderKind::kCategory;
-  } else if (kind == "A ") {
-    ref.kind = FolderKind::kArtist;
-  } else if (kind == "AL") {
-    ref.kind = FolderKind::kAlbum;
+std::string FolderKey(const FolderRef& ref) {
+  std::string key = FolderKey(ref.kind, ref.id);
+  if (ref.kind == FolderKind::kAlbum && ref.category) key += "/" + FolderKey(FolderKind::kCategory, *ref.category);
+  return key;
+}
+
+namespace {
+
+// A kind and a number in the sign-blank form, exactly: nothing before or
+// after, no second blank, no leading zero, no plus sign.
+std::optional<std::pair<FolderKind, std::int64_t>> ParseOne(std::string_view key) {
+  FolderKind kind;
+  std::string_view rest;
+  if (key.substr(0, 2) == "AL") {
+    kind = FolderKind::kAlbum;
+    rest = key.substr(2);
+  } else if (key.substr(0, 1) == "A") {
+    kind = FolderKind::kArtist;
+    rest = key.substr(1);
+  } else if (key.substr(0, 1) == "C") {
+    kind = FolderKind::kCategory;
+    rest = key.substr(1);
   } else {
-    return {};
+    return std::nullopt;
   }
-  std::string_view rest = key.size() > 2 ? key.substr(2) : std::string_view();
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  // Every 64-bit identifier, the extremes included; nothing readable gives 0.
+  const std::string_view digits = !rest.empty() && rest.front() == ' ' ? rest.substr(1) : rest;
   std::int64_t id = 0;
-  if (std::from_chars(rest.data(), rest.data() + rest.size(), id).ec != std::errc()) id = 0;
-  ref.id = id;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (ec != std::errc() || end != digits.data() + digits.size() || NumText(id) != rest) return std::nullopt;
+  return std::pair{kind, id};
+}
+
+}  // namespace
+
+FolderRef ParseFolderKey(std::string_view key) {
+  const auto slash = key.find('/');
+  const auto own = ParseOne(key.substr(0, slash));
+  if (!own) return {};
+  FolderRef ref{own->first, own->second, std::nullopt};
+  if (slash == std::string_view::npos) return ref;
+  const auto scope = ParseOne(key.substr(slash + 1));
+  if (ref.kind != FolderKind::kAlbum || !scope || scope->first != FolderKind::kCategory) return {};
+  ref.category = scope->second;
   return ref;
 }
 

@@ -1,9 +1,12 @@
 // Folder keys: "C", "A" or "AL" followed by the identifier in the sign-blank
-// form, so category 12 is "C 12", artist 7 "A 7" and album 3 "AL 3". The
-// first two characters give the kind ("C ", "A ", "AL"), the rest the ID.
+// form, so category 12 is "C 12", artist 7 "A 7", album 3 "AL 3" and
+// category -2 "C-2". An album without an artist is a folder in each category
+// that holds its tracks; its key names the category after a slash: album 5
+// under category 2 is "AL 5/C 2".
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,17 +15,24 @@ namespace trackwise::browser {
 enum class FolderKind { kNone, kCategory, kArtist, kAlbum };
 
 struct FolderRef {
+  FolderRef() = default;
+  FolderRef(FolderKind kind, std::int64_t id, std::optional<std::int64_t> category = std::nullopt)
+      : kind(kind), id(id), category(category) {}
+
   FolderKind kind = FolderKind::kNone;
   std::int64_t id = 0;
+  // For an album without an artist: the category whose tracks the folder
+  // holds. Unset for every other folder.
+  std::optional<std::int64_t> category;
   bool operator==(const FolderRef&) const = default;
 };
 
 std::string FolderKey(FolderKind kind, std::int64_t id);
-inline std::string FolderKey(const FolderRef& ref) { return FolderKey(ref.kind, ref.id); }
+std::string FolderKey(const FolderRef& ref);
 
-// Kind from the first two characters compared exactly; a key of any other
-// kind parses to kNone. The ID is the whole number at the start of the text
-// from the third character on (leading blanks skipped, 0 when there is none).
+// The folder a key names. Only a key exactly as FolderKey writes it is one:
+// anything else ("C 1 2", "C 1x", "C 01", "C 1\n", a number beyond 64 bits)
+// gives kNone.
 FolderRef ParseFolderKey(std::string_view key);
 
 // The two-character kind text: "C ", "A " or "AL" ("" for kNone).

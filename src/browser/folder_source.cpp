@@ -67,6 +67,23 @@ void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t catego
   for (const FolderEntry& album : albums) visit(album);
 }
 
+bool FolderExists(catalogue::Catalogue& catalogue, const FolderRef& ref) {
+  switch (ref.kind) {
+    case FolderKind::kCategory: return catalogue.rsCategory().FindFirst({"CategoryID", ref.id});
+    case FolderKind::kArtist: return catalogue.rsArtist().FindFirst({"ArtistID", ref.id});
+    case FolderKind::kAlbum: {
+      Recordset& albums = catalogue.rsAlbum();
+      if (!albums.FindFirst({"AlbumID", ref.id})) return false;
+      const bool artistless = albums.Field("ArtistID").ToInt() == -1;
+      if (!ref.category) return !artistless;
+      return artistless &&
+             catalogue.rsTrack().FindFirst(Criterion("CategoryID", *ref.category).And("ArtistID", -1).And("AlbumID", ref.id));
+    }
+    case FolderKind::kNone: break;
+  }
+  return false;
+}
+
 void WalkFolderTree(catalogue::Catalogue& catalogue,
                     const std::function<void(const FolderEntry&, int depth)>& visit) {
   // Each level is read completely before descending, so that no snapshot is

@@ -35,6 +35,11 @@ void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t catego
 // Whether the catalogue holds any album without an artist.
 bool HasArtistlessAlbums(catalogue::Catalogue& catalogue);
 
+// Whether the folder is in the catalogue: its row, and for an album without
+// an artist (a folder of one category) tracks of that category in it. An
+// album without an artist named without its category is no folder.
+bool FolderExists(catalogue::Catalogue& catalogue, const FolderRef& ref);
+
 // Walks the whole folder tree depth-first in display order; `depth` is 0 for
 // categories, 1 for artists, 2 for albums.
 void WalkFolderTree(catalogue::Catalogue& catalogue,

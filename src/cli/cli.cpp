@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
+
 namespace trackwise::cli {
 
 std::unique_ptr<Command> MakeNewCommand();
@@ -78,6 +80,11 @@ int Command::UsageError(std::ostream& err, const std::string& why) const {
   return kUsageError;
 }
 
+std::string NotAFolderKey(const std::string& text) {
+  return "\"" + EscapeControls(text) + "\" is not a folder key: a key is written as 'tree' prints it (\"C 3\", "
+         "\"A 7\", \"AL 12\", \"AL 12/C 3\")";
+}
+
 std::string VersionText() { return "trackwise-cli " TRACKWISE_VERSION "\n"; }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -97,22 +104,38 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command->name() != args[0]) continue;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const std::vector<Option> options = OptionsOf(*command);
+    Arguments parsed;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == "--help" || rest[i] == "-h") {
+      const std::string& word = rest[i];
+      if (optionsEnded || word.size() < 2 || word[0] != '-') {
+        parsed.plain.push_back(word);
+        continue;
+      }
+      if (word == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (word == "--help" || word == "-h") {
         PrintCommandHelp(*command, out);
         return 0;
       }
-      if (rest[i].size() < 2 || rest[i][0] != '-') continue;
       const auto known = std::find_if(options.begin(), options.end(),
-                                      [&](const Option& option) { return option.name == rest[i]; });
+                                      [&](const Option& option) { return option.name == word; });
       if (known == options.end()) {
-        err << "trackwise-cli " << command->name() << ": unknown option " << rest[i] << "\n";
+        err << "trackwise-cli " << command->name() << ": unknown option " << word << "\n";
         PrintCommandHelp(*command, err);
         return kUsageError;
       }
-      if (known->takesValue) ++i;
+      if (!known->takesValue) {
+        parsed.flags.insert(word);
+      } else if (i + 1 < rest.size()) {
+        parsed.values[word] = rest[++i];
+      } else {
+        return command->UsageError(err, word + " needs a value");
+      }
     }
-    return command->Execute(rest, out, err);
+    return command->Execute(parsed, out, err);
   }
   err << "trackwise-cli: unknown command '" << args[0] << "'\n";
   PrintHelp(err);

@@ -14,11 +14,11 @@ class CompactCommand : public Command {
     return "Compact the catalogue in place (refused while it is open in Trackwise or locked by another program; "
            "the file is left untouched on any failure).";
   }
-  int Execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err) override {
-    if (args.size() != 1) {
+  int Execute(const Arguments& args, std::ostream&, std::ostream& err) override {
+    if (args.plain.size() != 1) {
       return UsageError(err);
     }
-    const Status status = catalogue::CompactCatalogue(args[0]);
+    const Status status = catalogue::CompactCatalogue(args.plain[0]);
     if (!status.ok()) {
       err << "trackwise-cli: " << status.message() << "\n";
       return 1;

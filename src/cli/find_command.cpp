@@ -52,21 +52,16 @@ class FindCommand : public Command {
            "with --limit. A catalogue without search structures gains them (when it can be written). Exit "
            "status 1 when nothing matched.";
   }
-  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
-    std::vector<std::string> plain;
+  int Execute(const Arguments& args, std::ostream& out, std::ostream& err) override {
+    const std::vector<std::string>& plain = args.plain;
     std::size_t limit = kDefaultLimit;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i] == "--limit") {
-        const std::string value = i + 1 < args.size() ? args[++i] : "";
-        std::size_t parsed = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-        if (ec != std::errc() || end != value.data() + value.size() || parsed == 0) {
-          return UsageError(err, "--limit needs a number of 1 or more");
-        }
-        limit = parsed;
-      } else {
-        plain.push_back(args[i]);
+    if (const std::optional<std::string> value = args.Value("--limit")) {
+      std::size_t parsed = 0;
+      const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), parsed);
+      if (ec != std::errc() || end != value->data() + value->size() || parsed == 0) {
+        return UsageError(err, "--limit needs a number of 1 or more");
       }
+      limit = parsed;
     }
     std::string typed;
     for (std::size_t i = 1; i < plain.size(); ++i) typed += plain[i] + " ";

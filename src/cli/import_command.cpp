@@ -56,36 +56,11 @@ class ImportCommand : public Command {
            "imported.";
   }
 
-  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
-    std::vector<std::string> positional;
-    std::optional<std::string> structureText, categoryName, artistName, albumName;
-    bool subdirectories = false, extended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      auto value = [&](std::optional<std::string>& into) {
-        if (i + 1 >= args.size()) return false;
-        into = args[++i];
-        return true;
-      };
-      bool ok = true;
-      if (args[i] == "--structure") {
-        ok = value(structureText);
-      } else if (args[i] == "--category") {
-        ok = value(categoryName);
-      } else if (args[i] == "--artist") {
-        ok = value(artistName);
-      } else if (args[i] == "--album") {
-        ok = value(albumName);
-      } else if (args[i] == "--subdirs") {
-        subdirectories = true;
-      } else if (args[i] == "--extended") {
-        extended = true;
-      } else if (args[i].rfind("--", 0) == 0) {
-        ok = false;
-      } else {
-        positional.push_back(args[i]);
-      }
-      if (!ok) return UsageError(err, "unknown or incomplete option " + args[i]);
-    }
+  int Execute(const Arguments& args, std::ostream& out, std::ostream& err) override {
+    const std::vector<std::string>& positional = args.plain;
+    const std::optional<std::string> structureText = args.Value("--structure"), categoryName = args.Value("--category"),
+                                     artistName = args.Value("--artist"), albumName = args.Value("--album");
+    const bool subdirectories = args.Has("--subdirs"), extended = args.Has("--extended");
     if (positional.size() != 2) return UsageError(err, "a catalogue and a directory are needed");
     if (!structureText || structureText->size() != 1 || (*structureText)[0] < '1' || (*structureText)[0] > '5') {
       return UsageError(err, "--structure must be 1, 2, 3, 4 or 5");

@@ -18,17 +18,10 @@ class InfoCommand : public Command {
     return "Print an MP3 file's ID3v1 tag and MPEG header line, as the information dialog shows them; with "
            "--extended, its ID3v2, APE or ID3v1 tags and the average bitrate and play time of its stream.";
   }
-  int Execute(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) override {
-    std::vector<std::string> args;
-    bool extended = false;
-    for (const std::string& arg : given) {
-      if (arg == "--extended") {
-        extended = true;
-      } else {
-        args.push_back(arg);
-      }
-    }
-    if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
+  int Execute(const Arguments& given, std::ostream& out, std::ostream& err) override {
+    const std::vector<std::string>& args = given.plain;
+    const bool extended = given.Has("--extended");
+    if (args.size() != 1) {
       return UsageError(err);
     }
     struct stat st {};

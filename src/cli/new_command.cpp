@@ -13,11 +13,11 @@ class NewCommand : public Command {
   std::string description() const override {
     return "Create an empty catalogue; an existing file is never touched.";
   }
-  int Execute(const std::vector<std::string>& args, std::ostream&, std::ostream& err) override {
-    if (args.size() != 1) {
+  int Execute(const Arguments& args, std::ostream&, std::ostream& err) override {
+    if (args.plain.size() != 1) {
       return UsageError(err);
     }
-    Status status = catalogue::Catalogue::Create(args[0]);
+    Status status = catalogue::Catalogue::Create(args.plain[0]);
     if (!status.ok()) {
       err << "trackwise-cli: " << status.message() << "\n";
       return 1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "browser/folder_key.h"
+#include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
 #include "common/text.h"
@@ -24,16 +25,6 @@ Status CheckOutput(const std::string& path, const std::string& cataloguePath) {
   return platform::CheckOutputFile(path);
 }
 
-bool FolderExists(catalogue::Catalogue& catalogue, const browser::FolderRef& ref) {
-  switch (ref.kind) {
-    case browser::FolderKind::kCategory: return catalogue.rsCategory().FindFirst({"CategoryID", ref.id});
-    case browser::FolderKind::kArtist: return catalogue.rsArtist().FindFirst({"ArtistID", ref.id});
-    case browser::FolderKind::kAlbum: return catalogue.rsAlbum().FindFirst({"AlbumID", ref.id});
-    case browser::FolderKind::kNone: break;
-  }
-  return false;
-}
-
 class PlaylistCommand : public Command {
  public:
   std::string name() const override { return "playlist"; }
@@ -43,26 +34,15 @@ class PlaylistCommand : public Command {
            "its node collapsed unless --expanded, in random order with --random; to stdout or FILE.";
   }
 
-  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
-    std::vector<std::string> positional;
-    bool expanded = false, random = false;
-    std::optional<std::string> output;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (args[i] == "--expanded") {
-        expanded = true;
-      } else if (args[i] == "--random") {
-        random = true;
-      } else if (args[i] == "--output" && i + 1 < args.size()) {
-        output = args[++i];
-      } else if (args[i].rfind("--", 0) == 0) {
-        return UsageError(err);
-      } else {
-        positional.push_back(args[i]);
-      }
-    }
+  int Execute(const Arguments& args, std::ostream& out, std::ostream& err) override {
+    const std::vector<std::string>& positional = args.plain;
+    const bool expanded = args.Has("--expanded"), random = args.Has("--random");
+    const std::optional<std::string> output = args.Value("--output");
     if (positional.size() != 2) {
       return UsageError(err);
     }
+    const browser::FolderRef node = browser::ParseFolderKey(positional[1]);
+    if (node.kind == browser::FolderKind::kNone) return UsageError(err, NotAFolderKey(positional[1]));
     if (output) {
       if (const Status usable = CheckOutput(*output, positional[0]); !usable.ok()) {
         err << "trackwise-cli: cannot write " << EscapeControls(usable.message()) << "\n";
@@ -75,8 +55,7 @@ class PlaylistCommand : public Command {
       return 1;
     }
     catalogue::Catalogue& catalogue = **opened;
-    const browser::FolderRef node = browser::ParseFolderKey(positional[1]);
-    if (!FolderExists(catalogue, node)) {
+    if (!browser::FolderExists(catalogue, node)) {
       err << "trackwise-cli: no folder with the key \"" << positional[1] << "\" in " << positional[0] << "\n";
       return 1;
     }

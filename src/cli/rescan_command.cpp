@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "browser/folder_key.h"
+#include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
 #include "common/text.h"
@@ -22,21 +23,23 @@ class RescanCommand : public Command {
            "are missing or unreadable are kept and reported; exit status 0 only when every file was read.";
   }
 
-  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
-    if (args.empty() || args.size() > 2 || args[0].rfind("--", 0) == 0) {
+  int Execute(const Arguments& given, std::ostream& out, std::ostream& err) override {
+    const std::vector<std::string>& args = given.plain;
+    if (args.empty() || args.size() > 2) {
       return UsageError(err);
     }
     browser::FolderRef folder;
     if (args.size() == 2) {
       folder = browser::ParseFolderKey(args[1]);
-      if (folder.kind == browser::FolderKind::kNone) {
-        err << "trackwise-cli: " << EscapeControls(args[1]) << ": not a folder key (\"C 3\", \"A 7\", \"AL 12\")\n";
-        return 1;
-      }
+      if (folder.kind == browser::FolderKind::kNone) return UsageError(err, NotAFolderKey(args[1]));
     }
     auto opened = catalogue::Catalogue::Open(args[0]);
     if (!opened.ok()) {
       err << "trackwise-cli: " << opened.status().message() << "\n";
+      return 1;
+    }
+    if (folder.kind != browser::FolderKind::kNone && !browser::FolderExists(**opened, folder)) {
+      err << "trackwise-cli: no folder with the key \"" << EscapeControls(args[1]) << "\" in " << args[0] << "\n";
       return 1;
     }
     auto last = std::chrono::steady_clock::now();

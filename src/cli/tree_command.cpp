@@ -15,11 +15,12 @@ class TreeCommand : public Command {
   std::string description() const override {
     return "Print the catalogue's categories, artists and albums, one per line: indent, folder key, name.";
   }
-  int Execute(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) override {
-    if (args.size() != 1) {
+  int Execute(const Arguments& args, std::ostream& out, std::ostream& err) override {
+    if (args.plain.size() != 1) {
       return UsageError(err);
     }
-    auto opened = catalogue::Catalogue::OpenForReading(args[0]);
+    const std::string& path = args.plain[0];
+    auto opened = catalogue::Catalogue::OpenForReading(path);
     if (!opened.ok()) {
       err << "trackwise-cli: " << opened.status().message() << "\n";
       return 1;
@@ -30,7 +31,7 @@ class TreeCommand : public Command {
     out.flush();
     // A damaged file ends the walk early: that is no success.
     if (const Status& read = (*opened)->ReadError(); !read.ok()) {
-      err << "trackwise-cli: " << args[0] << ": the catalogue is damaged: " << read.message() << "\n";
+      err << "trackwise-cli: " << path << ": the catalogue is damaged: " << read.message() << "\n";
       return 1;
     }
     return out ? 0 : 1;

@@ -35,12 +35,15 @@ class Rescanner {
                         : folder_.kind == browser::FolderKind::kArtist ? "ArtistID"
                         : folder_.kind == browser::FolderKind::kAlbum  ? "AlbumID"
                                                                        : nullptr;
+    // An album without an artist: its tracks in that one category.
+    const bool scoped = folder_.kind == browser::FolderKind::kAlbum && folder_.category;
     // The rows are read in row ID order, a few at a time, so that the
     // updates between the reads cannot move a row ahead of the walk.
     std::string select =
         "SELECT rowid, TrackDirectory, TrackName, TrackTitle, TrackNum, TrackBitrate, TrackTime FROM Track "
         "WHERE rowid >= ?";
     if (field) select += std::string(" AND ") + field + " = ?";
+    if (scoped) select += " AND ArtistID = -1 AND CategoryID = ?";
     select += " ORDER BY rowid LIMIT " + std::to_string(kRowsPerRead);
     auto read = catalogue_.db().Prepare(select);
     auto update = catalogue_.db().Prepare(
@@ -76,6 +79,7 @@ class Rescanner {
     sqlite::ResetOnExit reset(read_);
     read_.BindInt(1, from);
     if (filtered) read_.BindInt(2, folder_.id);
+    if (filtered && folder_.category) read_.BindInt(3, *folder_.category);
     int rc;
     while ((rc = read_.Step()) == SQLITE_ROW) {
       TrackRow row;

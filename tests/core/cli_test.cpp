@@ -266,7 +266,7 @@ TEST(CliPlaylist, WritesWhatPlayWritesForAFolder) {
        {std::vector<std::string>{"playlist", path, "C 9"}, {"playlist", path, "X 1"}, {"playlist", path},
         {"playlist", dir.File("none.mdb"), "C 1"}, {"playlist", path, "C 1", "--shuffle"}}) {
     const CliRun run = Cli(bad);
-    const bool usage = bad.size() == 2 || bad.back() == "--shuffle";
+    const bool usage = bad.size() == 2 || bad.back() == "--shuffle" || bad.back() == "X 1";
     EXPECT_EQ(run.status, usage ? 2 : 1) << bad.back();
     EXPECT_FALSE(run.err.empty()) << bad.back();
     EXPECT_EQ(run.out, "") << bad.back();
@@ -335,6 +335,31 @@ TEST(CliPlaylist, TheOutputIsWrittenWholeAndNeverOverACatalogue) {
   }
 }
 
+TEST(CliArguments, AFolderKeyIsExactlyWhatTreePrintsAndDashDashEndsTheOptions) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path, std::string(test::kPlayFixture) +
+                          "INSERT INTO Track VALUES (9, 1, -1, -1, '-dash', '/m/', 'dash.mp3', 0, 128, '01:00');");
+  for (const char* key : {"C 1 2", "C 1x", "C 1;rm", "C 1e0", "A 1\n", "C 01", "C  1", "C 99999999999999999999"}) {
+    for (const char* command : {"playlist", "rescan"}) {
+      const CliRun run = Cli({command, path, key});
+      EXPECT_EQ(run.status, 2) << command << " " << key;
+      EXPECT_NE(run.err.find("is not a folder key"), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  EXPECT_EQ(Cli({"playlist", path, "C 1"}).out, "/m/dash.mp3\r\n");
+  EXPECT_EQ(Cli({"playlist", "--random", "--", path, "C 1"}).status, 0);
+
+  const CliRun option = Cli({"find", path, "-dash"});
+  EXPECT_EQ(option.status, 2) << "a word that begins with '-' is taken for an option";
+  const CliRun word = Cli({"find", path, "--", "-dash"});
+  EXPECT_EQ(word.status, 0) << word.err;
+  EXPECT_NE(word.out.find("\t-dash\t"), std::string::npos) << word.out;
+  EXPECT_EQ(Cli({"find", path, "--limit", "1", "--", "--limit"}).status, 1) << "after --, even --limit is a word";
+}
+
 // A path that names a FIFO or a directory is no catalogue, said at once:
 // nothing opens it and waits.
 TEST(CliFiles, AFifoOrADirectoryIsNoCatalogueAndNothingWaitsForIt) {
@@ -393,8 +418,12 @@ TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {
   // One folder; nothing left to change.
   std::filesystem::copy_file(corpus + "cbr_notag.mp3", album + "cbr_notag.mp3");
   EXPECT_EQ(Cli({"rescan", catalogue, "AL 1"}).out, "Rescanned 3 tracks: 0 updated, 3 unchanged\n");
-  EXPECT_EQ(Cli({"rescan", catalogue, "AL 2"}).out, "Rescanned 0 tracks: 0 updated, 0 unchanged\n");
-  EXPECT_EQ(Cli({"rescan", catalogue, "X 1"}).status, 1);
+  // A key that names no folder is no success; one that is no key is a usage error.
+  const CliRun none = Cli({"rescan", catalogue, "AL 2"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "trackwise-cli: no folder with the key \"AL 2\" in " + catalogue + "\n");
+  EXPECT_EQ(Cli({"rescan", catalogue, "X 1"}).status, 2);
 
   // An import that reads the extended way.
   const std::string second = dir.File("d.mdb");

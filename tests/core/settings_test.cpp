@@ -217,6 +217,14 @@ TEST(RecentList, EmptyOrBlankPathsAreNotShown) {
   EXPECT_FALSE(list.IsShown(2));
   EXPECT_FALSE(list.IsShown(3));
   EXPECT_EQ(list.PathOf(0), "/m/a.mdb");
+
+  // A value another program stored without the prefix is a path as a whole,
+  // never one with its first characters cut off.
+  list.SetCaptions({"/m/abc.mdb", "&2 /m/b.mdb", "&x/m/c.mdb", "&"});
+  EXPECT_EQ(list.PathOf(0), "/m/abc.mdb");
+  EXPECT_EQ(list.PathOf(1), "/m/b.mdb");
+  EXPECT_EQ(list.PathOf(2), "&x/m/c.mdb");
+  EXPECT_EQ(list.PathOf(3), "&");
 }
 
 }  // namespace

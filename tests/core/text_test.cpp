@@ -100,11 +100,18 @@ TEST(FolderKey, WritesAndParsesTheThreeKinds) {
     std::int64_t id;
   } cases[] = {
       {"C 12", FolderKind::kCategory, 12}, {"A 7", FolderKind::kArtist, 7}, {"AL 3", FolderKind::kAlbum, 3},
-      {"AL 20000", FolderKind::kAlbum, 20000}, {"C", FolderKind::kNone, 0}, {"X 1", FolderKind::kNone, 0},
-      {"c 1", FolderKind::kNone, 0}, {"", FolderKind::kNone, 0}, {"A 5x", FolderKind::kArtist, 5},
+      {"AL 20000", FolderKind::kAlbum, 20000}, {"C 0", FolderKind::kCategory, 0}, {"AL-1", FolderKind::kAlbum, -1},
       {"C 9223372036854775807", FolderKind::kCategory, INT64_MAX},
-      {"A -9223372036854775808", FolderKind::kArtist, INT64_MIN}, {"AL-1", FolderKind::kAlbum, -1},
-      {"C 99999999999999999999", FolderKind::kCategory, 0},
+      {"A-9223372036854775808", FolderKind::kArtist, INT64_MIN},
+      // Only a key exactly as it is written names a folder.
+      {"C", FolderKind::kNone, 0}, {"X 1", FolderKind::kNone, 0}, {"c 1", FolderKind::kNone, 0},
+      {"", FolderKind::kNone, 0}, {"A 5x", FolderKind::kNone, 0}, {"C 1 2", FolderKind::kNone, 0},
+      {"C 1;rm", FolderKind::kNone, 0}, {"C 1e0", FolderKind::kNone, 0}, {"A 1\n", FolderKind::kNone, 0},
+      {"C 01", FolderKind::kNone, 0}, {"C  1", FolderKind::kNone, 0}, {"C+1", FolderKind::kNone, 0},
+      {"C -1", FolderKind::kNone, 0}, {"C-0", FolderKind::kNone, 0}, {" C 1", FolderKind::kNone, 0},
+      {"A -9223372036854775808", FolderKind::kNone, 0}, {"C 99999999999999999999", FolderKind::kNone, 0},
+      {"C 1/C 2", FolderKind::kNone, 0}, {"AL 1/A 2", FolderKind::kNone, 0}, {"AL 1/C 2x", FolderKind::kNone, 0},
+      {"AL 1/", FolderKind::kNone, 0},
   };
   for (std::int64_t id : {INT64_MAX, INT64_MIN, std::int64_t{0}, std::int64_t{-1}}) {
     EXPECT_EQ(browser::ParseFolderKey(browser::FolderKey(FolderKind::kAlbum, id)).id, id);
@@ -113,7 +120,13 @@ TEST(FolderKey, WritesAndParsesTheThreeKinds) {
     const auto ref = browser::ParseFolderKey(c.key);
     EXPECT_EQ(ref.kind, c.kind) << c.key;
     EXPECT_EQ(ref.id, c.id) << c.key;
+    EXPECT_FALSE(ref.category) << c.key;
   }
+  // An album without an artist, as a folder of one category.
+  const browser::FolderRef scoped{FolderKind::kAlbum, 5, 2};
+  EXPECT_EQ(browser::FolderKey(scoped), "AL 5/C 2");
+  EXPECT_EQ(browser::ParseFolderKey("AL 5/C 2"), scoped);
+  EXPECT_EQ(browser::ParseFolderKey("AL-5/C-2"), (browser::FolderRef{FolderKind::kAlbum, -5, -2}));
 }
 
 TEST(FileFilter, BecomesOneEntryPerPairWithBothLetterCases) {
