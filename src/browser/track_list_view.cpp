@@ -1,5 +1,7 @@
 #include "browser/track_list_view.h"
 
+#include <algorithm>
+
 #include "browser/entry_mime.h"
 
 #include <QDrag>
@@ -28,7 +30,12 @@ class EntryModel : public QStandardItemModel {
  public:
   using QStandardItemModel::QStandardItemModel;
   QStringList mimeTypes() const override { return {kEntriesMimeType, kEntryDetailsMimeType}; }
-  QMimeData* mimeData(const QModelIndexList& indexes) const override {
+  QMimeData* mimeData(const QModelIndexList& given) const override {
+    // First to last as they stand in the list, whatever order they were
+    // selected in.
+    QModelIndexList indexes = given;
+    std::sort(indexes.begin(), indexes.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<ListEntry> entries;
     for (const QModelIndex& index : indexes) {
       if (index.column() != 0) continue;

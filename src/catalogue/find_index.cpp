@@ -101,11 +101,18 @@ std::string Pattern(const std::string& word) {
 // crash when a pattern without three plain letters in a row comes before
 // one with them, so the index is asked only for plain words of three
 // letters or more when there are any, else for the plain short words, else
-// for the first word alone.
+// for the first word alone. A long word is asked for by its first
+// kIndexWordChars letters: what the index finds is a superset either way,
+// and the work of a lookup grows with the letters asked for, not with what
+// a text can hold (the rows found are checked against the whole words,
+// which costs nothing for a word longer than a text).
+constexpr std::size_t kIndexWordChars = 32;
+
 std::vector<std::string> IndexWords(const std::vector<std::string>& words) {
   std::vector<std::string> plain, longPlain;
-  for (const std::string& word : words) {
-    if (word.find_first_of("*?[") != std::string::npos) continue;
+  for (const std::string& whole : words) {
+    if (whole.find_first_of("*?[") != std::string::npos) continue;
+    const std::string word(Utf8Prefix(whole, kIndexWordChars));
     plain.push_back(word);
     if (Utf8Length(word) >= 3) longPlain.push_back(word);
   }

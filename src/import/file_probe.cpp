@@ -205,7 +205,10 @@ class BatchedProber : public FileProber {
     io_uring& ring = ring_->ring;
     io_uring_sqe* sqe = io_uring_get_sqe(&ring);
     // (A file in the ring's own table has no close-on-exec flag to give.)
-    io_uring_prep_openat_direct(sqe, directoryFd, name, O_RDONLY | O_NOCTTY, 0, index);
+    // Not blocking: a FIFO put there since the directory was read would
+    // otherwise hold the open until a writer came. A regular file reads
+    // the same either way.
+    io_uring_prep_openat_direct(sqe, directoryFd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0, index);
     sqe->flags |= IOSQE_IO_LINK;
     io_uring_sqe_set_data64(sqe, Tag(index, kOpen));
 

@@ -51,7 +51,7 @@ class FileProbeTest : public ::testing::Test {
 };
 
 TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
-  // (Opening a pipe without a writer waits in the ring until it is cancelled.)
+  // (A short stall bound: should anything wait in the ring, it is cancelled soon.)
   auto batched = MakeBatchedProber(std::chrono::milliseconds(500));
   if (!batched) GTEST_SKIP() << "io_uring is not available here";
   test::WriteMp3(dir.File("song.mp3"));
@@ -117,6 +117,20 @@ TEST_F(FileProbeTest, AReadThatNeverEndsIsCancelledAndTheFileProbedPlainly) {
   // The rest of the run goes on, the plain way.
   EXPECT_EQ(Describe(batched->Probe(fd, {"song.mp3"})), Describe(MakePlainProber()->Probe(fd, {"song.mp3"})));
   ::close(writer);
+}
+
+TEST_F(FileProbeTest, AFifoWithoutAWriterIsNoStall) {
+  // A stall would be noticed only after a minute: the test's bound is far
+  // below that.
+  auto batched = MakeBatchedProber(std::chrono::seconds(60));
+  if (!batched) GTEST_SKIP() << "io_uring is not available here";
+  ASSERT_EQ(::mkfifo(dir.File("pipe.mp3").c_str(), 0644), 0);
+  test::WriteMp3(dir.File("song.mp3"));
+  const std::vector<std::string> names = {"pipe.mp3", "song.mp3"};
+  const auto started = std::chrono::steady_clock::now();
+  const auto answers = Describe(batched->Probe(fd, names));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(answers, Describe(MakePlainProber()->Probe(fd, names)));
 }
 
 TEST(FileProbeChoice, TheEnvironmentForcesThePlainWay) {

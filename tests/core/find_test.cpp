@@ -179,6 +179,35 @@ TEST_F(FindTest, WritesOfAnyProgramAreFoundAtOnceAndIndexedAgain) {
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
 }
 
+// Long words: the index is asked for a bounded part of each, so neither
+// time nor memory grows with the length of a word; the rows found are still
+// checked against the whole words.
+TEST_F(FindTest, AWordLongerThanAnyNameCostsNoMoreThanAShortOne) {
+  const std::string longTitle = "westerland" + std::string(290, 'x');
+  test::ExecSql(path, "INSERT INTO Track VALUES (8, 2, 1, 1, '" + longTitle.substr(0, 250) +
+                          "', '/music/rock/', 'long.mp3', 4, 128, '01:00');");
+  const Finder finder(catalogue->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  ASSERT_TRUE(finder.IndexAll().ok());
+  EXPECT_EQ(Found(longTitle.substr(0, 250)), (std::vector<std::string>{"T8"}));
+  EXPECT_EQ(Found(longTitle.substr(0, 251)), (std::vector<std::string>{})) << "the whole word decides";
+
+  std::string typed;
+  std::uint32_t seed = 1;
+  for (int w = 0; w < 8; ++w) {
+    for (int i = 0; i < 127000; ++i) {
+      seed = seed * 1103515245 + 12345;
+      typed += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    typed += ' ';
+  }
+  sqlite3_int64 current = 0, highest = 0;
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 1);
+  EXPECT_EQ(Found(typed), (std::vector<std::string>{}));
+  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+  EXPECT_LT(highest, 64 << 20) << "SQLite's memory while searching for a megabyte of words";
+}
+
 TEST_F(FindTest, TheLimitCapsEachKindAndSaysThereWasMore) {
   const Finder finder(catalogue->db());
   const FindResult all = finder.Find(SearchWords("music"), 100);

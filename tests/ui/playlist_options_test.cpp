@@ -125,6 +125,15 @@ TEST_F(PlaylistTest, DropsFromTheListCopyTheSelectedEntriesInOrder) {
   EXPECT_EQ(Tags(), (std::vector<std::int64_t>{10007, 1, 3, 2}));
   EXPECT_EQ(playlist->EntryAt(1).cells, (std::array<std::string, 5>{"/m/", "1.mp3", " 1", " 128kBit/s", "01:00"}));
   EXPECT_EQ(playlist->panel(1)->text(), "Tracks:  3 - Folders:  1");
+
+  // Chosen out of order (the last entry first, then the first with Ctrl):
+  // still dropped as they stand in the list.
+  list->SelectRow(3, true);
+  list->SelectRow(0, false);
+  Drop(list->model()->mimeData(list->details()->selectionModel()->selectedRows(0)));
+  ASSERT_EQ(playlist->EntryCount(), 6);
+  EXPECT_EQ(playlist->EntryAt(4).id, 7);
+  EXPECT_EQ(playlist->EntryAt(5).id, 2);
 }
 
 TEST_F(PlaylistTest, KeysRemovePlayAndHide) {
