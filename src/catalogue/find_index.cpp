@@ -479,6 +479,12 @@ Result<bool> Finder::IndexStep(int rows) const {
   return complete;
 }
 
+Status Finder::ForgetKind(int kind) const {
+  const std::string k = std::to_string(kind);
+  return db_.Exec("DELETE FROM " + Fts(kind) + "; UPDATE TrackwiseFindState SET BuiltTo = NULL WHERE Kind = " + k +
+                  "; DELETE FROM TrackwiseFindPending WHERE Kind = " + k + ";");
+}
+
 Status Finder::ForgetRenumberedRows() const {
   if (!HasStructures()) return Status::Ok();
   sqlite::Transaction transaction(db_);
@@ -494,14 +500,93 @@ Status Finder::ForgetRenumberedRows() const {
     const bool keepsRowids = aliased->ColumnInt(0) == 1;
     aliased->Reset();
     if (keepsRowids) continue;
-    const std::string k = std::to_string(kind);
-    if (Status s = db_.Exec("DELETE FROM " + Fts(kind) + "; UPDATE TrackwiseFindState SET BuiltTo = NULL WHERE Kind = " +
-                            k + "; DELETE FROM TrackwiseFindPending WHERE Kind = " + k + ";");
-        !s.ok()) {
-      return s;
-    }
+    if (Status s = ForgetKind(kind); !s.ok()) return s;
   }
   return transaction.Commit();
+}
+
+namespace {
+
+// One number a query gives.
+Result<std::int64_t> Count(const sqlite::Database& db, const std::string& sql, std::optional<std::int64_t> bind = {}) {
+  auto stmt = db.Prepare(sql);
+  if (!stmt.ok()) return stmt.status();
+  sqlite::ResetOnExit reset(*stmt);
+  if (bind) stmt->BindInt(1, *bind);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_ROW) return db.LastError(rc);
+  return stmt->ColumnInt(0);
+}
+
+}  // namespace
+
+Result<bool> Finder::IndexAgrees(std::vector<std::string>* disagreeing) const {
+  if (!HasStructures()) return true;
+  // The counts of one state of the file: in a read transaction of their own
+  // unless the caller holds one.
+  const bool own = sqlite3_get_autocommit(db_.get()) != 0;
+  if (own) {
+    if (Status begun = db_.Exec("BEGIN"); !begun.ok()) return begun;
+  }
+  struct EndRead {
+    const sqlite::Database& db;
+    bool own;
+    ~EndRead() {
+      if (own) db.Exec("COMMIT");
+    }
+  } end{db_, own};
+  bool agrees = true;
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    auto built = BuiltTo(db_, kind);
+    if (!built.ok()) return built.status();
+    if (!built.value()) continue;  // nothing indexed: nothing to disagree
+    // Only a complete index is counted: then every row of the table is in
+    // it, and the table's count is cheap (its smallest index).
+    const std::string table = Def(kind).table;
+    auto past = Count(db_, "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE rowid > ?)", *built.value());
+    if (!past.ok()) return past.status();
+    if (past.value() != 0) continue;
+    auto rows = Count(db_, "SELECT count(*) FROM " + table);
+    auto indexed = Count(db_, "SELECT count(*) FROM " + Fts(kind) + "_content");
+    auto pending = Count(db_, "SELECT count(*) FROM TrackwiseFindPending WHERE Kind = ?", kind);
+    if (!rows.ok()) return rows.status();
+    if (!indexed.ok()) return indexed.status();
+    if (!pending.ok()) return pending.status();
+    // A row changed since it was indexed may be in the index or not yet.
+    const std::int64_t difference = rows.value() - indexed.value();
+    if (difference > pending.value() || -difference > pending.value()) {
+      agrees = false;
+      if (disagreeing) disagreeing->push_back(table);
+    }
+  }
+  return agrees;
+}
+
+Result<std::vector<std::string>> Finder::ForgetDisagreeingIndexes() const {
+  if (!HasStructures()) return std::vector<std::string>();
+  sqlite::Transaction transaction(db_);
+  if (!transaction.begun().ok()) return transaction.begun();
+  std::vector<std::string> tables;
+  auto agrees = IndexAgrees(&tables);
+  if (!agrees.ok()) return agrees.status();
+  if (tables.empty()) return tables;
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    if (std::find(tables.begin(), tables.end(), Def(kind).table) == tables.end()) continue;
+    if (Status s = ForgetKind(kind); !s.ok()) return s;
+  }
+  if (Status s = transaction.Commit(); !s.ok()) return s;
+  return tables;
+}
+
+std::vector<std::string> Finder::EnsureIndexAgrees(bool mayWrite) {
+  if (mayWrite) {
+    auto dropped = ForgetDisagreeingIndexes();
+    if (dropped.ok()) return dropped.value();
+  }
+  std::vector<std::string> tables;
+  auto agrees = IndexAgrees(&tables);
+  if (agrees.ok() && !agrees.value()) IgnoreIndex();
+  return tables;
 }
 
 Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
@@ -520,7 +605,7 @@ FindResult Finder::Find(const std::vector<std::string>& words, std::size_t limit
                         const std::function<bool()>& cancelled) const {
   FindResult result;
   if (words.empty()) return result;
-  const bool indexed = HasStructures();
+  const bool indexed = !ignoreIndex_ && HasStructures();
   for (int kind = 0; kind < kFindKinds && !result.cancelled; ++kind) {
     if (!kinds[kind]) continue;
     KindSearch search(db_, kind, words, limit, cancelled);

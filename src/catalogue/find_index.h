@@ -64,6 +64,26 @@ class Finder {
   // After a VACUUM: a table without an INTEGER PRIMARY KEY may have given
   // its rows new rowids, so its index starts again from nothing.
   Status ForgetRenumberedRows() const;
+  // Whether the index of every kind that is complete holds as many rows as
+  // its table (give or take the rows changed since): another program may
+  // have deleted or added rows of the index itself, which the triggers do
+  // not see. Reads two counts per kind; meant for once a session, not for
+  // every search. `disagreeing` gets the tables whose index disagrees.
+  Result<bool> IndexAgrees(std::vector<std::string>* disagreeing = nullptr) const;
+  // Makes the index of every disagreeing kind again from nothing (indexed
+  // in later steps; searches read those rows directly meanwhile). Returns
+  // the tables whose index was dropped.
+  Result<std::vector<std::string>> ForgetDisagreeingIndexes() const;
+  // Searches read every row directly, as without the structures: for a
+  // catalogue whose index disagrees and cannot be made again (read-only).
+  void IgnoreIndex() { ignoreIndex_ = true; }
+  bool IndexIgnored() const { return ignoreIndex_; }
+  // What a session does once before it searches: an index that disagrees
+  // is made again (ForgetDisagreeingIndexes) or, when the catalogue cannot
+  // be written (`mayWrite` false, or locked), ignored. Returns the tables
+  // whose index was dropped or is ignored.
+  std::vector<std::string> EnsureIndexAgrees(bool mayWrite);
+
   // Indexes everything in steps; `progress` is told the rows done so far.
   Status IndexAll(const std::function<void(std::int64_t)>& progress = {}) const;
 
@@ -75,7 +95,11 @@ class Finder {
                   const std::function<bool()>& cancelled = {}) const;
 
  private:
+  // Empties one kind's index and its state: it is built again from nothing.
+  Status ForgetKind(int kind) const;
+
   const sqlite::Database& db_;
+  bool ignoreIndex_ = false;
 };
 
 // The text a row is indexed and compared by: its folded fields joined by

@@ -61,6 +61,9 @@ void FindWorker::Run() {
   std::optional<Finder> finder;
   if (db) finder.emplace(*db);
   bool structures = false;
+  // An index that another program changed behind the triggers' back would
+  // hide matches: checked before the first search.
+  if (finder) finder->EnsureIndexAgrees(!db->IsReadOnly());
 
   std::unique_lock lock(mutex_);
   if (!finder || db->IsReadOnly()) indexBroken_ = true;

@@ -81,7 +81,14 @@ class FindCommand : public Command {
       return 1;
     }
     const sqlite::Database& db = (*opened)->db();
-    const catalogue::Finder finder(db);
+    catalogue::Finder finder(db);
+    // An index that another program changed would hide matches.
+    if (const std::vector<std::string> tables = finder.EnsureIndexAgrees(!db.IsReadOnly()); !tables.empty()) {
+      std::string names;
+      for (const std::string& table : tables) names += (names.empty() ? "" : ", ") + table;
+      err << "trackwise-cli: the search index of " << names << " disagreed with the catalogue (changed by another "
+          << "program); " << (finder.IndexIgnored() ? "every row is read instead" : "it is made again") << "\n";
+    }
     if (!db.IsReadOnly()) {
       const bool fresh = !finder.HasStructures();
       Status indexed = finder.EnsureStructures();

@@ -9,11 +9,14 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <sys/stat.h>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/file_commands.h"
 #include "catalogue/find_index.h"
 #include "catalogue/find_worker.h"
+#include "cli/command.h"
 #include "common/search_fold.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
@@ -290,6 +293,59 @@ TEST(FindCompact, TablesWithoutAnIntegerKeyAreIndexedAgainAfterACompaction) {
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "25");
   EXPECT_EQ(titles("26.mp3"), std::vector<std::string>{"Song 26"});
   EXPECT_TRUE(titles("25.mp3").empty());
+}
+
+// Another program deletes rows of the index itself, which no trigger sees:
+// the index then disagrees with the tables and would hide matches.
+TEST_F(FindTest, AnIndexChangedBehindTheTriggersIsNoticedAndMadeAgainOrNotUsed) {
+  {
+    const Finder finder(catalogue->db());
+    ASSERT_TRUE(finder.EnsureStructures().ok());
+    ASSERT_TRUE(finder.IndexAll().ok());
+    EXPECT_EQ(finder.IndexAgrees().value(), true);
+  }
+  const std::vector<std::string> all = {"T1", "T2", "T3", "T4", "T5", "T6", "T7"};
+  ASSERT_EQ(Found("music"), all);
+  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid % 3 != 0;");
+  EXPECT_EQ(Found("music").size(), 2u) << "what an index out of step gives";
+
+  // Read-only: the index is not used.
+  {
+    const std::string copy = dir.File("read-only.mdb");
+    test::WriteFile(copy, test::ReadFile(path));
+    ::chmod(copy.c_str(), 0444);
+    auto opened = Catalogue::OpenForReading(copy);
+    ASSERT_TRUE(opened.ok());
+    Finder finder((*opened)->db());
+    EXPECT_EQ(finder.EnsureIndexAgrees(false), std::vector<std::string>{"Track"});
+    EXPECT_EQ(finder.Find(SearchWords("music"), 100).hits.size(), 7u);
+  }
+  // The command line says so and finds everything.
+  {
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCli({"find", path, "music"}, out, err), 0);
+    const std::string printed = out.str();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 7);
+    EXPECT_NE(err.str().find("the search index of Track disagreed with the catalogue"), std::string::npos)
+        << err.str();
+  }
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7") << "made again";
+
+  // The worker, on a catalogue whose index lost rows since.
+  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid % 2 = 0;");
+  std::mutex mutex;
+  std::size_t found = 0;
+  FindWorker worker(
+      path,
+      [&](std::uint64_t, FindResult result) {
+        std::lock_guard lock(mutex);
+        found = result.hits.size();
+      },
+      100);
+  worker.Find(SearchWords("music"));
+  ASSERT_TRUE(worker.WaitIdle(std::chrono::seconds(20)));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(found, 7u);
 }
 
 TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
