@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include "browser/folder_contents.h"
+#include "browser/folder_source.h"
 #include "common/play_time.h"
 #include "browser/folder_tree.h"
 #include "browser/rename.h"
@@ -25,9 +26,9 @@ FolderIds IdsOf(const QTreeWidgetItem* node) {
     case FolderKind::kCategory: return {ref.id, -1, -1};
     case FolderKind::kArtist: return {FolderTree::RefOf(node->parent()).id, ref.id, -1};
     case FolderKind::kAlbum: {
-      // An album without an artist hangs directly under its category.
+      // An album without an artist is a folder of the category it names.
+      if (ref.category) return {*ref.category, -1, ref.id};
       const FolderRef parent = FolderTree::RefOf(node->parent());
-      if (parent.kind == FolderKind::kCategory) return {parent.id, -1, ref.id};
       return {FolderTree::RefOf(node->parent() ? node->parent()->parent() : nullptr).id, parent.id, ref.id};
     }
     case FolderKind::kNone: break;
@@ -184,6 +185,20 @@ bool Browser::tvTreeView_AfterLabelEdit(QTreeWidgetItem* node, const std::string
   if (!catalogue || ref.kind == FolderKind::kNone) return false;
   const Status status = RenameFolder(*catalogue, ref, newString);
   if (!status.ok()) host_.dialogs().ShowMessage(status.message());
+  if (status.ok() && ref.category) {
+    // An album without an artist is one row for every category that files
+    // tracks in it: the new name shows there too, and the user is told.
+    const std::vector<std::string> others = OtherCategoriesOf(*catalogue, ref);
+    if (!others.empty()) {
+      std::string names;
+      for (const std::string& name : others) names += (names.empty() ? "'" : ", '") + name + "'";
+      for (QTreeWidgetItem* shared : tree_->NodesOfAlbum(ref.id)) {
+        if (shared != node) shared->setText(0, QString::fromStdString(newString));
+      }
+      host_.dialogs().ShowMessage("The album '" + newString + "' is also filed under " + names +
+                                  ", where it has the new name too.");
+    }
+  }
   // The folder went away meanwhile: the tree is read again once the edit
   // has closed.
   if (status.code() == Status::Code::kNotFound) QTimer::singleShot(0, this, [this] { mnuViewRefresh_Click(); });
@@ -201,10 +216,7 @@ void Browser::lvListView_DblClick() {
     case EntryKind::kCategory:  // listed by a search
     case EntryKind::kArtist:
     case EntryKind::kAlbum: {
-      const FolderKind kind = entry.kind == EntryKind::kCategory ? FolderKind::kCategory
-                              : entry.kind == EntryKind::kArtist ? FolderKind::kArtist
-                                                                 : FolderKind::kAlbum;
-      QTreeWidgetItem* node = tree_->FindNode(FolderKey(kind, entry.id));
+      QTreeWidgetItem* node = tree_->FindNode(FolderKey(FolderOf(entry)));
       if (!node) return;
       SelectNode(node);
       ShowNode(node);

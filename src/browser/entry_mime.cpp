@@ -30,6 +30,7 @@ QMimeData* EntriesMime(const std::vector<ListEntry>& entries) {
     lines += QByteArray(KindPrefix(entry.kind)) + QByteArray::number(static_cast<qlonglong>(entry.id)) + '\n';
     out << static_cast<qint32>(entry.kind) << static_cast<qint64>(entry.id) << Bytes(entry.text);
     for (const std::string& cell : entry.cells) out << Bytes(cell);
+    out << static_cast<bool>(entry.category) << static_cast<qint64>(entry.category.value_or(0));
   }
   auto* data = new QMimeData;
   data->setData(kEntriesMimeType, lines);
@@ -55,6 +56,10 @@ std::vector<ListEntry> EntriesFromMime(const QMimeData* data) {
       in >> bytes;
       cell = bytes.toStdString();
     }
+    bool scoped = false;
+    qint64 category = 0;
+    in >> scoped >> category;
+    if (scoped) entry.category = category;
     if (in.status() != QDataStream::Ok) break;
     entries.push_back(std::move(entry));
   }

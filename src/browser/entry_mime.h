@@ -1,7 +1,8 @@
 // Folders and tracks as dragged data, between the folder tree, the track
 // list and the playlist window: one "kind id" line per entry (kinds C, A,
-// AL, T) and, beside it, the entries whole (kind, ID, text and the five
-// cells), so that a drop can show them as the source did.
+// AL, T) and, beside it, the entries whole (kind, ID, text, the five cells
+// and the category of an album without an artist), so that a drop can show
+// them as the source did.
 #pragma once
 
 #include <vector>

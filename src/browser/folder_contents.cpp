@@ -19,6 +19,26 @@ std::int64_t ListEntry::Tag() const {
   return id;
 }
 
+FolderRef FolderOf(const ListEntry& entry) {
+  switch (entry.kind) {
+    case EntryKind::kCategory: return {FolderKind::kCategory, entry.id};
+    case EntryKind::kArtist: return {FolderKind::kArtist, entry.id};
+    case EntryKind::kAlbum: return {FolderKind::kAlbum, entry.id, entry.category};
+    case EntryKind::kTrack: break;
+  }
+  return {};
+}
+
+EntryKind EntryKindOf(FolderKind kind) {
+  switch (kind) {
+    case FolderKind::kCategory: return EntryKind::kCategory;
+    case FolderKind::kArtist: return EntryKind::kArtist;
+    case FolderKind::kAlbum:
+    case FolderKind::kNone: break;
+  }
+  return EntryKind::kAlbum;
+}
+
 std::array<std::string, 5> TrackCells(const Recordset& tracks) {
   return TrackCells(tracks.Field("TrackDirectory"), tracks.Field("TrackName"), tracks.Field("TrackNum"),
                     tracks.Field("TrackBitrate"), tracks.Field("TrackTime"));
@@ -75,7 +95,7 @@ void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId
       visit({EntryKind::kArtist, artists.Field("ArtistID").ToInt(), artists.Field("ArtistName").ToText(), {}});
     }
     ForEachArtistlessAlbum(catalogue, categoryId, [&visit](const FolderEntry& album) {
-      visit({EntryKind::kAlbum, album.ref.id, album.name, {}});
+      visit({EntryKind::kAlbum, album.ref.id, album.name, {}, album.ref.category});
     });
   } else {
     Recordset& albums = catalogue.rsAlbumSorted();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/find_index.h"
 
@@ -19,16 +20,29 @@ namespace trackwise::browser {
 enum class EntryKind { kCategory, kArtist, kAlbum, kTrack };
 
 struct ListEntry {
+  ListEntry() = default;
+  ListEntry(EntryKind kind, std::int64_t id, std::string text, std::array<std::string, 5> cells = {},
+            std::optional<std::int64_t> category = std::nullopt)
+      : kind(kind), id(id), text(std::move(text)), cells(std::move(cells)), category(category) {}
+
   EntryKind kind = EntryKind::kTrack;
   std::int64_t id = 0;
   std::string text;                 // name, title or track title
   std::array<std::string, 5> cells;  // tracks: directory, file name, number, bitrate, time
+  // An album without an artist listed under a category stands for that
+  // category's tracks in it (see FolderRef::category).
+  std::optional<std::int64_t> category;
 
   bool IsFolder() const { return kind != EntryKind::kTrack; }
   // The classic list tag: artist ID + 10000, category ID + 20000, the album's
   // or track's own ID. Meaningful for identifiers within the classic range.
   std::int64_t Tag() const;
 };
+
+// The folder an entry of a folder kind stands for (kNone for a track).
+FolderRef FolderOf(const ListEntry& entry);
+// The list entry kind of a folder.
+EntryKind EntryKindOf(FolderKind kind);
 
 // Calls `visit` for each entry of the folder (categoryId, artistId, albumId),
 // where -1 stands for no artist and for no album: a category lists its

@@ -50,6 +50,21 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
     }
     case FolderKind::kAlbum: {
       const Criterion criterion("AlbumID", folder.id);
+      if (folder.category) {
+        // An album without an artist, as a folder of one category: that
+        // category's tracks in it; the album's row only once no track
+        // anywhere is filed in it any more.
+        if (status.ok()) {
+          status = Deleted(catalogue.rsTrack().DeleteAll(
+              Criterion("CategoryID", *folder.category).And("ArtistID", -1).And("AlbumID", folder.id)));
+        }
+        if (status.ok()) {
+          const bool stillFiled = catalogue.rsTrack().FindFirst(criterion);
+          status = catalogue.rsTrack().LastError();
+          if (status.ok() && !stillFiled) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
+        }
+        break;
+      }
       if (status.ok()) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
       if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
       break;

@@ -20,7 +20,10 @@ namespace trackwise::browser {
 //   category c: its artists with their albums, the category, and every track
 //     whose CategoryID is c;
 //   artist a: its albums, the artist, and every track whose ArtistID is a;
-//   album b: the album and every track whose AlbumID is b.
+//   album b: the album and every track whose AlbumID is b;
+//   album b without an artist, as a folder of category c: the tracks of c
+//     filed in b without an artist, and the album only when no track is
+//     filed in it any more.
 Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder);
 
 // Deletes the tracks with these IDs (the first row of each), then re-queries

@@ -62,9 +62,26 @@ void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t catego
   const Criterion noArtist("ArtistID", -1);
   for (bool found = rs.FindFirst(noArtist); found; found = rs.FindNext(noArtist)) {
     const std::int64_t id = rs.Field("AlbumID").ToInt();
-    if (held.count(id)) albums.push_back({{FolderKind::kAlbum, id}, -1, rs.Field("AlbumTitle").ToText()});
+    if (held.count(id)) albums.push_back({{FolderKind::kAlbum, id, categoryId}, -1, rs.Field("AlbumTitle").ToText()});
   }
   for (const FolderEntry& album : albums) visit(album);
+}
+
+std::vector<std::string> OtherCategoriesOf(catalogue::Catalogue& catalogue, const FolderRef& album) {
+  std::vector<std::string> names;
+  if (album.kind != FolderKind::kAlbum || !album.category) return names;
+  // Category by category, each an indexed find: there are few categories
+  // and many tracks.
+  std::vector<FolderEntry> categories;
+  ForEachChildFolder(catalogue, FolderRef{}, [&categories](const FolderEntry& entry) { categories.push_back(entry); });
+  Recordset& tracks = catalogue.rsTrack();
+  for (const FolderEntry& category : categories) {
+    if (category.ref.id == *album.category) continue;
+    if (tracks.FindFirst(Criterion("CategoryID", category.ref.id).And("ArtistID", -1).And("AlbumID", album.id))) {
+      names.push_back(category.name);
+    }
+  }
+  return names;
 }
 
 bool FolderExists(catalogue::Catalogue& catalogue, const FolderRef& ref) {

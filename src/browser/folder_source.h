@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
@@ -27,13 +28,20 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
 
 // The albums without an artist (ArtistID -1) that hold tracks of the
 // category, by title. An import by albums with no default artist files its
-// albums so; they are shown beside the category's artists. Their parentId
-// is -1.
+// albums so; they are shown beside the category's artists. Such an album is
+// a folder of each category that holds its tracks: its ref names the
+// category (FolderRef::category), and it stands for that category's tracks
+// in it only. Their parentId is -1.
 void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t categoryId,
                             const std::function<void(const FolderEntry&)>& visit);
 
 // Whether the catalogue holds any album without an artist.
 bool HasArtistlessAlbums(catalogue::Catalogue& catalogue);
+
+// The names of the other categories whose tracks an album without an artist
+// holds, besides the category `album` names (by name). Empty for any other
+// folder.
+std::vector<std::string> OtherCategoriesOf(catalogue::Catalogue& catalogue, const FolderRef& album);
 
 // Whether the folder is in the catalogue: its row, and for an album without
 // an artist (a folder of one category) tracks of that category in it. An

@@ -65,9 +65,10 @@ bool FolderTree::HasChildFolders(catalogue::Catalogue& catalogue, const FolderRe
   return false;
 }
 
-QTreeWidgetItem* FolderTree::AddNode(QTreeWidgetItem* parent, FolderKind kind, std::int64_t id,
-                                     const std::string& name, bool mayHaveChildren, bool attach) {
-  const QString key = Q(FolderKey(kind, id));
+QTreeWidgetItem* FolderTree::AddNode(QTreeWidgetItem* parent, const FolderRef& ref, const std::string& name,
+                                     bool mayHaveChildren, bool attach) {
+  const FolderKind kind = ref.kind;
+  const QString key = Q(FolderKey(ref));
   if (nodes_.contains(key)) return nullptr;
   auto* node = new QTreeWidgetItem(QStringList{Q(name)});
   node->setData(0, kKeyRole, key);
@@ -95,8 +96,8 @@ void FolderTree::FillFolderTree() {
     ForEachChildFolder(*catalogue, FolderRef{}, [&](const FolderEntry& entry) { categories.push_back(entry); });
     QList<QTreeWidgetItem*> nodes;
     for (const FolderEntry& category : categories) {
-      if (QTreeWidgetItem* node = AddNode(nullptr, FolderKind::kCategory, category.ref.id, category.name,
-                                          HasChildFolders(*catalogue, category.ref), false)) {
+      if (QTreeWidgetItem* node =
+              AddNode(nullptr, category.ref, category.name, HasChildFolders(*catalogue, category.ref), false)) {
         nodes.append(node);
       }
     }
@@ -117,8 +118,7 @@ void FolderTree::EnsureChildren(QTreeWidgetItem* node) {
   // Nodes that arrived through InsertTreeItem before stay after the others.
   QList<QTreeWidgetItem*> nodes;
   for (const FolderEntry& child : children) {
-    if (QTreeWidgetItem* added =
-            AddNode(node, child.ref.kind, child.ref.id, child.name, HasChildFolders(*catalogue, child.ref), false)) {
+    if (QTreeWidgetItem* added = AddNode(node, child.ref, child.name, HasChildFolders(*catalogue, child.ref), false)) {
       nodes.append(added);
     }
   }
@@ -136,17 +136,20 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
   if (ref.kind == FolderKind::kArtist) {
     if (!catalogue->rsArtist().FindFirst({"ArtistID", ref.id})) return nullptr;
     parentKey = FolderKey(FolderKind::kCategory, catalogue->rsArtist().Field("CategoryID").ToInt());
+  } else if (ref.category) {
+    // An album without an artist, as a folder of one category.
+    parentKey = FolderKey(FolderKind::kCategory, *ref.category);
   } else {
     if (!catalogue->rsAlbum().FindFirst({"AlbumID", ref.id})) return nullptr;
     const std::int64_t artistId = catalogue->rsAlbum().Field("ArtistID").ToInt();
     if (artistId == -1) {
-      // An album without an artist hangs under the category of its tracks.
+      // An album without an artist named alone (found by a search): its
+      // folder under the first category that holds its tracks.
       catalogue::Recordset& tracks = catalogue->rsTrack();
       if (!tracks.FindFirst(catalogue::Criterion("ArtistID", -1).And("AlbumID", ref.id))) return nullptr;
-      parentKey = FolderKey(FolderKind::kCategory, tracks.Field("CategoryID").ToInt());
-    } else {
-      parentKey = FolderKey(FolderKind::kArtist, artistId);
+      return FindNode(FolderKey(FolderRef{FolderKind::kAlbum, ref.id, tracks.Field("CategoryID").ToInt()}));
     }
+    parentKey = FolderKey(FolderKind::kArtist, artistId);
   }
   QTreeWidgetItem* parent = FindNode(parentKey);
   if (!parent) return nullptr;
@@ -154,9 +157,18 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
   return nodes_.value(Q(key));
 }
 
+std::vector<QTreeWidgetItem*> FolderTree::NodesOfAlbum(std::int64_t albumId) const {
+  std::vector<QTreeWidgetItem*> found;
+  for (auto it = nodes_.cbegin(); it != nodes_.cend(); ++it) {
+    const FolderRef ref = ParseFolderKey(it.key().toStdString());
+    if (ref.kind == FolderKind::kAlbum && ref.id == albumId) found.push_back(it.value());
+  }
+  return found;
+}
+
 void FolderTree::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
   if (kind == 0) {
-    AddNode(nullptr, FolderKind::kCategory, id, name, false, true);
+    AddNode(nullptr, {FolderKind::kCategory, id}, name, false, true);
     return;
   }
   const FolderKind ownKind = kind == 1 ? FolderKind::kArtist : FolderKind::kAlbum;
@@ -166,7 +178,7 @@ void FolderTree::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId
   QTreeWidgetItem* parent = FindNode(FolderKey(parentKind, parentId));
   if (!parent) return;
   EnsureChildren(parent);
-  AddNode(parent, ownKind, id, name, false, true);
+  AddNode(parent, {ownKind, id}, name, false, true);
 }
 
 void FolderTree::Forget(QTreeWidgetItem* node) {
@@ -199,10 +211,7 @@ QMimeData* FolderTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
   std::vector<ListEntry> entries;
   for (const QTreeWidgetItem* item : items) {
     const FolderRef ref = RefOf(item);
-    const EntryKind kind = ref.kind == FolderKind::kCategory ? EntryKind::kCategory
-                           : ref.kind == FolderKind::kArtist ? EntryKind::kArtist
-                                                             : EntryKind::kAlbum;
-    entries.push_back({kind, ref.id, item->text(0).toStdString(), {}});
+    entries.push_back({EntryKindOf(ref.kind), ref.id, item->text(0).toStdString(), {}, ref.category});
   }
   return EntriesMime(entries);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTreeWidget>
 #include <functional>
+#include <vector>
 
 #include "browser/entry_mime.h"
 #include "browser/folder_key.h"
@@ -38,6 +39,10 @@ class FolderTree : public QTreeWidget {
   // Reads the node's children from the catalogue if not done yet.
   void EnsureChildren(QTreeWidgetItem* node);
 
+  // The nodes already in the tree that stand for the album `albumId`: one
+  // per category for an album without an artist.
+  std::vector<QTreeWidgetItem*> NodesOfAlbum(std::int64_t albumId) const;
+
   static std::string KeyOf(const QTreeWidgetItem* node);
   static FolderRef RefOf(const QTreeWidgetItem* node);
   // Removes a node with everything below it.
@@ -57,7 +62,7 @@ class FolderTree : public QTreeWidget {
  private:
   // A new node for the key, unless the key is taken; attached under `parent`
   // (at the top without one) only when `attach` is set.
-  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, FolderKind kind, std::int64_t id, const std::string& name,
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const FolderRef& ref, const std::string& name,
                            bool mayHaveChildren, bool attach);
   bool HasChildFolders(catalogue::Catalogue& catalogue, const FolderRef& ref);
   void Forget(QTreeWidgetItem* node);

@@ -105,6 +105,9 @@ void frmInsert::ComboCategory_Click() {
   if (!catalogue_ || ComboCategory->currentIndex() < 0) return;
   ForEachChildFolder(*catalogue_, FolderRef{FolderKind::kCategory, ChosenId(ComboCategory)},
                      [this](const FolderEntry& entry) {
+                       // Artists only: the category's albums without an
+                       // artist are listed beside them in the tree.
+                       if (entry.ref.kind != FolderKind::kArtist) return;
                        ComboArtist->addItem(Q(entry.name), static_cast<qlonglong>(entry.ref.id));
                      });
 }

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kCategoryRole = Qt::UserRole + 3;  // of an album without an artist
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -42,6 +43,7 @@ class EntryModel : public QStandardItemModel {
       ListEntry entry;
       entry.kind = static_cast<EntryKind>(index.data(kKindRole).toInt());
       entry.id = index.data(kIdRole).toLongLong();
+      if (const QVariant category = index.data(kCategoryRole); category.isValid()) entry.category = category.toLongLong();
       entry.text = index.data().toString().toStdString();
       for (int c = 1; c <= static_cast<int>(entry.cells.size()); ++c) {
         entry.cells[c - 1] = index.sibling(index.row(), c).data().toString().toStdString();
@@ -183,6 +185,7 @@ void TrackListView::AppendEntry(const ListEntry& entry) {
   auto* title = new QStandardItem(entry.IsFolder() ? FolderIcon() : TrackIcon(), Q(entry.text));
   title->setData(static_cast<int>(entry.kind), kKindRole);
   title->setData(static_cast<qlonglong>(entry.id), kIdRole);
+  if (entry.category) title->setData(static_cast<qlonglong>(*entry.category), kCategoryRole);
   title->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                   (entry.IsFolder() ? Qt::NoItemFlags : Qt::ItemIsEditable));
   row << title;
@@ -202,6 +205,7 @@ ListEntry TrackListView::EntryAt(int row) const {
   if (!title) return entry;
   entry.kind = static_cast<EntryKind>(title->data(kKindRole).toInt());
   entry.id = title->data(kIdRole).toLongLong();
+  if (const QVariant category = title->data(kCategoryRole); category.isValid()) entry.category = category.toLongLong();
   entry.text = title->text().toStdString();
   for (int c = 1; c < kColumns; ++c) entry.cells[c - 1] = model_->item(row, c)->text().toStdString();
   return entry;

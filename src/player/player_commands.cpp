@@ -18,7 +18,9 @@ namespace {
 // How long after a start the player is checked for having ended at once.
 constexpr int kStartCheckMs = 1500;
 
-SourceEntry Source(const browser::ListEntry& entry, bool selected) { return {entry.kind, entry.id, selected}; }
+SourceEntry Source(const browser::ListEntry& entry, bool selected) {
+  return {entry.kind, entry.id, selected, entry.category};
+}
 
 }  // namespace
 

@@ -73,13 +73,24 @@ void TrackCollector::PlayArtist(std::int64_t artistId, bool ownTracksOnly) {
 }
 
 // An album is played under its artist and that artist's category.
-void TrackCollector::PlayAlbum(std::int64_t albumId) {
+void TrackCollector::PlayAlbum(const browser::FolderRef& album) {
+  const std::int64_t albumId = album.id;
   Recordset& albums = catalogue_.rsAlbumSorted();
   Recordset& artists = catalogue_.rsArtistSorted();
+  if (album.category) {
+    // An album without an artist as a folder of one category: that
+    // category's tracks in it, as its list shows them.
+    if (!albums.FindFirst({"AlbumID", albumId})) {
+      ++missingFolders_;
+      return;
+    }
+    AddTracks(*album.category, -1, albumId);
+    return;
+  }
   if (albums.FindFirst({"AlbumID", albumId}) && albums.Field("ArtistID").ToInt() == -1 &&
       !artists.FindFirst({"ArtistID", -1})) {
-    // An album without an artist: its tracks without an artist, whatever
-    // their category.
+    // An album without an artist named alone (found by a search): its
+    // tracks without an artist, whatever their category.
     Recordset& tracks = catalogue_.rsTrackSorted();
     const Criterion criterion = Criterion("ArtistID", -1).And("AlbumID", albumId);
     for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
@@ -104,7 +115,7 @@ void TrackCollector::CollectFromFolderTree(const browser::FolderRef& node, bool 
       }
       break;
     case FolderKind::kArtist: PlayArtist(node.id, ownTracksOnly); break;
-    case FolderKind::kAlbum: PlayAlbum(node.id); break;
+    case FolderKind::kAlbum: PlayAlbum(node); break;
     case FolderKind::kNone: break;
   }
 }
@@ -113,7 +124,7 @@ void TrackCollector::Dispatch(const SourceEntry& entry) {
   switch (entry.kind) {
     case EntryKind::kCategory: AddArtist(entry.id); break;
     case EntryKind::kArtist: PlayArtist(entry.id, false); break;
-    case EntryKind::kAlbum: PlayAlbum(entry.id); break;
+    case EntryKind::kAlbum: PlayAlbum({FolderKind::kAlbum, entry.id, entry.category}); break;
     case EntryKind::kTrack: AddTrackID(entry.id); break;
   }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "browser/folder_contents.h"
@@ -18,9 +19,14 @@ namespace trackwise::player {
 
 // An entry of the track list or the playlist window as Play sees it.
 struct SourceEntry {
+  SourceEntry() = default;
+  SourceEntry(browser::EntryKind kind, std::int64_t id, bool selected, std::optional<std::int64_t> category = std::nullopt)
+      : kind(kind), id(id), selected(selected), category(category) {}
+
   browser::EntryKind kind = browser::EntryKind::kTrack;
   std::int64_t id = 0;
   bool selected = false;
+  std::optional<std::int64_t> category;  // of an album without an artist (ListEntry::category)
 };
 
 class TrackCollector {
@@ -52,7 +58,7 @@ class TrackCollector {
  private:
   void Dispatch(const SourceEntry& entry);
   void PlayArtist(std::int64_t artistId, bool ownTracksOnly);
-  void PlayAlbum(std::int64_t albumId);
+  void PlayAlbum(const browser::FolderRef& album);
 
   catalogue::Catalogue& catalogue_;
   PlayQueue& queue_;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kCategoryRole = Qt::UserRole + 3;  // of an album without an artist
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -164,6 +165,7 @@ void frmPlaylist::AppendEntry(const browser::ListEntry& entry) {
   item->setIcon(0, entry.IsFolder() ? browser::FolderIcon() : browser::TrackIcon());
   item->setData(0, kKindRole, static_cast<int>(entry.kind));
   item->setData(0, kIdRole, static_cast<qlonglong>(entry.id));
+  if (entry.category) item->setData(0, kCategoryRole, static_cast<qlonglong>(*entry.category));
   if (!entry.IsFolder()) {
     for (std::size_t c = 0; c < entry.cells.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(entry.cells[c]));
   }
@@ -178,6 +180,7 @@ browser::ListEntry frmPlaylist::EntryAt(int row) const {
   if (!item) return entry;
   entry.kind = static_cast<browser::EntryKind>(item->data(0, kKindRole).toInt());
   entry.id = item->data(0, kIdRole).toLongLong();
+  if (const QVariant category = item->data(0, kCategoryRole); category.isValid()) entry.category = category.toLongLong();
   entry.text = item->text(0).toStdString();
   for (std::size_t c = 0; c < entry.cells.size(); ++c) entry.cells[c] = item->text(static_cast<int>(c) + 1).toStdString();
   return entry;

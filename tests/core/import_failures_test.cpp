@@ -214,7 +214,8 @@ TEST_F(ImportFailureTest, AlbumsWithoutAnArtistAreShownBesideTheArtistsAndPlay) 
   browser::WalkFolderTree(*catalogue, [&tree](const browser::FolderEntry& entry, int depth) {
     tree.push_back(std::string(2 * depth, ' ') + browser::FolderKey(entry.ref) + " " + entry.name);
   });
-  EXPECT_EQ(tree, (std::vector<std::string>{"C 1 Default", "  A 1 Zed", "  AL 1 Early", "  AL 2 Live", "C 2 Other"}));
+  EXPECT_EQ(tree,
+            (std::vector<std::string>{"C 1 Default", "  A 1 Zed", "  AL 1/C 1 Early", "  AL 2/C 1 Live", "C 2 Other"}));
 
   std::vector<std::string> list;
   browser::ForEachFolderEntry(*catalogue, 1, -1, -1, [&list](const browser::ListEntry& e) { list.push_back(e.text); });
@@ -226,7 +227,7 @@ TEST_F(ImportFailureTest, AlbumsWithoutAnArtistAreShownBesideTheArtistsAndPlay) 
   player::PlayQueue queue;
   player::PlayOutcome outcome;
   player::PlaySource album;
-  album.node = browser::FolderRef{browser::FolderKind::kAlbum, 2};
+  album.node = browser::FolderRef{browser::FolderKind::kAlbum, 2, 1};
   player::CollectPlaylist(catalogue.get(), album, {}, queue, outcome);
   EXPECT_EQ(queue.entries(), (std::vector<std::string>{root + "Albums/Live/a.mp3", root + "Albums/Live/b.mp3"}));
   EXPECT_EQ(outcome.missingFolders, 0);

@@ -24,6 +24,18 @@ inline constexpr const char* kPlayFixture = R"sql(
     (8, 2, -1, -1, 'A Blues Outro', '/m/', 'outro.mp3', 0, 128, '03:00');
 )sql";
 
+// An album without an artist whose one row two categories share: Rock (1)
+// holds the artist Band (5, album Studio 8) and two tracks in "Live" (7, no
+// artist), Pop (2) one track in the same "Live".
+inline constexpr const char* kSharedAlbumFixture = R"sql(
+  INSERT INTO Category VALUES (1, 'Rock'), (2, 'Pop');
+  INSERT INTO Artist VALUES (5, 'Band', 1);
+  INSERT INTO Album VALUES (7, -1, 'Live'), (8, 5, 'Studio');
+  INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName) VALUES
+    (1, 1, -1, 7, 'r2', '/rock/', 'r2.mp3'), (2, 1, -1, 7, 'r1', '/rock/', 'r1.mp3'),
+    (3, 2, -1, 7, 'p1', '/pop/', 'p1.mp3'), (4, 1, 5, 8, 's1', '/rock/', 's1.mp3');
+)sql";
+
 // SQL that adds `count` tracks T00001, T00002, ... to category 1 as its own
 // tracks, with IDs from 1001 and files /big/t00001.mp3, ...
 inline std::string ManyTracksSql(int count) {

@@ -240,6 +240,59 @@ TEST_F(EditWindowTest, FileCommandsRunFromTheMenuAndTheToolbar) {
   EXPECT_EQ(Rows("Track"), 8);
 }
 
+// An album without an artist shared by two categories, edited under one.
+class SharedAlbumWindowTest : public EditWindowTest {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, test::kSharedAlbumFixture);
+    store.Write("General", "Database", path);
+    window = std::make_unique<app::frmMain>(dialogs, store);
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    window->show();
+  }
+};
+
+TEST_F(SharedAlbumWindowTest, RenamingOrDeletingItUnderOneCategorySaysOrReachesWhatItShould) {
+  QTreeWidgetItem* rockLive = window->tvTreeView->FindNode("AL 7/C 1");
+  QTreeWidgetItem* popLive = window->tvTreeView->FindNode("AL 7/C 2");
+  ASSERT_NE(rockLive, nullptr);
+  ASSERT_NE(popLive, nullptr);
+
+  // One row under two names in the tree: renamed in both, and said so.
+  EXPECT_TRUE(window->browser().tvTreeView_AfterLabelEdit(rockLive, "Live!"));
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "The album 'Live!' is also filed under 'Pop', where it has the new name too.");
+  EXPECT_EQ(popLive->text(0), "Live!");
+  dialogs.Clear();
+
+  window->tvTreeView->setCurrentItem(rockLive);
+  window->tvTreeView->setFocus();
+  dialogs.AnswerMessage(MsgAnswer::kYes);
+  window->mnuEditDelete->trigger();
+  EXPECT_EQ(window->tvTreeView->FindNode("AL 7/C 1"), nullptr);
+  ASSERT_EQ(window->tvTreeView->FindNode("AL 7/C 2"), popLive) << "Pop's part stays";
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(TrackTitle) FROM (SELECT TrackTitle FROM Track ORDER BY 1)"),
+            "p1,s1");
+  window->tvTreeView->setCurrentItem(popLive);
+  EXPECT_EQ(ListTexts(), Strings{"p1"});
+}
+
+TEST_F(SharedAlbumWindowTest, TheInsertDialogOffersArtistsOnly) {
+  AnswerInsert([](frmInsert& dialog) {
+    dialog.rdType[2]->click();
+    dialog.ComboCategory->setCurrentIndex(1);  // Rock, after Pop
+    ASSERT_EQ(dialog.ComboArtist->count(), 1) << "Rock's album without an artist is no artist";
+    EXPECT_EQ(dialog.ComboArtist->itemText(0), "Band");
+    dialog.txtNew->setText("Second");
+    dialog.cmdOK->click();
+  });
+  window->mnuEditInsert->trigger();
+  EXPECT_EQ(test::QueryText(path, "SELECT ArtistID FROM Album WHERE AlbumTitle = 'Second'"), "5");
+}
+
 TEST(StartWindow, ADefaultCatalogueThatCannotBeOpenedSaysWhy) {
   test::TempDir dir;
   const std::string path = dir.File("Music Collection.mdb");

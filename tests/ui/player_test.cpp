@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDropEvent>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 #include <cstdlib>
 
@@ -78,6 +81,39 @@ class PlayerWindowTest : public ::testing::Test {
   test::FakeStarter* starter = nullptr;
   test::FakeRemote* remote = nullptr;
 };
+
+TEST_F(PlayerWindowTest, AnAlbumWithoutAnArtistPlaysItsCategorysTracksFromTheTreeAndThePlaylistWindow) {
+  test::ExecSql(catalogue, std::string("DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;") +
+                               test::kSharedAlbumFixture);
+  auto window = Start();
+  QTreeWidgetItem* rockLive = window->tvTreeView->FindNode("AL 7/C 1");
+  ASSERT_NE(rockLive, nullptr);
+  EXPECT_EQ(rockLive->parent(), window->tvTreeView->FindNode("C 1"));
+  ASSERT_NE(window->tvTreeView->FindNode("AL 7/C 2"), nullptr) << "and one under Pop";
+  window->tvTreeView->setCurrentItem(rockLive);
+  ASSERT_EQ(window->lvListView->EntryCount(), 2);
+  EXPECT_EQ(window->lvListView->EntryAt(0).text, "r1");
+  window->mnuPlayerPlay->trigger();
+  const std::string rock = "/rock/r1.mp3\r\n/rock/r2.mp3\r\n";
+  EXPECT_EQ(Playlist(), rock);
+
+  // Rock's list entry for it, dragged into the playlist window and played
+  // from there.
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("C 1"));
+  browser::TrackListView* list = window->lvListView;
+  ASSERT_EQ(list->EntryAt(1).text, "Live");
+  list->SelectRow(1);
+  playlist::frmPlaylist* playlist = window->playlistWindow();
+  QMimeData* dragged = list->model()->mimeData(list->details()->selectionModel()->selectedRows(0));
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+  playlist->lvPlaylist->HandleDrop(&drop);
+  delete dragged;
+  ASSERT_EQ(playlist->EntryCount(), 1);
+  window->mnuViewPlaylist_Click();
+  ASSERT_TRUE(playlist->isVisible());
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(Playlist(), rock);
+}
 
 TEST_F(PlayerWindowTest, TheMenuHoldsThePlayerCommandsInOrder) {
   auto window = Start();
