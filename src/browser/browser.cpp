@@ -17,7 +17,7 @@ namespace {
 // The three IDs of the folder a node stands for: a category alone, an artist
 // with its category, an album with its artist and category.
 struct FolderIds {
-  std::int64_t category = -1, artist = -1, album = -1;
+  catalogue::Value category = -1, artist = -1, album = -1;
 };
 
 FolderIds IdsOf(const QTreeWidgetItem* node) {
@@ -118,7 +118,8 @@ void Browser::ShowSelectedFolder() {
   list_->setUpdatesEnabled(true);
 }
 
-void Browser::ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
+void Browser::ShowFolder(const catalogue::Value& categoryId, const catalogue::Value& artistId,
+                         const catalogue::Value& albumId) {
   finding_ = false;
   list_->setUpdatesEnabled(false);
   ClearList();

@@ -53,7 +53,8 @@ class Browser : public QObject {
   void ShowSelectedFolder();
   // Fills the list with the folder's sub-folders and its own tracks; -1 for
   // no artist and for no album.
-  void ShowFolder(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  void ShowFolder(const catalogue::Value& categoryId, const catalogue::Value& artistId,
+                  const catalogue::Value& albumId);
   // Fills the list with what a search found; the shown folder stays what
   // it was, and showing any folder ends the search.
   void ShowFound(const std::vector<ListEntry>& entries, const std::string& status);

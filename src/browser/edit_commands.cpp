@@ -60,7 +60,7 @@ void EditCommands::DeleteTracks() {
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
   if (!catalogue) return;
   std::vector<int> rows;
-  std::vector<std::int64_t> ids;
+  std::vector<catalogue::Value> ids;
   for (int row = 0; row < list->EntryCount(); ++row) {
     if (!list->IsSelected(row)) continue;
     const ListEntry entry = list->EntryAt(row);
@@ -101,9 +101,9 @@ void EditCommands::mnuEditInsert_Click() {
   const int kind = added.kind == FolderKind::kCategory ? 0 : added.kind == FolderKind::kArtist ? 1 : 2;
   browser_.InsertTreeItem(kind, added.id, added.parentId, added.name);
   // The list shows the new folder at once when it shows the folder above it.
-  const FolderRef parent = added.kind == FolderKind::kArtist ? FolderRef{FolderKind::kCategory, added.parentId}
-                           : added.kind == FolderKind::kAlbum ? FolderRef{FolderKind::kArtist, added.parentId}
-                                                              : FolderRef{};
+  FolderRef parent;
+  if (added.kind == FolderKind::kArtist) parent = FolderRef{FolderKind::kCategory, added.parentId};
+  if (added.kind == FolderKind::kAlbum) parent = FolderRef{FolderKind::kArtist, added.parentId};
   if (parent.kind != FolderKind::kNone && browser_.ShownFolder == parent) browser_.ShowSelectedFolder();
 }
 

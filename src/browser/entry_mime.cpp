@@ -22,15 +22,23 @@ QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), stati
 
 }  // namespace
 
+QByteArray IdData(const catalogue::Value& id) { return Bytes(catalogue::Literal(id)); }
+
+std::optional<catalogue::Value> IdFromData(const QVariant& data) {
+  if (!data.isValid()) return std::nullopt;
+  return catalogue::ParseLiteral(data.toByteArray().toStdString());
+}
+
 QMimeData* EntriesMime(const std::vector<ListEntry>& entries) {
   QByteArray lines, details;
   QDataStream out(&details, QIODevice::WriteOnly);
   out << static_cast<quint32>(entries.size());
   for (const ListEntry& entry : entries) {
-    lines += QByteArray(KindPrefix(entry.kind)) + QByteArray::number(static_cast<qlonglong>(entry.id)) + '\n';
-    out << static_cast<qint32>(entry.kind) << static_cast<qint64>(entry.id) << Bytes(entry.text);
+    // Identifiers as literals, so that any value a file holds comes back as it was.
+    lines += QByteArray(KindPrefix(entry.kind)) + Bytes(catalogue::Literal(entry.id)) + '\n';
+    out << static_cast<qint32>(entry.kind) << Bytes(catalogue::Literal(entry.id)) << Bytes(entry.text);
     for (const std::string& cell : entry.cells) out << Bytes(cell);
-    out << static_cast<bool>(entry.category) << static_cast<qint64>(entry.category.value_or(0));
+    out << Bytes(entry.category ? catalogue::Literal(*entry.category) : std::string());
   }
   auto* data = new QMimeData;
   data->setData(kEntriesMimeType, lines);
@@ -46,20 +54,20 @@ std::vector<ListEntry> EntriesFromMime(const QMimeData* data) {
   in >> count;
   for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
     qint32 kind = 0;
-    qint64 id = 0;
-    QByteArray text;
-    in >> kind >> id >> text;
+    QByteArray idLiteral, text;
+    in >> kind >> idLiteral >> text;
     if (kind < 0 || kind > static_cast<qint32>(EntryKind::kTrack)) break;
-    ListEntry entry{static_cast<EntryKind>(kind), id, text.toStdString(), {}};
+    const auto id = catalogue::ParseLiteral(idLiteral.toStdString());
+    if (!id) break;
+    ListEntry entry{static_cast<EntryKind>(kind), *id, text.toStdString(), {}};
     for (std::string& cell : entry.cells) {
       QByteArray bytes;
       in >> bytes;
       cell = bytes.toStdString();
     }
-    bool scoped = false;
-    qint64 category = 0;
-    in >> scoped >> category;
-    if (scoped) entry.category = category;
+    QByteArray category;
+    in >> category;
+    if (!category.isEmpty()) entry.category = catalogue::ParseLiteral(category.toStdString());
     if (in.status() != QDataStream::Ok) break;
     entries.push_back(std::move(entry));
   }

@@ -5,6 +5,9 @@
 // them as the source did.
 #pragma once
 
+#include <QByteArray>
+#include <QVariant>
+#include <optional>
 #include <vector>
 
 #include "browser/folder_contents.h"
@@ -17,6 +20,11 @@ inline constexpr const char* kEntriesMimeType = "application/x-trackwise-entries
 inline constexpr const char* kEntryDetailsMimeType = "application/x-trackwise-entry-details";
 
 QMimeData* EntriesMime(const std::vector<ListEntry>& entries);
+
+// An identifier as data of a view item: its literal (catalogue::Literal),
+// so that a value of any kind comes back as it was.
+QByteArray IdData(const catalogue::Value& id);
+std::optional<catalogue::Value> IdFromData(const QVariant& data);
 // The entries of dragged data; nothing for data of any other source.
 std::vector<ListEntry> EntriesFromMime(const QMimeData* data);
 

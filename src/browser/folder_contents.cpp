@@ -10,13 +10,14 @@ using catalogue::Criterion;
 using catalogue::Recordset;
 
 std::int64_t ListEntry::Tag() const {
+  const std::int64_t number = id.ToInt();
   switch (kind) {
-    case EntryKind::kCategory: return id + 20000;
-    case EntryKind::kArtist: return id + 10000;
+    case EntryKind::kCategory: return number + 20000;
+    case EntryKind::kArtist: return number + 10000;
     case EntryKind::kAlbum:
     case EntryKind::kTrack: break;
   }
-  return id;
+  return number;
 }
 
 FolderRef FolderOf(const ListEntry& entry) {
@@ -58,11 +59,14 @@ std::vector<ListEntry> FoundEntries(const catalogue::FindResult& result) {
   for (const catalogue::FindHit& hit : result.hits) {
     const catalogue::Row& v = hit.values;
     switch (hit.kind) {
-      case FindKind::kCategory: entries.push_back({EntryKind::kCategory, v[0].ToInt(), v[1].ToText(), {}}); break;
-      case FindKind::kArtist: entries.push_back({EntryKind::kArtist, v[0].ToInt(), v[1].ToText(), {}}); break;
-      case FindKind::kAlbum: entries.push_back({EntryKind::kAlbum, v[0].ToInt(), v[1].ToText(), {}}); break;
+      case FindKind::kCategory:
+        entries.push_back({EntryKind::kCategory, catalogue::Identifier(v[0]), v[1].ToText(), {}});
+        break;
+      case FindKind::kArtist: entries.push_back({EntryKind::kArtist, catalogue::Identifier(v[0]), v[1].ToText(), {}}); break;
+      case FindKind::kAlbum: entries.push_back({EntryKind::kAlbum, catalogue::Identifier(v[0]), v[1].ToText(), {}}); break;
       case FindKind::kTrack:
-        entries.push_back({EntryKind::kTrack, v[0].ToInt(), v[4].ToText(), TrackCells(v[5], v[6], v[7], v[8], v[9])});
+        entries.push_back(
+            {EntryKind::kTrack, catalogue::Identifier(v[0]), v[4].ToText(), TrackCells(v[5], v[6], v[7], v[8], v[9])});
         break;
     }
   }
@@ -84,15 +88,16 @@ std::string TrackPath(const Recordset& tracks) {
   return tracks.Field("TrackDirectory").ToText() + tracks.Field("TrackName").ToText();
 }
 
-void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId, std::int64_t artistId,
-                        std::int64_t albumId, const std::function<void(const ListEntry&)>& visit) {
-  if (albumId != -1) {
+void ForEachFolderEntry(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
+                        const catalogue::Value& artistId, const catalogue::Value& albumId,
+                        const std::function<void(const ListEntry&)>& visit) {
+  if (albumId != catalogue::Value(-1)) {
     // An album holds tracks only.
-  } else if (artistId == -1) {
+  } else if (artistId == catalogue::Value(-1)) {
     Recordset& artists = catalogue.rsArtistSorted();
     const Criterion criterion("CategoryID", categoryId);
     for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
-      visit({EntryKind::kArtist, artists.Field("ArtistID").ToInt(), artists.Field("ArtistName").ToText(), {}});
+      visit({EntryKind::kArtist, catalogue::Identifier(artists.Field("ArtistID")), artists.Field("ArtistName").ToText(), {}});
     }
     ForEachArtistlessAlbum(catalogue, categoryId, [&visit](const FolderEntry& album) {
       visit({EntryKind::kAlbum, album.ref.id, album.name, {}, album.ref.category});
@@ -101,14 +106,13 @@ void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId
     Recordset& albums = catalogue.rsAlbumSorted();
     const Criterion criterion("ArtistID", artistId);
     for (bool found = albums.FindFirst(criterion); found; found = albums.FindNext(criterion)) {
-      visit({EntryKind::kAlbum, albums.Field("AlbumID").ToInt(), albums.Field("AlbumTitle").ToText(), {}});
+      visit({EntryKind::kAlbum, catalogue::Identifier(albums.Field("AlbumID")), albums.Field("AlbumTitle").ToText(), {}});
     }
   }
   Recordset& tracks = catalogue.rsTrackSorted();
   const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    visit({EntryKind::kTrack, tracks.Field("TrackID").ToInt(), tracks.Field("TrackTitle").ToText(),
-           TrackCells(tracks)});
+    visit({EntryKind::kTrack, catalogue::Identifier(tracks.Field("TrackID")), tracks.Field("TrackTitle").ToText(), TrackCells(tracks)});
   }
 }
 

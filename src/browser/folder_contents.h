@@ -21,17 +21,18 @@ enum class EntryKind { kCategory, kArtist, kAlbum, kTrack };
 
 struct ListEntry {
   ListEntry() = default;
-  ListEntry(EntryKind kind, std::int64_t id, std::string text, std::array<std::string, 5> cells = {},
-            std::optional<std::int64_t> category = std::nullopt)
-      : kind(kind), id(id), text(std::move(text)), cells(std::move(cells)), category(category) {}
+  ListEntry(EntryKind kind, catalogue::Value id, std::string text, std::array<std::string, 5> cells = {},
+            std::optional<catalogue::Value> category = std::nullopt)
+      : kind(kind), id(std::move(id)), text(std::move(text)), cells(std::move(cells)), category(std::move(category)) {}
 
   EntryKind kind = EntryKind::kTrack;
-  std::int64_t id = 0;
+  // The identifier as the file holds it (see FolderRef::id).
+  catalogue::Value id = std::int64_t{0};
   std::string text;                 // name, title or track title
   std::array<std::string, 5> cells;  // tracks: directory, file name, number, bitrate, time
   // An album without an artist listed under a category stands for that
   // category's tracks in it (see FolderRef::category).
-  std::optional<std::int64_t> category;
+  std::optional<catalogue::Value> category;
 
   bool IsFolder() const { return kind != EntryKind::kTrack; }
   // The classic list tag: artist ID + 10000, category ID + 20000, the album's
@@ -48,8 +49,9 @@ EntryKind EntryKindOf(FolderKind kind);
 // where -1 stands for no artist and for no album: a category lists its
 // artists and its albums without an artist, an artist its albums, an album
 // nothing; then the tracks whose three IDs are exactly these.
-void ForEachFolderEntry(catalogue::Catalogue& catalogue, std::int64_t categoryId, std::int64_t artistId,
-                        std::int64_t albumId, const std::function<void(const ListEntry&)>& visit);
+void ForEachFolderEntry(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
+                        const catalogue::Value& artistId, const catalogue::Value& albumId,
+                        const std::function<void(const ListEntry&)>& visit);
 
 // The five cells of the track on which `tracks` stands: TrackDirectory and
 // TrackName as stored, TrackNum as " 5", TrackBitrate as " 128kBit/s" (empty

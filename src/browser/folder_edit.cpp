@@ -13,15 +13,15 @@ namespace {
 Status Deleted(const Result<std::int64_t>& result) { return result.ok() ? Status::Ok() : result.status(); }
 
 // Deletes a category's artists with their albums, artist by artist.
-Status DeleteArtistsOf(catalogue::Catalogue& catalogue, std::int64_t categoryId) {
+Status DeleteArtistsOf(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId) {
   Recordset& artists = catalogue.rsArtist();
   const Criterion criterion("CategoryID", categoryId);
-  std::vector<std::int64_t> ids;
+  std::vector<catalogue::Value> ids;
   for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
-    ids.push_back(artists.Field("ArtistID").ToInt());
+    ids.push_back(artists.Field("ArtistID"));
   }
   if (!artists.LastError().ok()) return artists.LastError();
-  for (std::int64_t artistId : ids) {
+  for (const catalogue::Value& artistId : ids) {
     if (Status status = Deleted(catalogue.rsAlbum().DeleteAll({"ArtistID", artistId})); !status.ok()) return status;
   }
   return Deleted(artists.DeleteAll(criterion));
@@ -80,13 +80,13 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
   return Status::Ok();
 }
 
-Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<std::int64_t>& trackIds) {
+Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<catalogue::Value>& trackIds) {
   std::vector<bool> found;
   {
     sqlite::Transaction transaction(catalogue.db());
     if (!transaction.begun().ok()) return transaction.begun();
     Recordset& tracks = catalogue.rsTrack();
-    for (std::int64_t id : trackIds) {
+    for (const catalogue::Value& id : trackIds) {
       const bool there = tracks.FindFirst({"TrackID", id});
       if (!tracks.LastError().ok()) return tracks.LastError();
       if (there) {
@@ -98,6 +98,12 @@ Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const st
   }
   catalogue.rsTrackSorted().Requery();
   return found;
+}
+
+std::string NotAParent(FolderKind kind, const std::string& name, const catalogue::Value& id) {
+  const char* what = kind == FolderKind::kCategory ? "category" : kind == FolderKind::kArtist ? "artist" : "album";
+  return std::string("Nothing can be filed under the ") + what + " '" + name + "': its identifier " +
+         catalogue::Literal(id) + " is not a whole number.";
 }
 
 std::optional<std::string> CheckNewFolderName(FolderKind kind, const std::string& name) {

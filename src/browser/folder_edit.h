@@ -29,7 +29,11 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder);
 // Deletes the tracks with these IDs (the first row of each), then re-queries
 // rsTrackSorted. Returns, for each ID, whether its row was found (and is
 // gone now).
-Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<std::int64_t>& trackIds);
+Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<catalogue::Value>& trackIds);
+
+// Why a folder whose identifier is no whole number (a catalogue of another
+// tool may hold 'abc' or 2.5) takes no new folders or tracks.
+std::string NotAParent(FolderKind kind, const std::string& name, const catalogue::Value& id);
 
 inline constexpr const char* kNeedCategory = "Please select a category for the new artist.";
 inline constexpr const char* kNeedArtist = "Please select an artist for the new album.";

@@ -16,22 +16,22 @@ std::string_view KindText(FolderKind kind) {
   return "";
 }
 
-std::string FolderKey(FolderKind kind, std::int64_t id) {
-  const char* prefix = kind == FolderKind::kCategory ? "C" : kind == FolderKind::kArtist ? "A" : "AL";
-  return kind == FolderKind::kNone ? std::string() : prefix + NumText(id);
-}
-
-std::string FolderKey(const FolderRef& ref) {
-  std::string key = FolderKey(ref.kind, ref.id);
-  if (ref.kind == FolderKind::kAlbum && ref.category) key += "/" + FolderKey(FolderKind::kCategory, *ref.category);
-  return key;
-}
-
 namespace {
 
-// A kind and a number in the sign-blank form, exactly: nothing before or
-// after, no second blank, no leading zero, no plus sign.
-std::optional<std::pair<FolderKind, std::int64_t>> ParseOne(std::string_view key) {
+const char* Prefix(FolderKind kind) {
+  return kind == FolderKind::kCategory ? "C" : kind == FolderKind::kArtist ? "A" : "AL";
+}
+
+// The identifier part of a key: a whole number in the sign-blank form, any
+// other value as a literal after a blank.
+std::string IdText(const catalogue::Value& id) {
+  if (const std::optional<std::int64_t> whole = catalogue::WholeNumber(id)) return NumText(*whole);
+  return " " + catalogue::Literal(id);
+}
+
+// A kind and an identifier: a number in the sign-blank form, or a literal
+// after a blank. Whether it is written exactly so is checked by the caller.
+std::optional<FolderRef> ParseOne(std::string_view key) {
   FolderKind kind;
   std::string_view rest;
   if (key.substr(0, 2) == "AL") {
@@ -47,24 +47,44 @@ std::optional<std::pair<FolderKind, std::int64_t>> ParseOne(std::string_view key
     return std::nullopt;
   }
   const std::string_view digits = !rest.empty() && rest.front() == ' ' ? rest.substr(1) : rest;
-  std::int64_t id = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-  if (ec != std::errc() || end != digits.data() + digits.size() || NumText(id) != rest) return std::nullopt;
-  return std::pair{kind, id};
+  std::int64_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (ec == std::errc() && end == digits.data() + digits.size() && NumText(number) == rest) {
+    return FolderRef{kind, number};
+  }
+  if (rest.empty() || rest.front() != ' ') return std::nullopt;
+  const auto literal = catalogue::ParseLiteral(rest.substr(1));
+  if (!literal) return std::nullopt;
+  return FolderRef{kind, *literal};
 }
 
 }  // namespace
 
+std::string FolderKey(FolderKind kind, const catalogue::Value& id) {
+  return kind == FolderKind::kNone ? std::string() : Prefix(kind) + IdText(id);
+}
+
+std::string FolderKey(const FolderRef& ref) {
+  std::string key = FolderKey(ref.kind, ref.id);
+  if (ref.kind == FolderKind::kAlbum && ref.category) key += "/" + FolderKey(FolderKind::kCategory, *ref.category);
+  return key;
+}
+
 FolderRef ParseFolderKey(std::string_view key) {
-  const auto slash = key.find('/');
-  const auto own = ParseOne(key.substr(0, slash));
-  if (!own) return {};
-  FolderRef ref{own->first, own->second, std::nullopt};
-  if (slash == std::string_view::npos) return ref;
-  const auto scope = ParseOne(key.substr(slash + 1));
-  if (ref.kind != FolderKind::kAlbum || !scope || scope->first != FolderKind::kCategory) return {};
-  ref.category = scope->second;
-  return ref;
+  std::optional<FolderRef> ref = ParseOne(key);
+  // An album's category after the last slash that starts one ("AL 5/C 2").
+  for (std::size_t slash = key.rfind('/'); !ref && slash != std::string_view::npos && slash > 0;
+       slash = key.rfind('/', slash - 1)) {
+    auto album = ParseOne(key.substr(0, slash));
+    auto scope = ParseOne(key.substr(slash + 1));
+    if (album && scope && album->kind == FolderKind::kAlbum && scope->kind == FolderKind::kCategory) {
+      album->category = scope->id;
+      ref = album;
+    }
+  }
+  // Only a key written exactly as the program writes it names a folder.
+  if (!ref || FolderKey(*ref) != key) return {};
+  return *ref;
 }
 
 }  // namespace trackwise::browser

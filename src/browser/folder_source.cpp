@@ -1,6 +1,6 @@
 #include "browser/folder_source.h"
 
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 namespace trackwise::browser {
@@ -14,7 +14,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
     case FolderKind::kNone: {
       Recordset& rs = catalogue.rsCategorySorted();
       for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        visit({{FolderKind::kCategory, rs.Field("CategoryID").ToInt()}, 0, rs.Field("CategoryName").ToText()});
+        visit({{FolderKind::kCategory, catalogue::Identifier(rs.Field("CategoryID"))}, 0, rs.Field("CategoryName").ToText()});
       }
       break;
     }
@@ -22,7 +22,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
       Recordset& rs = catalogue.rsArtistSorted();
       const Criterion criterion("CategoryID", parent.id);
       for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
-        visit({{FolderKind::kArtist, rs.Field("ArtistID").ToInt()}, parent.id, rs.Field("ArtistName").ToText()});
+        visit({{FolderKind::kArtist, catalogue::Identifier(rs.Field("ArtistID"))}, parent.id, rs.Field("ArtistName").ToText()});
       }
       ForEachArtistlessAlbum(catalogue, parent.id, visit);
       break;
@@ -31,7 +31,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
       Recordset& rs = catalogue.rsAlbumSorted();
       const Criterion criterion("ArtistID", parent.id);
       for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
-        visit({{FolderKind::kAlbum, rs.Field("AlbumID").ToInt()}, parent.id, rs.Field("AlbumTitle").ToText()});
+        visit({{FolderKind::kAlbum, catalogue::Identifier(rs.Field("AlbumID"))}, parent.id, rs.Field("AlbumTitle").ToText()});
       }
       break;
     }
@@ -44,16 +44,18 @@ bool HasArtistlessAlbums(catalogue::Catalogue& catalogue) {
   return catalogue.rsAlbumSorted().FindFirst({"ArtistID", -1});
 }
 
-void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t categoryId,
+void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
                             const std::function<void(const FolderEntry&)>& visit) {
   if (!HasArtistlessAlbums(catalogue)) return;
-  // The albums the category's tracks without artist are filed in...
-  std::unordered_set<std::int64_t> held;
+  // The albums the category's tracks without artist are filed in (their
+  // identifiers in the literal form, which keeps values of every kind
+  // apart)...
+  std::set<std::string> held;
   Recordset& tracks = catalogue.rsTrackSorted();
   const Criterion loose = Criterion("CategoryID", categoryId).And("ArtistID", -1);
   for (bool found = tracks.FindFirst(loose); found; found = tracks.FindNext(loose)) {
-    const std::int64_t album = tracks.Field("AlbumID").ToInt();
-    if (album != -1) held.insert(album);
+    const catalogue::Value& album = catalogue::Identifier(tracks.Field("AlbumID"));
+    if (album != catalogue::Value(-1)) held.insert(catalogue::Literal(album));
   }
   if (held.empty()) return;
   // ...in title order.
@@ -61,8 +63,10 @@ void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t catego
   Recordset& rs = catalogue.rsAlbumSorted();
   const Criterion noArtist("ArtistID", -1);
   for (bool found = rs.FindFirst(noArtist); found; found = rs.FindNext(noArtist)) {
-    const std::int64_t id = rs.Field("AlbumID").ToInt();
-    if (held.count(id)) albums.push_back({{FolderKind::kAlbum, id, categoryId}, -1, rs.Field("AlbumTitle").ToText()});
+    const catalogue::Value& id = catalogue::Identifier(rs.Field("AlbumID"));
+    if (held.count(catalogue::Literal(id))) {
+      albums.push_back({{FolderKind::kAlbum, id, categoryId}, -1, rs.Field("AlbumTitle").ToText()});
+    }
   }
   for (const FolderEntry& album : albums) visit(album);
 }

@@ -15,7 +15,7 @@ namespace trackwise::browser {
 
 struct FolderEntry {
   FolderRef ref;
-  std::int64_t parentId = 0;  // CategoryID of an artist, ArtistID of an album, 0 for a category
+  catalogue::Value parentId;  // CategoryID of an artist, ArtistID of an album, 0 for a category
   std::string name;
 };
 
@@ -32,7 +32,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
 // a folder of each category that holds its tracks: its ref names the
 // category (FolderRef::category), and it stands for that category's tracks
 // in it only. Their parentId is -1.
-void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, std::int64_t categoryId,
+void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
                             const std::function<void(const FolderEntry&)>& visit);
 
 // Whether the catalogue holds any album without an artist.

@@ -135,19 +135,20 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
   std::string parentKey;
   if (ref.kind == FolderKind::kArtist) {
     if (!catalogue->rsArtist().FindFirst({"ArtistID", ref.id})) return nullptr;
-    parentKey = FolderKey(FolderKind::kCategory, catalogue->rsArtist().Field("CategoryID").ToInt());
+    parentKey = FolderKey(FolderKind::kCategory, catalogue::Identifier(catalogue->rsArtist().Field("CategoryID")));
   } else if (ref.category) {
     // An album without an artist, as a folder of one category.
     parentKey = FolderKey(FolderKind::kCategory, *ref.category);
   } else {
     if (!catalogue->rsAlbum().FindFirst({"AlbumID", ref.id})) return nullptr;
-    const std::int64_t artistId = catalogue->rsAlbum().Field("ArtistID").ToInt();
-    if (artistId == -1) {
+    const catalogue::Value artistId = catalogue::Identifier(catalogue->rsAlbum().Field("ArtistID"));
+    if (artistId == catalogue::Value(-1)) {
       // An album without an artist named alone (found by a search): its
       // folder under the first category that holds its tracks.
       catalogue::Recordset& tracks = catalogue->rsTrack();
       if (!tracks.FindFirst(catalogue::Criterion("ArtistID", -1).And("AlbumID", ref.id))) return nullptr;
-      return FindNode(FolderKey(FolderRef{FolderKind::kAlbum, ref.id, tracks.Field("CategoryID").ToInt()}));
+      return FindNode(
+          FolderKey(FolderRef{FolderKind::kAlbum, ref.id, catalogue::Identifier(tracks.Field("CategoryID"))}));
     }
     parentKey = FolderKey(FolderKind::kArtist, artistId);
   }
@@ -157,7 +158,7 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
   return nodes_.value(Q(key));
 }
 
-std::vector<QTreeWidgetItem*> FolderTree::NodesOfAlbum(std::int64_t albumId) const {
+std::vector<QTreeWidgetItem*> FolderTree::NodesOfAlbum(const catalogue::Value& albumId) const {
   std::vector<QTreeWidgetItem*> found;
   for (auto it = nodes_.cbegin(); it != nodes_.cend(); ++it) {
     const FolderRef ref = ParseFolderKey(it.key().toStdString());

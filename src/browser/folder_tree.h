@@ -41,7 +41,7 @@ class FolderTree : public QTreeWidget {
 
   // The nodes already in the tree that stand for the album `albumId`: one
   // per category for an album without an artist.
-  std::vector<QTreeWidgetItem*> NodesOfAlbum(std::int64_t albumId) const;
+  std::vector<QTreeWidgetItem*> NodesOfAlbum(const catalogue::Value& albumId) const;
 
   static std::string KeyOf(const QTreeWidgetItem* node);
   static FolderRef RefOf(const QTreeWidgetItem* node);

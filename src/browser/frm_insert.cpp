@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "browser/entry_mime.h"
 #include "browser/folder_edit.h"
 #include "browser/folder_source.h"
 
@@ -19,7 +20,9 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::int64_t ChosenId(const QComboBox* combo) { return combo->currentData().toLongLong(); }
+catalogue::Value ChosenId(const QComboBox* combo) {
+  return IdFromData(combo->currentData()).value_or(catalogue::Value());
+}
 
 }  // namespace
 
@@ -85,7 +88,7 @@ frmInsert::frmInsert(catalogue::Catalogue* catalogue, platform::Dialogs& dialogs
   // Every category by name, the first one chosen; its artists follow.
   if (catalogue_) {
     ForEachChildFolder(*catalogue_, FolderRef{}, [this](const FolderEntry& entry) {
-      ComboCategory->addItem(Q(entry.name), static_cast<qlonglong>(entry.ref.id));
+      ComboCategory->addItem(Q(entry.name), IdData(entry.ref.id));
     });
   }
   ComboCategory_Click();
@@ -108,7 +111,7 @@ void frmInsert::ComboCategory_Click() {
                        // Artists only: the category's albums without an
                        // artist are listed beside them in the tree.
                        if (entry.ref.kind != FolderKind::kArtist) return;
-                       ComboArtist->addItem(Q(entry.name), static_cast<qlonglong>(entry.ref.id));
+                       ComboArtist->addItem(Q(entry.name), IdData(entry.ref.id));
                      });
 }
 
@@ -124,19 +127,22 @@ void frmInsert::cmdOK_Click() {
     dialogs_.ShowMessage(*refused);
     return;
   }
+  const QComboBox* place = kind == FolderKind::kArtist ? ComboCategory : kind == FolderKind::kAlbum ? ComboArtist : nullptr;
   std::int64_t parentId = 0;
-  if (kind == FolderKind::kArtist) {
-    if (ComboCategory->currentIndex() < 0) {
-      dialogs_.ShowMessage(kNeedCategory);
+  if (place) {
+    if (place->currentIndex() < 0) {
+      dialogs_.ShowMessage(kind == FolderKind::kArtist ? kNeedCategory : kNeedArtist);
       return;
     }
-    parentId = ChosenId(ComboCategory);
-  } else if (kind == FolderKind::kAlbum) {
-    if (ComboArtist->currentIndex() < 0) {
-      dialogs_.ShowMessage(kNeedArtist);
+    // New rows are filed under whole-number identifiers only.
+    const catalogue::Value chosen = ChosenId(place);
+    const std::optional<std::int64_t> whole = catalogue::WholeNumber(chosen);
+    if (!whole) {
+      dialogs_.ShowMessage(NotAParent(kind == FolderKind::kArtist ? FolderKind::kCategory : FolderKind::kArtist,
+                                      place->currentText().toStdString(), chosen));
       return;
     }
-    parentId = ChosenId(ComboArtist);
+    parentId = *whole;
   }
   const auto added = InsertFolder(*catalogue_, kind, name, parentId);
   if (!added.ok()) {

@@ -68,7 +68,7 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
   return Status::Ok();
 }
 
-Status RenameTrack(catalogue::Catalogue& catalogue, std::int64_t trackId, const std::string& title) {
+Status RenameTrack(catalogue::Catalogue& catalogue, const catalogue::Value& trackId, const std::string& title) {
   if (auto why = CheckTrackTitle(title)) return Refused(*why);
   Status status = EditField(catalogue.rsTrack(), {"TrackID", trackId}, "TrackTitle", title, kTrackGone);
   return status.ok() ? catalogue.rsTrackSorted().Requery() : status;

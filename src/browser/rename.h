@@ -24,6 +24,6 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
 
 // Sets TrackTitle of the one track and re-queries rsTrackSorted; kNotFound
 // when its row is gone.
-Status RenameTrack(catalogue::Catalogue& catalogue, std::int64_t trackId, const std::string& title);
+Status RenameTrack(catalogue::Catalogue& catalogue, const catalogue::Value& trackId, const std::string& title);
 
 }  // namespace trackwise::browser

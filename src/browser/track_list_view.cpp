@@ -42,8 +42,8 @@ class EntryModel : public QStandardItemModel {
       if (index.column() != 0) continue;
       ListEntry entry;
       entry.kind = static_cast<EntryKind>(index.data(kKindRole).toInt());
-      entry.id = index.data(kIdRole).toLongLong();
-      if (const QVariant category = index.data(kCategoryRole); category.isValid()) entry.category = category.toLongLong();
+      entry.id = IdFromData(index.data(kIdRole)).value_or(catalogue::Value());
+      entry.category = IdFromData(index.data(kCategoryRole));
       entry.text = index.data().toString().toStdString();
       for (int c = 1; c <= static_cast<int>(entry.cells.size()); ++c) {
         entry.cells[c - 1] = index.sibling(index.row(), c).data().toString().toStdString();
@@ -184,8 +184,8 @@ void TrackListView::AppendEntry(const ListEntry& entry) {
   QList<QStandardItem*> row;
   auto* title = new QStandardItem(entry.IsFolder() ? FolderIcon() : TrackIcon(), Q(entry.text));
   title->setData(static_cast<int>(entry.kind), kKindRole);
-  title->setData(static_cast<qlonglong>(entry.id), kIdRole);
-  if (entry.category) title->setData(static_cast<qlonglong>(*entry.category), kCategoryRole);
+  title->setData(IdData(entry.id), kIdRole);
+  if (entry.category) title->setData(IdData(*entry.category), kCategoryRole);
   title->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                   (entry.IsFolder() ? Qt::NoItemFlags : Qt::ItemIsEditable));
   row << title;
@@ -204,8 +204,8 @@ ListEntry TrackListView::EntryAt(int row) const {
   const QStandardItem* title = model_->item(row, 0);
   if (!title) return entry;
   entry.kind = static_cast<EntryKind>(title->data(kKindRole).toInt());
-  entry.id = title->data(kIdRole).toLongLong();
-  if (const QVariant category = title->data(kCategoryRole); category.isValid()) entry.category = category.toLongLong();
+  entry.id = IdFromData(title->data(kIdRole)).value_or(catalogue::Value());
+  entry.category = IdFromData(title->data(kCategoryRole));
   entry.text = title->text().toStdString();
   for (int c = 1; c < kColumns; ++c) entry.cells[c - 1] = model_->item(row, c)->text().toStdString();
   return entry;

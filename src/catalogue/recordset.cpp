@@ -72,6 +72,19 @@ Recordset::Recordset(const sqlite::Database& db, Table table, Kind kind, std::sh
 Result<std::unique_ptr<Recordset>> Recordset::Open(const sqlite::Database& db, Table table, Kind kind,
                                                    std::shared_ptr<Status> readErrors) {
   std::unique_ptr<Recordset> rs(new Recordset(db, table, kind, std::move(readErrors)));
+  // The declared types, as SQLite gives a column its affinity: one whose
+  // type names INT stores a whole number as a number, whatever was written.
+  rs->looseNumber_.assign(rs->def_.fields.size(), false);
+  auto types = db.Prepare("SELECT upper(type) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+  if (!types.ok()) return types.status();
+  for (std::size_t i = 0; i < rs->def_.fields.size(); ++i) {
+    if (rs->def_.fields[i].type != FieldType::kInteger) continue;
+    sqlite::ResetOnExit reset(*types);
+    types->BindText(1, rs->def_.name);
+    types->BindText(2, rs->def_.fields[i].name);
+    const bool integer = types->Step() == SQLITE_ROW && types->ColumnText(0).find("INT") != std::string_view::npos;
+    rs->looseNumber_[i] = !integer;
+  }
   Status status = rs->Requery();
   if (!status.ok()) return status;
   return rs;
@@ -85,6 +98,44 @@ Status Recordset::CheckCriterion(const Criterion& criterion) const {
     }
   }
   return Status::Ok();
+}
+
+Recordset::TermForm Recordset::FormOf(const Criterion::Term& term) const {
+  if (term.value.IsNull()) return TermForm::kEmpty;
+  const int index = def_.FieldIndex(term.field);
+  if (index >= 0 && looseNumber_[index] && WholeNumber(term.value)) return TermForm::kEither;
+  return TermForm::kEqual;
+}
+
+std::string Recordset::CriterionKey(const Criterion& criterion) const {
+  std::string key;
+  for (const auto& term : criterion.terms()) {
+    key += static_cast<char>('0' + def_.FieldIndex(term.field));
+    const TermForm form = FormOf(term);
+    key += form == TermForm::kEmpty ? 'n' : form == TermForm::kEither ? 'e' : '=';
+  }
+  return key;
+}
+
+std::string Recordset::TermSql(const Criterion::Term& term) const {
+  const std::string column = Column(def_.FieldIndex(term.field));
+  switch (FormOf(term)) {
+    case TermForm::kEmpty: return column + " IS ?";
+    case TermForm::kEither: return column + " IN (?, ?)";
+    case TermForm::kEqual: break;
+  }
+  return column + " = ?";
+}
+
+int Recordset::BindTerm(sqlite::Statement& stmt, int index, const Criterion::Term& term) const {
+  if (FormOf(term) != TermForm::kEither) {
+    BindValue(stmt, index, term.value);
+    return index + 1;
+  }
+  const std::int64_t number = *WholeNumber(term.value);
+  stmt.BindInt(index, number);
+  stmt.BindText(index + 1, std::to_string(number));
+  return index + 2;
 }
 
 std::int64_t Recordset::ChangeStamp() const { return sqlite3_total_changes64(db_.get()); }
@@ -153,15 +204,15 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   // Statements are cached by their shape: the filter's fields (and which of
   // its values are empty), where the comparison with the previous row
   // starts, and whether that row holds an empty value there.
+  // The fields the filter fixes to one value (a term that finds either form
+  // of a number fixes none: the two sort apart).
   std::vector<int> fixed;
   std::string key = "W";
   if (filter) {
+    if (Status known = CheckCriterion(*filter); !known.ok()) return known;
+    key += CriterionKey(*filter);
     for (const auto& term : filter->terms()) {
-      const int index = def_.FieldIndex(term.field);
-      if (index < 0) return CheckCriterion(*filter);
-      fixed.push_back(index);
-      key += static_cast<char>('0' + index);
-      key += term.value.IsNull() ? 'n' : '=';
+      if (FormOf(term) != TermForm::kEither) fixed.push_back(def_.FieldIndex(term.field));
     }
   }
   // Order fields that the filter fixes by equality at the front of the order
@@ -182,8 +233,8 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
       where += cond;
     };
     if (kind_ == Kind::kSnapshot) add("rowid <= ?");
-    for (std::size_t t = 0; t < fixed.size(); ++t) {
-      add(Column(fixed[t]) + (filter->terms()[t].value.IsNull() ? " IS ?" : " = ?"));
+    if (filter) {
+      for (const auto& term : filter->terms()) add(TermSql(term));
     }
     if (after && !emptyAfter) {
       // The usual case: one row-value comparison, which an index can seek.
@@ -214,7 +265,7 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   int p = 1;
   if (kind_ == Kind::kSnapshot) stmt->BindInt(p++, maxRowid_);
   if (filter) {
-    for (const auto& term : filter->terms()) BindValue(*stmt, p++, term.value);
+    for (const auto& term : filter->terms()) p = BindTerm(*stmt, p, term);
   }
   if (after && !emptyAfter) {
     for (std::size_t i = first; i < order_.size(); ++i) BindValue(*stmt, p++, (*after)[order_[i]]);
@@ -243,24 +294,18 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
 }
 
 Status Recordset::FetchRowByRowid(std::int64_t rowid, const Criterion* filter, std::optional<Row>& out) {
-  std::vector<int> fixed;
   std::string key = "R";
   if (filter) {
-    for (const auto& term : filter->terms()) {
-      const int index = def_.FieldIndex(term.field);
-      if (index < 0) return CheckCriterion(*filter);
-      fixed.push_back(index);
-      key += static_cast<char>('0' + index);
-      key += term.value.IsNull() ? 'n' : '=';
-    }
+    if (Status known = CheckCriterion(*filter); !known.ok()) return known;
+    key += CriterionKey(*filter);
   }
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
       key,
       [&] {
         std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) + " WHERE rowid = ?";
-        for (std::size_t t = 0; t < fixed.size(); ++t) {
-          sql += " AND " + Column(fixed[t]) + (filter->terms()[t].value.IsNull() ? " IS ?" : " = ?");
+        if (filter) {
+          for (const auto& term : filter->terms()) sql += " AND " + TermSql(term);
         }
         return sql;
       },
@@ -270,7 +315,7 @@ Status Recordset::FetchRowByRowid(std::int64_t rowid, const Criterion* filter, s
   int p = 1;
   stmt->BindInt(p++, rowid);
   if (filter) {
-    for (const auto& term : filter->terms()) BindValue(*stmt, p++, term.value);
+    for (const auto& term : filter->terms()) p = BindTerm(*stmt, p, term);
   }
   const int rc = stmt->Step();
   if (rc == SQLITE_ROW) {
@@ -582,27 +627,19 @@ Status Recordset::Delete() {
 Result<std::int64_t> Recordset::DeleteAll(const Criterion& criterion) {
   if (kind_ != Kind::kTable) return NotUpdatable();
   if (Status checked = CheckCriterion(criterion); !checked.ok()) return checked;
-  std::string key = "X";
-  for (const auto& term : criterion.terms()) {
-    key += static_cast<char>('0' + def_.FieldIndex(term.field));
-    key += term.value.IsNull() ? 'n' : '=';
-  }
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
-      key,
+      "X" + CriterionKey(criterion),
       [&] {
         std::string where;
-        for (const auto& term : criterion.terms()) {
-          where += (where.empty() ? " WHERE " : " AND ") + Column(def_.FieldIndex(term.field)) +
-                   (term.value.IsNull() ? " IS ?" : " = ?");
-        }
+        for (const auto& term : criterion.terms()) where += (where.empty() ? " WHERE " : " AND ") + TermSql(term);
         return "DELETE FROM " + std::string(def_.name) + where;
       },
       stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
   int p = 1;
-  for (const auto& term : criterion.terms()) BindValue(*stmt, p++, term.value);
+  for (const auto& term : criterion.terms()) p = BindTerm(*stmt, p, term);
   const int rc = stmt->Step();
   if (rc != SQLITE_DONE) return db_.LastError(rc);
   ResetPosition();

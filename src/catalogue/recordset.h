@@ -125,6 +125,18 @@ class Recordset {
     return Status::Ok();
   }
   Status CheckCriterion(const Criterion& criterion) const;
+  // How one term of a criterion compares: an empty value with IS; a whole
+  // number on an identifier field of a table without types (where a row may
+  // hold 7 as a number or as the text '7') with IN, finding either; any
+  // other value with =.
+  enum class TermForm { kEmpty, kEither, kEqual };
+  TermForm FormOf(const Criterion::Term& term) const;
+  // The part of a statement's cache key that a criterion decides, its
+  // condition on one term, and the binding of its values from parameter
+  // `index` on (returns the next index).
+  std::string CriterionKey(const Criterion& criterion) const;
+  std::string TermSql(const Criterion::Term& term) const;
+  int BindTerm(sqlite::Statement& stmt, int index, const Criterion::Term& term) const;
   Status FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size);
   Status FetchRowByRowid(std::int64_t rowid, const Criterion* filter, std::optional<Row>& out);
   Status ReadMaxRowid();
@@ -153,6 +165,9 @@ class Recordset {
   int idIndex_ = 0;
   int rowidIndex_ = 0;  // rows hold the row ID after the fields
   std::string columns_;
+  // Per field: an integer field whose column has no INTEGER affinity, where
+  // a whole number may be stored as a text.
+  std::vector<bool> looseNumber_;
   std::int64_t maxRowid_ = 0;  // snapshots: the largest row ID at Requery
   std::optional<std::int64_t> count_;
 

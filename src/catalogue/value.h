@@ -6,7 +6,9 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -48,5 +50,22 @@ class Value {
  private:
   std::variant<std::monostate, std::int64_t, double, std::string, Blob> v_;
 };
+
+// The whole number an identifier stands for: an integer, a real number
+// without a fraction (SQLite compares the two as numbers), or a text that is
+// exactly the decimal form of one ("7", "-3"; not "07", " 7" or "7.0").
+// Nothing for any other value.
+std::optional<std::int64_t> WholeNumber(const Value& value);
+
+// The identifier a stored value stands for: a whole number as an integer
+// (a text '7' is the number 7), any other value as it is. Criteria on an
+// identifier field find a whole number in whichever form a row stores it.
+Value Identifier(const Value& stored);
+
+// The value as an SQL literal, exactly: 7, 2.5, 2.0, 'it''s', NULL, X'4142'.
+// ParseLiteral reads it back, storage class and all.
+std::string Literal(const Value& value);
+// The value of a literal as Literal writes it; nothing for anything else.
+std::optional<Value> ParseLiteral(std::string_view text);
 
 }  // namespace trackwise::catalogue

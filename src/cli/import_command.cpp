@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "browser/folder_edit.h"
 #include "catalogue/catalogue.h"
 #include "cli/command.h"
 #include "common/text.h"
@@ -20,10 +21,10 @@ using catalogue::Criterion;
 
 // The identifier of the row whose `field` is exactly `name` among the rows
 // matching `criterion` (found without regard to letter case first).
-std::optional<std::int64_t> ExactMatch(catalogue::Recordset& rs, Criterion criterion, const char* field,
-                                       const std::string& name, const char* idField) {
+std::optional<catalogue::Value> ExactMatch(catalogue::Recordset& rs, Criterion criterion, const char* field,
+                                           const std::string& name, const char* idField) {
   for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
-    if (rs.Field(field).ToText() == name) return rs.Field(idField).ToInt();
+    if (rs.Field(field).ToText() == name) return catalogue::Identifier(rs.Field(idField));
   }
   return std::nullopt;
 }
@@ -89,23 +90,31 @@ class ImportCommand : public Command {
     catalogue::Catalogue& catalogue = **opened;
 
     std::int64_t categoryId = -1, artistId = -1, albumId = -1;
+    // A default whose identifier is no whole number takes no new rows.
+    auto take = [&err](browser::FolderKind kind, const std::string& name, const catalogue::Value& id,
+                       std::int64_t& into) {
+      const auto whole = catalogue::WholeNumber(id);
+      if (!whole) err << "trackwise-cli: " << browser::NotAParent(kind, name, id) << "\n";
+      into = whole.value_or(-1);
+      return whole.has_value();
+    };
     if (categoryName) {
       auto id = ExactMatch(catalogue.rsCategorySorted(), {"CategoryName", *categoryName}, "CategoryName",
                            *categoryName, "CategoryID");
       if (!id) return NotFound(err, "category", *categoryName);
-      categoryId = *id;
+      if (!take(browser::FolderKind::kCategory, *categoryName, *id, categoryId)) return 1;
     }
     if (artistName) {
       auto id = ExactMatch(catalogue.rsArtistSorted(), Criterion("ArtistName", *artistName).And("CategoryID", categoryId),
                            "ArtistName", *artistName, "ArtistID");
       if (!id) return NotFound(err, "artist", *artistName);
-      artistId = *id;
+      if (!take(browser::FolderKind::kArtist, *artistName, *id, artistId)) return 1;
     }
     if (albumName) {
       auto id = ExactMatch(catalogue.rsAlbumSorted(), Criterion("AlbumTitle", *albumName).And("ArtistID", artistId),
                            "AlbumTitle", *albumName, "AlbumID");
       if (!id) return NotFound(err, "album", *albumName);
-      albumId = *id;
+      if (!take(browser::FolderKind::kAlbum, *albumName, *id, albumId)) return 1;
     }
     if (structure > 1 && categoryId < 0) {
       err << "trackwise-cli: Must fill in a Category! (--category NAME)\n";

@@ -1,5 +1,6 @@
 #include "import/catalogue_import.h"
 
+#include "browser/folder_edit.h"
 #include "catalogue/folder_rows.h"
 #include "common/text.h"
 #include "import/mpeg_reader.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct FolderTable {
   catalogue::Table table;
+  browser::FolderKind kind;
   const char* idField;
   const char* nameField;
   const char* parentField;  // nullptr for a category
@@ -23,7 +25,13 @@ Result<std::int64_t> FindOrCreate(catalogue::Catalogue& catalogue, Recordset& ta
                                   const std::string& name, std::int64_t parentId, ImportSink& sink) {
   Criterion criterion(def.nameField, name);
   if (def.parentField) criterion.And(def.parentField, parentId);
-  if (table.FindFirst(criterion)) return table.Field(def.idField).ToInt();
+  if (table.FindFirst(criterion)) {
+    // A folder of another tool's making may have any identifier; only a
+    // whole number can be written into the rows filed under it.
+    const catalogue::Value& id = table.Field(def.idField);
+    if (const auto whole = catalogue::WholeNumber(id)) return *whole;
+    return Status::Error(Status::Code::kInvalid, browser::NotAParent(def.kind, name, id));
+  }
   if (!table.LastError().ok()) return table.LastError();
 
   const auto added = catalogue::AddFolderRow(catalogue, def.table, name, parentId);
@@ -52,18 +60,18 @@ bool CannotWriteCatalogue(const Status& status) {
 Result<std::int64_t> FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name,
                                           ImportSink& sink) {
   return FindOrCreate(catalogue, catalogue.rsCategory(),
-                      {catalogue::Table::kCategory, "CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
+                      {catalogue::Table::kCategory, browser::FolderKind::kCategory, "CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
 }
 
 Result<std::int64_t> FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name,
                                         std::int64_t categoryId, ImportSink& sink) {
   return FindOrCreate(catalogue, catalogue.rsArtist(),
-                      {catalogue::Table::kArtist, "ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
+                      {catalogue::Table::kArtist, browser::FolderKind::kArtist, "ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
 }
 
 Result<std::int64_t> FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title,
                                        std::int64_t artistId, ImportSink& sink) {
-  return FindOrCreate(catalogue, catalogue.rsAlbum(), {catalogue::Table::kAlbum, "AlbumID", "AlbumTitle", "ArtistID", 2},
+  return FindOrCreate(catalogue, catalogue.rsAlbum(), {catalogue::Table::kAlbum, browser::FolderKind::kAlbum, "AlbumID", "AlbumTitle", "ArtistID", 2},
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 

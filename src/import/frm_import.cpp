@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "browser/entry_mime.h"
+#include "browser/folder_edit.h"
 #include "import/directory_tree.h"
 
 namespace trackwise::import {
@@ -187,8 +189,9 @@ void frmImport::SetDirectoryPath(const std::string& path) {
   Dir1->SetCurrentPath(path);
 }
 
-std::int64_t frmImport::SelectedId(const QComboBox* combo) {
-  return combo->currentIndex() < 0 ? -1 : combo->currentData(kIdRole).toLongLong();
+std::optional<catalogue::Value> frmImport::SelectedId(const QComboBox* combo) {
+  if (combo->currentIndex() < 0) return std::nullopt;
+  return browser::IdFromData(combo->currentData(kIdRole));
 }
 
 void frmImport::FillCategoryList() {
@@ -201,7 +204,7 @@ void frmImport::FillCategoryList() {
   for (categories.MoveFirst(); !categories.IsEOF(); categories.MoveNext()) {
     ComboCategory->addItem(Q(categories.Field("CategoryName").ToText()));
     ComboCategory->setItemData(ComboCategory->count() - 1,
-                               static_cast<qlonglong>(categories.Field("CategoryID").ToInt()), kIdRole);
+                               browser::IdData(catalogue::Identifier(categories.Field("CategoryID"))), kIdRole);
   }
   ComboCategory->setCurrentIndex(ComboCategory->count() > 0 ? 0 : -1);
   FillArtistList();
@@ -213,10 +216,10 @@ void frmImport::FillArtistList() {
   ComboAlbum->clear();
   artistsListed_ = false;
   catalogue::Recordset& artists = catalogue_->rsArtistSorted();
-  const catalogue::Criterion criterion("CategoryID", SelectedId(ComboCategory));
+  const catalogue::Criterion criterion("CategoryID", SelectedId(ComboCategory).value_or(catalogue::Value()));
   for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
     ComboArtist->addItem(Q(artists.Field("ArtistName").ToText()));
-    ComboArtist->setItemData(ComboArtist->count() - 1, static_cast<qlonglong>(artists.Field("ArtistID").ToInt()),
+    ComboArtist->setItemData(ComboArtist->count() - 1, browser::IdData(catalogue::Identifier(artists.Field("ArtistID"))),
                              kIdRole);
     artistsListed_ = true;
   }
@@ -228,10 +231,10 @@ void frmImport::FillAlbumList() {
   ComboAlbum->clear();
   if (!artistsListed_ || !catalogue_) return;
   catalogue::Recordset& albums = catalogue_->rsAlbumSorted();
-  const catalogue::Criterion criterion("ArtistID", SelectedId(ComboArtist));
+  const catalogue::Criterion criterion("ArtistID", SelectedId(ComboArtist).value_or(catalogue::Value()));
   for (bool found = albums.FindFirst(criterion); found; found = albums.FindNext(criterion)) {
     ComboAlbum->addItem(Q(albums.Field("AlbumTitle").ToText()));
-    ComboAlbum->setItemData(ComboAlbum->count() - 1, static_cast<qlonglong>(albums.Field("AlbumID").ToInt()),
+    ComboAlbum->setItemData(ComboAlbum->count() - 1, browser::IdData(catalogue::Identifier(albums.Field("AlbumID"))),
                             kIdRole);
   }
   ComboAlbum->setCurrentIndex(ComboAlbum->count() > 0 ? 0 : -1);
@@ -284,15 +287,27 @@ void frmImport::cmdImport_Click() {
   std::string path = DirectoryPath().value_or("");
   if (!path.empty() && path.back() != '/') path += '/';
 
-  const std::int64_t category = SelectedId(ComboCategory);
-  const std::int64_t artist = SelectedId(ComboArtist);
-  const std::int64_t album = artist < 0 ? -1 : SelectedId(ComboAlbum);
+  // The defaults chosen, as whole numbers (-1: none); a folder whose
+  // identifier is no whole number takes no new rows, and says so.
+  std::string notAParent;
+  auto chosen = [this, &notAParent](const QComboBox* combo, browser::FolderKind kind) -> std::int64_t {
+    const auto id = SelectedId(combo);
+    if (!id) return -1;
+    const auto whole = catalogue::WholeNumber(*id);
+    if (!whole && notAParent.empty()) notAParent = browser::NotAParent(kind, combo->currentText().toStdString(), *id);
+    return whole.value_or(-1);
+  };
+  const std::int64_t category = chosen(ComboCategory, browser::FolderKind::kCategory);
+  const std::int64_t artist = chosen(ComboArtist, browser::FolderKind::kArtist);
+  const std::int64_t album = artist < 0 ? -1 : chosen(ComboAlbum, browser::FolderKind::kAlbum);
   const int structure = importStructure_;
   const char* captions[] = {nullptr,           " Importing categories...", " Importing artists...",
                             " Importing albums...", " Importing tracks...",    " Importing by tags..."};
   if (structure >= 1 && structure <= 5) {
     setWindowTitle(captions[structure]);
-    if (structure > 1 && category < 0) {
+    if (!notAParent.empty() && structure > 1) {
+      dialogs_.ShowMessage(notAParent);
+    } else if (structure > 1 && category < 0) {
       dialogs_.ShowMessage("Must fill in a Category!");
     } else if (path.empty()) {
       dialogs_.ShowMessage("No directory is chosen: choose the directory to import from.");

@@ -72,7 +72,8 @@ class frmImport : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  static std::int64_t SelectedId(const QComboBox* combo);
+  // The identifier of the folder a default box has chosen (none: nothing).
+  static std::optional<catalogue::Value> SelectedId(const QComboBox* combo);
   void ShowProgress(const ImportProgress& progress, bool force);
 
   catalogue::Catalogue* catalogue_;

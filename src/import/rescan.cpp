@@ -42,8 +42,9 @@ class Rescanner {
     std::string select =
         "SELECT rowid, TrackDirectory, TrackName, TrackTitle, TrackNum, TrackBitrate, TrackTime FROM Track "
         "WHERE rowid >= ?";
-    if (field) select += std::string(" AND ") + field + " = ?";
-    if (scoped) select += " AND ArtistID = -1 AND CategoryID = ?";
+    // IS compares as = does, and finds an identifier stored as NULL too.
+    if (field) select += std::string(" AND ") + field + " IS ?";
+    if (scoped) select += " AND ArtistID = -1 AND CategoryID IS ?";
     select += " ORDER BY rowid LIMIT " + std::to_string(kRowsPerRead);
     auto read = catalogue_.db().Prepare(select);
     auto update = catalogue_.db().Prepare(
@@ -78,8 +79,8 @@ class Rescanner {
   Status ReadRows(std::int64_t from, bool filtered, std::vector<TrackRow>& rows) {
     sqlite::ResetOnExit reset(read_);
     read_.BindInt(1, from);
-    if (filtered) read_.BindInt(2, folder_.id);
-    if (filtered && folder_.category) read_.BindInt(3, *folder_.category);
+    if (filtered) catalogue::BindValue(read_, 2, folder_.id);
+    if (filtered && folder_.category) catalogue::BindValue(read_, 3, *folder_.category);
     int rc;
     while ((rc = read_.Step()) == SQLITE_ROW) {
       TrackRow row;

@@ -8,21 +8,22 @@ using browser::EntryKind;
 using browser::FolderKind;
 using catalogue::Criterion;
 using catalogue::Recordset;
+using catalogue::Value;
 
 namespace {
 
 // The IDs of one level, read completely before the level below is walked.
-std::vector<std::int64_t> Ids(Recordset& rs, const Criterion& criterion, const char* idField) {
-  std::vector<std::int64_t> ids;
+std::vector<Value> Ids(Recordset& rs, const Criterion& criterion, const char* idField) {
+  std::vector<Value> ids;
   for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
-    ids.push_back(rs.Field(idField).ToInt());
+    ids.push_back(rs.Field(idField));
   }
   return ids;
 }
 
 }  // namespace
 
-void TrackCollector::AddTracks(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId) {
+void TrackCollector::AddTracks(const Value& categoryId, const Value& artistId, const Value& albumId) {
   Recordset& tracks = catalogue_.rsTrackSorted();
   const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
@@ -30,26 +31,26 @@ void TrackCollector::AddTracks(std::int64_t categoryId, std::int64_t artistId, s
   }
 }
 
-void TrackCollector::AddAlbum(std::int64_t categoryId, std::int64_t artistId) {
-  for (std::int64_t albumId : Ids(catalogue_.rsAlbumSorted(), Criterion("ArtistID", artistId), "AlbumID")) {
+void TrackCollector::AddAlbum(const Value& categoryId, const Value& artistId) {
+  for (const Value& albumId : Ids(catalogue_.rsAlbumSorted(), Criterion("ArtistID", artistId), "AlbumID")) {
     AddTracks(categoryId, artistId, albumId);
   }
   AddTracks(categoryId, artistId, -1);
 }
 
-void TrackCollector::AddArtist(std::int64_t categoryId) {
-  for (std::int64_t artistId : Ids(catalogue_.rsArtistSorted(), Criterion("CategoryID", categoryId), "ArtistID")) {
+void TrackCollector::AddArtist(const Value& categoryId) {
+  for (const Value& artistId : Ids(catalogue_.rsArtistSorted(), Criterion("CategoryID", categoryId), "ArtistID")) {
     AddAlbum(categoryId, artistId);
   }
   // Albums without an artist come after the artists, as the views show them.
-  std::vector<std::int64_t> albums;
+  std::vector<Value> albums;
   browser::ForEachArtistlessAlbum(catalogue_, categoryId,
                                   [&albums](const browser::FolderEntry& album) { albums.push_back(album.ref.id); });
-  for (std::int64_t albumId : albums) AddTracks(categoryId, -1, albumId);
+  for (const Value& albumId : albums) AddTracks(categoryId, -1, albumId);
   AddTracks(categoryId, -1, -1);
 }
 
-void TrackCollector::AddTrackID(std::int64_t trackId) {
+void TrackCollector::AddTrackID(const Value& trackId) {
   Recordset& tracks = catalogue_.rsTrackSorted();
   const Criterion criterion("TrackID", trackId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
@@ -58,13 +59,13 @@ void TrackCollector::AddTrackID(std::int64_t trackId) {
 }
 
 // An artist is played under the category its own row names.
-void TrackCollector::PlayArtist(std::int64_t artistId, bool ownTracksOnly) {
+void TrackCollector::PlayArtist(const Value& artistId, bool ownTracksOnly) {
   Recordset& artists = catalogue_.rsArtistSorted();
   if (!artists.FindFirst({"ArtistID", artistId})) {
     ++missingFolders_;
     return;
   }
-  const std::int64_t categoryId = artists.Field("CategoryID").ToInt();
+  const Value categoryId = artists.Field("CategoryID");
   if (ownTracksOnly) {
     AddTracks(categoryId, artistId, -1);
   } else {
@@ -74,7 +75,7 @@ void TrackCollector::PlayArtist(std::int64_t artistId, bool ownTracksOnly) {
 
 // An album is played under its artist and that artist's category.
 void TrackCollector::PlayAlbum(const browser::FolderRef& album) {
-  const std::int64_t albumId = album.id;
+  const Value& albumId = album.id;
   Recordset& albums = catalogue_.rsAlbumSorted();
   Recordset& artists = catalogue_.rsArtistSorted();
   if (album.category) {
@@ -102,7 +103,7 @@ void TrackCollector::PlayAlbum(const browser::FolderRef& album) {
     ++missingFolders_;
     return;
   }
-  AddTracks(artists.Field("CategoryID").ToInt(), artists.Field("ArtistID").ToInt(), albumId);
+  AddTracks(Value(artists.Field("CategoryID")), Value(artists.Field("ArtistID")), albumId);
 }
 
 void TrackCollector::CollectFromFolderTree(const browser::FolderRef& node, bool ownTracksOnly) {

@@ -20,13 +20,14 @@ namespace trackwise::player {
 // An entry of the track list or the playlist window as Play sees it.
 struct SourceEntry {
   SourceEntry() = default;
-  SourceEntry(browser::EntryKind kind, std::int64_t id, bool selected, std::optional<std::int64_t> category = std::nullopt)
-      : kind(kind), id(id), selected(selected), category(category) {}
+  SourceEntry(browser::EntryKind kind, catalogue::Value id, bool selected,
+              std::optional<catalogue::Value> category = std::nullopt)
+      : kind(kind), id(std::move(id)), selected(selected), category(std::move(category)) {}
 
   browser::EntryKind kind = browser::EntryKind::kTrack;
-  std::int64_t id = 0;
+  catalogue::Value id = std::int64_t{0};
   bool selected = false;
-  std::optional<std::int64_t> category;  // of an album without an artist (ListEntry::category)
+  std::optional<catalogue::Value> category;  // of an album without an artist (ListEntry::category)
 };
 
 class TrackCollector {
@@ -34,13 +35,14 @@ class TrackCollector {
   TrackCollector(catalogue::Catalogue& catalogue, PlayQueue& queue) : catalogue_(catalogue), queue_(queue) {}
 
   // Every track filed exactly under these three IDs (-1: no artist, no album).
-  void AddTracks(std::int64_t categoryId, std::int64_t artistId, std::int64_t albumId);
+  void AddTracks(const catalogue::Value& categoryId, const catalogue::Value& artistId,
+                 const catalogue::Value& albumId);
   // An artist's albums in title order, then the artist's tracks without album.
-  void AddAlbum(std::int64_t categoryId, std::int64_t artistId);
+  void AddAlbum(const catalogue::Value& categoryId, const catalogue::Value& artistId);
   // A category's artists in name order, then its tracks without artist.
-  void AddArtist(std::int64_t categoryId);
+  void AddArtist(const catalogue::Value& categoryId);
   // Every track with this TrackID.
-  void AddTrackID(std::int64_t trackId);
+  void AddTrackID(const catalogue::Value& trackId);
 
   // The folder tree's selected node. With `ownTracksOnly` (the node is
   // collapsed and the track list shows at least one track) a category or an
@@ -57,7 +59,7 @@ class TrackCollector {
 
  private:
   void Dispatch(const SourceEntry& entry);
-  void PlayArtist(std::int64_t artistId, bool ownTracksOnly);
+  void PlayArtist(const catalogue::Value& artistId, bool ownTracksOnly);
   void PlayAlbum(const browser::FolderRef& album);
 
   catalogue::Catalogue& catalogue_;

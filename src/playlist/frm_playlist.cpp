@@ -164,8 +164,8 @@ void frmPlaylist::AppendEntry(const browser::ListEntry& entry) {
   item->setText(0, Q(entry.text));
   item->setIcon(0, entry.IsFolder() ? browser::FolderIcon() : browser::TrackIcon());
   item->setData(0, kKindRole, static_cast<int>(entry.kind));
-  item->setData(0, kIdRole, static_cast<qlonglong>(entry.id));
-  if (entry.category) item->setData(0, kCategoryRole, static_cast<qlonglong>(*entry.category));
+  item->setData(0, kIdRole, browser::IdData(entry.id));
+  if (entry.category) item->setData(0, kCategoryRole, browser::IdData(*entry.category));
   if (!entry.IsFolder()) {
     for (std::size_t c = 0; c < entry.cells.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(entry.cells[c]));
   }
@@ -179,8 +179,8 @@ browser::ListEntry frmPlaylist::EntryAt(int row) const {
   const QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
   if (!item) return entry;
   entry.kind = static_cast<browser::EntryKind>(item->data(0, kKindRole).toInt());
-  entry.id = item->data(0, kIdRole).toLongLong();
-  if (const QVariant category = item->data(0, kCategoryRole); category.isValid()) entry.category = category.toLongLong();
+  entry.id = browser::IdFromData(item->data(0, kIdRole)).value_or(catalogue::Value());
+  entry.category = browser::IdFromData(item->data(0, kCategoryRole));
   entry.text = item->text(0).toStdString();
   for (std::size_t c = 0; c < entry.cells.size(); ++c) entry.cells[c] = item->text(static_cast<int>(c) + 1).toStdString();
   return entry;

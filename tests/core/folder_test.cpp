@@ -24,7 +24,7 @@ TEST(FolderTree, WalksInDisplayOrderAndLeavesOrphansOut) {
   std::vector<std::string> lines;
   WalkFolderTree(**opened, [&](const FolderEntry& entry, int depth) {
     lines.push_back(std::string(2 * depth, ' ') + FolderKey(entry.ref) + " " + entry.name + " <" +
-                    std::to_string(entry.parentId) + ">");
+                    entry.parentId.ToText() + ">");
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"C 2 Blues <0>", "  A 6 alpha <2>", "  A 5 Band <2>",
                                              "    AL 3 Live <5>", "C 1 Rock <0>", "  A 40000 Big <1>",

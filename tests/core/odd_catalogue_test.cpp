@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 
 #include "browser/folder_key.h"
@@ -106,6 +107,49 @@ TEST_F(OddCatalogueTest, IdentifiersAtTheEdgesAreShownAndFound) {
   auto opened = Catalogue::Open(untyped);
   ASSERT_TRUE(opened.ok());
   EXPECT_EQ(Walk((*opened)->rsCategorySorted(), "CategoryName"), (Strings{"One", "Text id", "Two"}));
+}
+
+// Identifiers as the file holds them: a text that is a whole number is that
+// number (its children found whichever way they store it); any other value
+// is a folder of its own with a key of its own, shown with its children,
+// played, but never the parent of a new row.
+TEST_F(OddCatalogueTest, IdentifiersAreTakenAsStoredAndOnlyWholeNumbersTakeNewRows) {
+  Untyped(path,
+          "INSERT INTO Category VALUES ('7', 'TextId'), ('abc', 'Letters'), (2.5, 'Real'), (NULL, 'Null');"
+          "INSERT INTO Artist VALUES (1, 'UnderText', '7'), (2, 'UnderAbc', 'abc'), (3, 'UnderReal', 2.5),"
+          " (4, 'UnderNull', NULL), (5, 'UnderSeven', 7);"
+          "INSERT INTO Track VALUES (1, 'abc', -1, -1, 'a', '/m/', 'a.mp3', 0, 0, ''),"
+          " (2, '7', -1, -1, 'b', '/m/', 'b.mp3', 0, 0, ''), (3, 7, -1, -1, 'c', '/m/', 'c.mp3', 0, 0, ''),"
+          " (4, 2.5, 3, -1, 'd', '/m/', 'd.mp3', 0, 0, '');");
+  EXPECT_EQ(CliTree(path),
+            "C 'abc' Letters\n  A 2 UnderAbc\nC NULL Null\n  A 4 UnderNull\nC 2.5 Real\n  A 3 UnderReal\n"
+            "C 7 TextId\n  A 5 UnderSeven\n  A 1 UnderText\n");
+  auto playlist = [this](const std::string& key) {
+    std::ostringstream out, err;
+    const int status = cli::RunCli({"playlist", path, key}, out, err);
+    return std::to_string(status) + ":" + out.str();
+  };
+  EXPECT_EQ(playlist("C 'abc'"), "0:/m/a.mp3\r\n");
+  EXPECT_EQ(playlist("C 7"), "0:/m/c.mp3\r\n/m/b.mp3\r\n") << "7 and '7' are one identifier";
+  EXPECT_EQ(playlist("A 3"), "0:/m/d.mp3\r\n") << "an artist under the category 2.5";
+  EXPECT_EQ(playlist("C '7'"), "2:") << "not a key as tree prints it";
+
+  // An import files nothing under a folder whose identifier is no whole
+  // number, and says which.
+  test::TempDir music;
+  std::filesystem::create_directories(music.File("Letters/Someone"));
+  test::WriteFile(music.File("Letters/Someone/x.mp3"), std::string(417, '\0'));
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::RunCli({"import", path, music.path(), "--structure", "1"}, out, err), 1);
+  EXPECT_NE(err.str().find("Nothing can be filed under the category 'Letters': its identifier 'abc' is not a whole "
+                           "number."),
+            std::string::npos)
+      << err.str();
+  std::ostringstream out2, err2;
+  EXPECT_EQ(cli::RunCli({"import", path, music.File("Letters"), "--structure", "2", "--category", "Real"}, out2, err2),
+            1);
+  EXPECT_NE(err2.str().find("its identifier 2.5 is not a whole number"), std::string::npos) << err2.str();
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) || ' ' || (SELECT count(*) FROM Artist) FROM Track"), "4 5");
 }
 
 TEST_F(OddCatalogueTest, NamesCompareWithoutLetterCaseInAnyScriptAndAnyCatalogue) {

@@ -122,6 +122,24 @@ TEST(FolderKey, WritesAndParsesTheThreeKinds) {
     EXPECT_EQ(ref.id, c.id) << c.key;
     EXPECT_FALSE(ref.category) << c.key;
   }
+  // Identifiers that are no whole number: a literal after a blank.
+  const std::pair<const char*, catalogue::Value> odd[] = {
+      {"C 'abc'", catalogue::Value("abc")},     {"C 'it''s'", catalogue::Value("it's")},
+      {"A 2.5", catalogue::Value(2.5)},         {"AL NULL", catalogue::Value()},
+      {"C X'4142'", catalogue::Value(catalogue::Blob{"AB"})}, {"C -0.5", catalogue::Value(-0.5)},
+  };
+  for (const auto& [key, id] : odd) {
+    const auto ref = browser::ParseFolderKey(key);
+    EXPECT_NE(ref.kind, FolderKind::kNone) << key;
+    EXPECT_EQ(ref.id, id) << key;
+    EXPECT_EQ(browser::FolderKey(ref), key);
+  }
+  EXPECT_EQ(browser::FolderKey(FolderKind::kCategory, catalogue::Value("7")), "C 7") << "a text that is a number";
+  EXPECT_EQ(browser::FolderKey(FolderKind::kCategory, catalogue::Value(7.0)), "C 7");
+  for (const char* key : {"C '7'", "C 7.0", "C 'abc", "C abc", "C X'41", "C X'4G'", "C null", "C  'a'"}) {
+    EXPECT_EQ(browser::ParseFolderKey(key).kind, FolderKind::kNone) << key;
+  }
+
   // An album without an artist, as a folder of one category.
   const browser::FolderRef scoped{FolderKind::kAlbum, 5, 2};
   EXPECT_EQ(browser::FolderKey(scoped), "AL 5/C 2");

@@ -293,6 +293,66 @@ TEST_F(SharedAlbumWindowTest, TheInsertDialogOffersArtistsOnly) {
   EXPECT_EQ(test::QueryText(path, "SELECT ArtistID FROM Album WHERE AlbumTitle = 'Second'"), "5");
 }
 
+// A catalogue of another tool, whose identifiers are texts and reals.
+class OddIdentifierWindowTest : public EditWindowTest {
+ protected:
+  void SetUp() override {
+    test::WriteFile(path, "");
+    test::ExecSql(path,
+                  "CREATE TABLE Category (CategoryID, CategoryName); CREATE TABLE Artist (ArtistID, ArtistName, "
+                  "CategoryID); CREATE TABLE Album (AlbumID, ArtistID, AlbumTitle); CREATE TABLE Track (TrackID, "
+                  "CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName, TrackNum, TrackBitrate, "
+                  "TrackTime);"
+                  "INSERT INTO Category VALUES ('abc', 'Letters'), ('7', 'Seven');"
+                  "INSERT INTO Artist VALUES ('x1', 'Someone', 'abc'), (2, 'Other', '7');"
+                  "INSERT INTO Track VALUES ('t1', 'abc', -1, -1, 'Loose', '/m/', 'l.mp3', 0, 0, ''),"
+                  " ('t2', 'abc', 'x1', -1, 'By someone', '/m/', 's.mp3', 0, 0, ''),"
+                  " (3, 7, -1, -1, 'Seventh', '/m/', '7.mp3', 0, 0, '');");
+    store.Write("General", "Database", path);
+    window = std::make_unique<app::frmMain>(dialogs, store);
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    window->show();
+  }
+  std::string path = dir.File("other-tool.mdb");
+};
+
+TEST_F(OddIdentifierWindowTest, FoldersShowTheirOwnRowsAndDeleteOnlyThose) {
+  QTreeWidgetItem* letters = window->tvTreeView->FindNode("C 'abc'");
+  ASSERT_NE(letters, nullptr);
+  window->tvTreeView->setCurrentItem(letters);
+  EXPECT_EQ(ListTexts(), (Strings{"Someone", "Loose"}));
+  QTreeWidgetItem* someone = window->tvTreeView->FindNode("A 'x1'");
+  ASSERT_NE(someone, nullptr);
+  window->tvTreeView->setCurrentItem(someone);
+  EXPECT_EQ(ListTexts(), Strings{"By someone"});
+
+  // A track with a text identifier is renamed and deleted as itself.
+  window->tvTreeView->setCurrentItem(letters);
+  EXPECT_TRUE(window->browser().lvListView_AfterLabelEdit(RowOf("Loose"), "Loose end"));
+  EXPECT_EQ(test::QueryText(path, "SELECT TrackTitle FROM Track WHERE TrackID = 't1'"), "Loose end");
+  window->lvListView->SelectRow(RowOf("Loose"));  // the list's own text is the editor's business
+  FocusList();
+  window->mnuEditDelete->trigger();
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track WHERE TrackID = 't1'"), "0");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "2");
+
+  // The category with everything filed under it, and nothing else.
+  window->tvTreeView->setCurrentItem(letters);
+  window->tvTreeView->setFocus();
+  dialogs.AnswerMessage(MsgAnswer::kYes);
+  window->mnuEditDelete->trigger();
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(CategoryName) FROM Category"), "Seven");
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(TrackTitle) FROM Track"), "Seventh");
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(ArtistName) FROM Artist"), "Other");
+
+  // A text that is a number is that number: Seven shows its artist stored
+  // under '7' and its track stored under 7.
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("C 7"));
+  EXPECT_EQ(ListTexts(), (Strings{"Other", "Seventh"}));
+}
+
 TEST(StartWindow, ADefaultCatalogueThatCannotBeOpenedSaysWhy) {
   test::TempDir dir;
   const std::string path = dir.File("Music Collection.mdb");
