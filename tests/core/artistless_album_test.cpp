@@ -22,13 +22,8 @@ class ArtistlessAlbumTest : public ::testing::Test {
   void SetUp() override {
     test::CreateCatalogue(path);
     test::ExecSql(path, test::kSharedAlbumFixture);
-    Reopen();
-  }
-  void Reopen() {
-    catalogue.reset();
-    auto opened = catalogue::Catalogue::Open(path);
-    ASSERT_TRUE(opened.ok()) << opened.status().message();
-    catalogue = std::move(opened.value());
+    catalogue = test::OpenCatalogue(path);
+    ASSERT_NE(catalogue, nullptr);
   }
   std::vector<std::string> Played(const player::PlaySource& source) {
     player::PlayQueue queue;

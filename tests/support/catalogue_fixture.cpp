@@ -12,6 +12,12 @@ void CreateCatalogue(const std::string& path) {
   ASSERT_TRUE(status.ok()) << status.message();
 }
 
+std::unique_ptr<catalogue::Catalogue> OpenCatalogue(const std::string& path) {
+  auto opened = catalogue::Catalogue::Open(path);
+  EXPECT_TRUE(opened.ok()) << opened.status().message();
+  return opened.ok() ? std::move(opened.value()) : nullptr;
+}
+
 void ExecSql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);

@@ -44,7 +44,11 @@ class EditWindowTest : public ::testing::Test {
   void SetUp() override {
     test::CreateCatalogue(path);
     test::ExecSql(path, test::kPlayFixture);
-    store.Write("General", "Database", path);
+    Start(path);
+  }
+  // The main window, shown, on the catalogue `catalogue`.
+  void Start(const std::string& catalogue) {
+    store.Write("General", "Database", catalogue);
     window = std::make_unique<app::frmMain>(dialogs, store);
     window->setEndProgram([] {});
     window->Form_Load();
@@ -246,12 +250,7 @@ class SharedAlbumWindowTest : public EditWindowTest {
   void SetUp() override {
     test::CreateCatalogue(path);
     test::ExecSql(path, test::kSharedAlbumFixture);
-    store.Write("General", "Database", path);
-    window = std::make_unique<app::frmMain>(dialogs, store);
-    window->setEndProgram([] {});
-    window->Form_Load();
-    window->Form_Activate();
-    window->show();
+    Start(path);
   }
 };
 
@@ -308,12 +307,7 @@ class OddIdentifierWindowTest : public EditWindowTest {
                   "INSERT INTO Track VALUES ('t1', 'abc', -1, -1, 'Loose', '/m/', 'l.mp3', 0, 0, ''),"
                   " ('t2', 'abc', 'x1', -1, 'By someone', '/m/', 's.mp3', 0, 0, ''),"
                   " (3, 7, -1, -1, 'Seventh', '/m/', '7.mp3', 0, 0, '');");
-    store.Write("General", "Database", path);
-    window = std::make_unique<app::frmMain>(dialogs, store);
-    window->setEndProgram([] {});
-    window->Form_Load();
-    window->Form_Activate();
-    window->show();
+    Start(path);
   }
   std::string path = dir.File("other-tool.mdb");
 };
