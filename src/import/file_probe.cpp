@@ -261,7 +261,10 @@ class BatchedProber : public FileProber {
     // between, not a regular file) is left to the plain way, which also
     // gives the reason when the file cannot be opened.
     constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE;
+    // A file that begins with an ID3v2 tag needs a second read (its frame
+    // header after the tag): the plain way does both.
     const bool read = slot.result[kOpen] >= 0 && slot.result[kRead] >= 0 && slot.result[kClose] == 0 &&
+                      !Id3v2End(slot.head, static_cast<std::size_t>(std::max(0, slot.result[kRead]))) &&
                       slot.result[kStat] == 0 && (slot.stat.stx_mask & kWanted) == kWanted &&
                       S_ISREG(slot.stat.stx_mode) &&
                       static_cast<std::uint64_t>(slot.result[kRead]) ==
@@ -315,9 +318,16 @@ class BatchedProber : public FileProber {
 }  // namespace
 
 bool ProbedSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-  if (offset > file_.headSize || size > file_.headSize - offset) return false;
-  std::memcpy(buffer, file_.head.data() + offset, size);
-  return true;
+  if (offset <= file_.headSize && size <= file_.headSize - offset) {
+    std::memcpy(buffer, file_.head.data() + offset, size);
+    return true;
+  }
+  if (file_.frameSize > 0 && offset >= file_.frameOffset && offset - file_.frameOffset <= file_.frameSize &&
+      size <= file_.frameSize - (offset - file_.frameOffset)) {
+    std::memcpy(buffer, file_.frame.data() + (offset - file_.frameOffset), size);
+    return true;
+  }
+  return false;
 }
 
 int ReadRegularFileAt(int directoryFd, const std::string& name,
@@ -338,6 +348,16 @@ ProbedFile ProbeFile(int directoryFd, const std::string& name) {
   file.openError = ReadRegularFileAt(directoryFd, name, [&file](int fd, std::uint64_t length) {
     file.length = length;
     file.headSize = ReadHead(fd, file.head.data());
+    // After a leading ID3v2 tag, the frame header too.
+    if (const auto end = Id3v2End(file.head.data(), file.headSize); end && *end < length) {
+      file.frameOffset = *end;
+      for (;;) {
+        const ssize_t n = ::pread(fd, file.frame.data(), file.frame.size(), static_cast<off_t>(*end));
+        if (n < 0 && errno == EINTR) continue;
+        file.frameSize = n > 0 ? static_cast<std::size_t>(n) : 0;
+        break;
+      }
+    }
   });
   return file;
 }

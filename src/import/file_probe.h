@@ -39,6 +39,11 @@ struct ProbedFile {
   std::optional<std::uint64_t> length;  // for a regular file
   std::array<unsigned char, kProbeBytes> head{};
   std::size_t headSize = 0;  // bytes of `head` read (fewer for a short file)
+  // A file that begins with an ID3v2 tag: the bytes right after the tag,
+  // where its frame header is (Id3v2End).
+  std::uint64_t frameOffset = 0;
+  std::array<unsigned char, 4> frame{};
+  std::size_t frameSize = 0;
   // What the extended reading found (the prober of extended_reader.h
   // only; it then sets openError and this, nothing else).
   std::shared_ptr<const ExtendedInfo> extended;

@@ -75,11 +75,30 @@ bool MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) 
   return true;
 }
 
+std::optional<std::uint64_t> Id3v2End(const unsigned char* head, std::size_t size) {
+  if (size < 10 || std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xFF || head[4] == 0xFF) return std::nullopt;
+  std::uint64_t tagSize = 0;
+  for (int i = 6; i < 10; ++i) {
+    if (head[i] & 0x80) return std::nullopt;
+    tagSize = tagSize * 128 + head[i];
+  }
+  const bool footer = (head[5] & 0x10) != 0;
+  return 10 + tagSize + (footer ? 10 : 0);
+}
+
 MpegAudioInfo ReadMpegAudioInfo(ByteSource& source) {
   MpegAudioInfo info;
   const auto length = source.Length();
   unsigned char b[3];
   if (!length || *length < 3 || !source.ReadAt(0, b, 3)) return info;
+  // After a leading ID3v2 tag, the frame header and the audio follow it.
+  std::uint64_t audio = *length;
+  unsigned char tagHeader[10];
+  if (std::memcmp(b, "ID3", 3) == 0 && *length >= 10 && source.ReadAt(0, tagHeader, 10)) {
+    if (const auto end = Id3v2End(tagHeader, 10); end && *end <= *length - 3 && source.ReadAt(*end, b, 3)) {
+      audio = *length - *end;
+    }
+  }
   info.valid = b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
   if (!info.valid) return info;
   info.versionField = (b[1] & 0x18) / 8;
@@ -92,7 +111,7 @@ MpegAudioInfo ReadMpegAudioInfo(ByteSource& source) {
   if (info.versionField >= 1) info.sampleRateKHz = kSampleRates[info.versionField - 1][info.sampleRateIndex];
   if (info.bitrateKbps && *info.bitrateKbps != 0) {
     // Rounded to the nearest second, an exact half to the even neighbour.
-    const double seconds = static_cast<double>(*length) * 8.0 / (*info.bitrateKbps * 1000.0);
+    const double seconds = static_cast<double>(audio) * 8.0 / (*info.bitrateKbps * 1000.0);
     const double rounded = std::nearbyint(seconds);
     info.playSeconds = rounded >= std::numeric_limits<std::int32_t>::max()
                            ? std::numeric_limits<std::int32_t>::max()

@@ -1,9 +1,11 @@
-// The MPEG audio frame header at the very start of a file, and the ID3v1 tag
-// in its last 128 bytes. The reader is deliberately shallow: it looks at the
+// The MPEG audio frame header at the start of a file, and the ID3v1 tag in
+// its last 128 bytes. The reader is deliberately shallow: it looks at the
 // first three bytes and the file's length, never searches for a frame sync,
-// and reads at most 128 more bytes for the tag. A file that starts with an
-// ID3v2 tag is therefore not valid, and version field 0 (MPEG-2.5) selects
-// no table.
+// and reads at most 128 more bytes for the tag. A file that begins with an
+// ID3v2 tag (as nearly every MP3 made since 2000 does) has its frame header
+// right after the tag, which the tag's header sizes: the reader looks there
+// instead, and times the audio after the tag. Version field 0 (MPEG-2.5)
+// selects no table.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +72,16 @@ class MemorySource : public ByteSource {
   std::string_view bytes_;
 };
 
-// The header fields from the first three bytes. `length` is the file's
-// length in bytes (tag included) for the play time. Never fails: a source
+// Where the audio of a file that begins with an ID3v2 tag starts: the tag's
+// ten-byte header, its size (as the header gives it, in 7-bit bytes), and
+// the footer when the header announces one. Nothing when `head` (the
+// file's first bytes, at least ten) does not begin with a well-formed ID3v2
+// header.
+std::optional<std::uint64_t> Id3v2End(const unsigned char* head, std::size_t size);
+
+// The header fields from the first three bytes, or from the three after a
+// leading ID3v2 tag. The play time is the length of the audio (the file's
+// length, less a leading ID3v2 tag) at the header's bitrate. Never fails: a source
 // too short or unreadable gives valid == false.
 MpegAudioInfo ReadMpegAudioInfo(ByteSource& source);
 MpegAudioInfo ReadMpegAudioInfo(const std::string& path);

@@ -64,8 +64,11 @@ TEST(ExtendedReader, RealFilesGiveTheirTimeBitrateAndTags) {
     EXPECT_EQ(info.track, e.track);
     EXPECT_EQ(info.tags, e.tags);
   }
-  // The default reader still sees an ID3v2 tag where it wants a frame.
-  EXPECT_FALSE(ReadMpegAudioInfo(kCorpus + "vbr_xing.mp3").valid);
+  // The default reader finds the frame header after an ID3v2 tag (here the
+  // Xing frame that ffmpeg writes first, with a bitrate of its own).
+  const MpegAudioInfo afterTag = ReadMpegAudioInfo(kCorpus + "vbr_xing.mp3");
+  EXPECT_TRUE(afterTag.valid);
+  EXPECT_EQ(afterTag.bitrateKbps, 56);
   EXPECT_TRUE(ReadMpegAudioInfo(kCorpus + "cbr_notag.mp3").valid);
 }
 

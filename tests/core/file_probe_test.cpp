@@ -29,6 +29,10 @@ std::string Describe(const ProbedFile& file) {
   std::string text = "error " + std::to_string(file.openError) + " length " +
                      (file.length ? std::to_string(*file.length) : "-") + " head ";
   text.append(reinterpret_cast<const char*>(file.head.data()), file.headSize);
+  if (file.frameSize > 0) {
+    text += " frame at " + std::to_string(file.frameOffset) + " ";
+    text.append(reinterpret_cast<const char*>(file.frame.data()), file.frameSize);
+  }
   return text;
 }
 
@@ -64,9 +68,12 @@ TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
   ASSERT_EQ(::mkfifo(dir.File("pipe.mp3").c_str(), 0644), 0);
   fs::create_symlink(dir.File("song.mp3"), dir.File("link.mp3"));
   fs::create_symlink(dir.File("nowhere"), dir.File("dangling.mp3"));
+  // An ID3v2.3 tag of 100 bytes, then the frame header.
+  test::WriteFile(dir.File("tagged.mp3"), std::string("ID3\x03\0\0\0\0\0\x64", 10) + std::string(100, 't') +
+                                              "\xFF\xFB\x90\x64" + std::string(5000, '\0'));
   const std::vector<std::string> names = {"song.mp3",   "empty.mp3",  "one.mp3",      "two.mp3",
                                           "sixteen.mp3", "seventeen.mp3", "folder.mp3", "pipe.mp3",
-                                          "link.mp3",   "dangling.mp3", "missing.mp3"};
+                                          "link.mp3",   "dangling.mp3", "missing.mp3", "tagged.mp3"};
 
   const auto plain = Describe(MakePlainProber()->Probe(fd, names));
   EXPECT_EQ(Describe(batched->Probe(fd, names)), plain);
@@ -78,6 +85,7 @@ TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
   EXPECT_EQ(plain[7], "error 0 length - head ") << "a pipe is opened without waiting and not read";
   EXPECT_EQ(plain[9], "error " + std::to_string(ENOENT) + " length - head ");
   EXPECT_EQ(plain[10], plain[9]);
+  EXPECT_NE(plain[11].find(" frame at 110 \xFF\xFB\x90\x64"), std::string::npos) << "the frame after the tag";
 }
 
 TEST_F(FileProbeTest, ManyProbesInFlightComeBackInTheirOwnOrder) {

@@ -16,6 +16,20 @@ std::string Bytes(std::initializer_list<unsigned char> bytes, std::size_t length
   return out;
 }
 
+// A file that begins with an ID3v2 header giving `tagSize` (and a footer
+// with flag 0x10), then `after` where the frame header should be, padded to
+// `length` bytes.
+std::string Tagged(std::uint32_t tagSize, unsigned char flags, std::string after, std::size_t length = 4000000) {
+  std::string out = "ID3\x03";
+  out += '\0';
+  out += static_cast<char>(flags);
+  for (int shift : {21, 14, 7, 0}) out += static_cast<char>((tagSize >> shift) & 0x7F);
+  out.resize(10 + tagSize + ((flags & 0x10) ? 10 : 0), 'x');
+  out += after;
+  out.resize(std::max(length, out.size()), '\0');
+  return out;
+}
+
 MpegAudioInfo Read(const std::string& bytes) {
   MemorySource source(bytes);
   return ReadMpegAudioInfo(source);
@@ -44,7 +58,16 @@ TEST(MpegReader, HeaderTable) {
       {"free format", Bytes({0xFF, 0xFB, 0x00}), true, 0, 44.1, 0},
       {"bitrate index 15", Bytes({0xFF, 0xFB, 0xF0}), true, 0, 44.1, 0},
       {"sample rate index 3", Bytes({0xFF, 0xFB, 0x9C}), true, 128, 0.0, 250},
-      {"ID3v2 first", Bytes({0x49, 0x44, 0x33, 0xFF, 0xFB, 0x90}), false, std::nullopt, std::nullopt, 0},
+      {"ID3 and no tag header", Bytes({0x49, 0x44, 0x33, 0xFF, 0xFB, 0x90}), false, std::nullopt, std::nullopt, 0},
+      // After a leading ID3v2 tag: its frame header, and the audio's time.
+      {"after a tag", Tagged(1990, 0, "\xFF\xFB\x90", 4002000), true, 128, 44.1, 250},
+      {"after a tag with a footer", Tagged(1980, 0x10, "\xFF\xF3\x90", 4002000), true, 80, 22.1, 400},
+      {"after a tag of 20 MB", Tagged(20000000, 0, "\xFF\xFB\x90", 21000010), true, 128, 44.1, 62},
+      {"a tag and no frame", Tagged(100, 0, "text"), false, std::nullopt, std::nullopt, 0},
+      {"a tag longer than the file", Tagged(100, 0, "", 50).substr(0, 50), false, std::nullopt, std::nullopt, 0},
+      {"a size byte with its top bit", Tagged(100, 0, "\xFF\xFB\x90").replace(9, 1, "\x80"), false, std::nullopt,
+       std::nullopt, 0},
+      {"a tag header cut short", std::string("ID3\x03\x00\x00\x00", 7), false, std::nullopt, std::nullopt, 0},
       {"no sync", Bytes({0xFF, 0x1B, 0x90}), false, std::nullopt, std::nullopt, 0},
       {"text", std::string("hello world"), false, std::nullopt, std::nullopt, 0},
       {"three bytes", std::string("\xFF\xFB\x90", 3), true, 128, 44.1, 0},

@@ -419,7 +419,8 @@ TEST_F(InfoDialogTest, TheExtendedReadingShowsTheTagsOfID3v2) {
   const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
   dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
   frmInfo plain(dialogs, nullptr);
-  EXPECT_EQ(plain.MP3Info->text(), "Invalid MPEG file") << "the default reading stops at the ID3v2 tag";
+  EXPECT_EQ(plain.MP3Info->text(), "56kBit/s, 22.1kHz - Time: 00:02")
+      << "the default reading takes the frame after the ID3v2 tag (ffmpeg's Info frame)";
   EXPECT_EQ(plain.Track, nullptr);
   dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
   frmInfo extended(dialogs, nullptr, true);
