@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -113,6 +117,9 @@ double frmMain::Twips(int pixels) const { return PixelsToTwips(pixels, logicalDp
 void frmMain::CreateMenus() {
   mnuFile = menuBar()->addMenu("&File");
   mnuFile->setObjectName("mnuFile");
+  mnuFileNew = mnuFile->addAction("&New...", this, &frmMain::mnuFileNew_Click);
+  mnuFileNew->setObjectName("mnuFileNew");
+  mnuFileNew->setShortcut(QKeySequence("Ctrl+N"));
   mnuFileOpen = mnuFile->addAction("&Open", this, &frmMain::mnuFileOpen_Click);
   mnuFileOpen->setObjectName("mnuFileOpen");
   mnuFileOpen->setShortcut(QKeySequence("Ctrl+O"));
@@ -367,25 +374,28 @@ void frmMain::Form_Activate() {
 
   // From here on a failing step is passed over.
   if (platform::FileExists(current_.DatabasePath, dialogs_) == 0) {
-    platform::FileDialogOptions options;
-    options.title = "Please select default Trackwise database";
-    options.fileName = "*.mdb";
-    options.filter = catalogue::kCatalogueFilter;
-    options.defaultExt = "MDB";
-    options.mustExist = true;
-    const auto chosen = dialogs_.OpenFile(options);
-    if (!chosen) {
+    // No catalogue yet (or it is gone): one can be made here, or chosen.
+    if (!fileCommands_->ChooseFirstCatalogue(FirstCataloguePath())) {
       // Cancel ends the program at once: no setting is written.
       unloaded_ = true;
       QApplication::restoreOverrideCursor();
       endProgram_();
       return;
     }
-    current_.DatabasePath = *chosen;
   }
   fileCommands_->LoadAndRefresh();
   AddTrayIcon();
   QApplication::restoreOverrideCursor();
+}
+
+std::string frmMain::FirstCataloguePath() {
+  // Beside the user's music where there is such a folder, else in the
+  // program's data folder.
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  const QString folder = !music.isEmpty() && QFileInfo(music).isDir()
+                             ? music
+                             : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return QFile::encodeName(QDir(folder).filePath(QStringLiteral("Music Collection.mdb"))).toStdString();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

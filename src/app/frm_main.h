@@ -121,6 +121,7 @@ class frmMain : public QMainWindow,
   QFrame* picSplitter = nullptr;
 
   QMenu* mnuFile = nullptr;
+  QAction* mnuFileNew = nullptr;
   QAction* mnuFileOpen = nullptr;
   QAction* mnuFileSaveAs = nullptr;
   QAction* mnuFileCompact = nullptr;
@@ -162,6 +163,7 @@ class frmMain : public QMainWindow,
  public slots:
   void Form_Activate();
   void Form_Unload();
+  void mnuFileNew_Click() { fileCommands_->mnuFileNew_Click(); }
   void mnuFileOpen_Click() { fileCommands_->mnuFileOpen_Click(); }
   void mnuFileSaveAs_Click() { fileCommands_->mnuFileSaveAs_Click(); }
   void mnuFileCompact_Click() { fileCommands_->mnuFileCompact_Click(); }
@@ -194,6 +196,8 @@ class frmMain : public QMainWindow,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Where the first start offers to make a catalogue.
+  static std::string FirstCataloguePath();
   void CreateMenus();
   void CreatePlayerMenu();
   void CreateToolbar(const std::vector<std::string>& arrangement);

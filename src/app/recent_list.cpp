@@ -1,5 +1,7 @@
 #include "app/recent_list.h"
 
+#include <filesystem>
+
 namespace trackwise::app {
 
 namespace {
@@ -30,10 +32,19 @@ bool RecentList::AnyShown() const {
 }
 
 void RecentList::AddMRU(const std::string& path) {
+  // One file under two spellings (a name relative to the working folder
+  // from an older run, and the same from the root) is one entry.
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code failed;
+    const auto absoluteA = std::filesystem::absolute(a, failed).lexically_normal();
+    const auto absoluteB = std::filesystem::absolute(b, failed).lexically_normal();
+    return !failed && absoluteA == absoluteB;
+  };
   int found = -1;
   for (int i = 0; i < kSize && found < 0; ++i) {
     // Linux file names are exact: /m/Rock.mdb and /m/rock.mdb are two files.
-    if (PathOf(i) == path) found = i;
+    if (IsShown(i) && same(PathOf(i), path)) found = i;
   }
   if (found >= 0) {
     for (int j = found; j >= 1; --j) captions_[j] = Caption(j + 1, PathOf(j - 1));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "catalogue/find_index.h"
 #include "platform/file_replace.h"
@@ -191,7 +192,9 @@ Status CopyCatalogue(const std::string& from, const std::string& to) {
 platform::FileDialogOptions FileCommands::CatalogueDialog(const char* title) const {
   platform::FileDialogOptions options;
   options.title = title;
+  // In the open catalogue's folder, whatever folder a dialog used last.
   options.fileName = current_.DatabasePath;
+  if (!current_.DatabasePath.empty()) options.directory = platform::DirectoryOf(AbsolutePath(current_.DatabasePath));
   options.filter = kCatalogueFilter;
   options.defaultExt = "MDB";
   return options;
@@ -213,12 +216,71 @@ bool FileCommands::LoadAndRefresh() {
   return loaded.ok();
 }
 
+bool FileCommands::CreateCatalogueFile(const std::string& path) {
+  if (const Status created = Catalogue::Create(path); !created.ok()) {
+    ShowFailure(created.code() == Status::Code::kInvalid
+                    ? path + " already exists: choose another name (an existing file is never replaced)."
+                    : created.message());
+    return false;
+  }
+  return true;
+}
+
+void FileCommands::mnuFileNew_Click() {
+  platform::FileDialogOptions options = CatalogueDialog("New Trackwise database");
+  options.fileName = "Music Collection.mdb";
+  const auto chosen = dialogs_.SaveFile(options);
+  if (!chosen) return;
+  const std::string path = AbsolutePath(*chosen);
+  if (!CreateCatalogueFile(path)) return;
+  current_.DatabasePath = path;
+  LoadAndRefresh();
+}
+
+bool FileCommands::ChooseFirstCatalogue(const std::string& proposed) {
+  for (;;) {
+    struct stat existing {};
+    const bool there = ::stat(proposed.c_str(), &existing) == 0;
+    const std::string question =
+        std::string("No catalogue is open yet.\n\n") +
+        (there ? "Open the catalogue\n" + proposed + "?"
+               : "Create a new, empty catalogue\n" + proposed + "\nand import your music into it?") +
+        "\n\nYes: " + (there ? "open it" : "create it") +
+        "\nNo: choose an existing catalogue\nCancel: end Trackwise";
+    const platform::MsgAnswer answer =
+        dialogs_.ShowMessage(question, platform::MsgButtons::kYesNoCancel, platform::MsgIcon::kQuestion);
+    if (answer == platform::MsgAnswer::kCancel) return false;
+    if (answer == platform::MsgAnswer::kYes) {
+      if (!there) {
+        // Its folder is made when it is not there yet (the data folder).
+        std::error_code ignored;
+        std::filesystem::create_directories(platform::DirectoryOf(proposed), ignored);
+        if (!CreateCatalogueFile(proposed)) continue;
+      }
+      current_.DatabasePath = proposed;
+      return true;
+    }
+    platform::FileDialogOptions options;
+    options.title = "Please select default Trackwise database";
+    options.fileName = "*.mdb";
+    options.directory = platform::DirectoryOf(proposed);
+    options.filter = kCatalogueFilter;
+    options.defaultExt = "MDB";
+    options.mustExist = true;
+    if (const auto chosen = dialogs_.OpenFile(options)) {
+      current_.DatabasePath = AbsolutePath(*chosen);
+      return true;
+    }
+    // Cancelled: the question again.
+  }
+}
+
 void FileCommands::mnuFileOpen_Click() {
   platform::FileDialogOptions options = CatalogueDialog("Open Trackwise database");
   options.mustExist = true;
   const auto chosen = dialogs_.OpenFile(options);
   if (!chosen) return;
-  current_.DatabasePath = *chosen;
+  current_.DatabasePath = AbsolutePath(*chosen);
   LoadAndRefresh();
 }
 
@@ -231,7 +293,7 @@ void FileCommands::mnuFileSaveAs_Click() {
     ShowFailure(copied.message());
     return;
   }
-  current_.DatabasePath = *chosen;
+  current_.DatabasePath = AbsolutePath(*chosen);
   LoadAndRefresh();
 }
 

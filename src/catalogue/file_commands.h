@@ -49,6 +49,10 @@ class FileCommands {
                std::function<void()> refresh)
       : current_(current), host_(host), dialogs_(dialogs), refresh_(std::move(refresh)) {}
 
+  // File, "&New...": an empty catalogue under a name the user chooses (an
+  // existing file is never replaced), laid out as `trackwise-cli new` does,
+  // then opened and put at the top of the recent list.
+  void mnuFileNew_Click();
   void mnuFileOpen_Click();
   void mnuFileSaveAs_Click();
   void mnuFileCompact_Click();
@@ -58,8 +62,17 @@ class FileCommands {
   // before stays open.
   bool LoadAndRefresh();
 
+  // The first start without a catalogue: offers to create an empty one at
+  // `proposed` (or to open it, when a file is there already), to choose an
+  // existing catalogue, or to end the program. False when the user ended
+  // it; otherwise current.DatabasePath names the catalogue to load.
+  bool ChooseFirstCatalogue(const std::string& proposed);
+
  private:
   platform::FileDialogOptions CatalogueDialog(const char* title) const;
+  // Lays out a new catalogue at `path` (which must not exist); the message
+  // says why when that fails.
+  bool CreateCatalogueFile(const std::string& path);
   // LoadDatabase, then the refresh, whatever the load gave.
   Status Reload();
   void ShowFailure(const std::string& text);

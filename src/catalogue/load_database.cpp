@@ -1,11 +1,21 @@
 #include "catalogue/load_database.h"
 
+#include <filesystem>
+
 #include "common/text.h"
 
 namespace trackwise::catalogue {
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  return failed ? path : absolute.lexically_normal().string();
+}
+
 Status LoadDatabase(CurrentCatalogue& current, CatalogueHost& host) {
   host.SetCaption(kRetrievingCaption);
+  current.DatabasePath = AbsolutePath(current.DatabasePath);
   auto opened = Catalogue::Open(current.DatabasePath);
   if (!opened.ok()) {
     // The catalogue that stays open stays the one the program names, so that

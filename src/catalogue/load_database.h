@@ -28,8 +28,12 @@ struct CurrentCatalogue {
 
 inline constexpr const char* kRetrievingCaption = " Trackwise - Retrieving data";
 
-// Opens the file at current.DatabasePath with its eight recordsets and makes
-// it current. The previous catalogue is replaced only when everything opened;
+// The path from the root, links kept as they are: what the settings and the
+// recent list hold, so that one file is always named one way.
+std::string AbsolutePath(const std::string& path);
+
+// Opens the file at current.DatabasePath (made absolute) with its eight
+// recordsets and makes it current. The previous catalogue is replaced only when everything opened;
 // after a failure it stays current and usable (DatabasePath names it again),
 // and the caption keeps reading " Trackwise - Retrieving data". Reports nothing itself: the result is for
 // the callers that need it.

@@ -10,13 +10,16 @@ namespace trackwise::platform {
 
 inline constexpr const char* kAppTitle = "Trackwise";
 
-enum class MsgButtons { kOk, kOkCancel, kYesNo };
+enum class MsgButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
 enum class MsgIcon { kNone, kExclamation, kInformation, kQuestion, kCritical };
 enum class MsgAnswer { kOk, kCancel, kYes, kNo };
 
 struct FileDialogOptions {
   std::string title;
   std::string fileName;    // initial name, or a pattern such as "*.mdb"
+  // The folder the dialog opens in; without one, the folder of `fileName`
+  // when that names one, else the working directory.
+  std::string directory;
   std::string filter;      // classic form: "Name (*.X)|*.x|All Files (*.*)|*.*"
   std::string defaultExt;  // appended when the chosen name has none
   bool mustExist = false;  // the chosen file (and its directory) must exist

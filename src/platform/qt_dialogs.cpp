@@ -29,13 +29,19 @@ MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, Ms
     case MsgButtons::kOk: box.setStandardButtons(QMessageBox::Ok); break;
     case MsgButtons::kOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case MsgButtons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::kYesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
   }
   box.setAccessibleName(ToQ(title));
   switch (box.exec()) {
     case QMessageBox::Yes: return MsgAnswer::kYes;
     case QMessageBox::No: return MsgAnswer::kNo;
     case QMessageBox::Cancel: return MsgAnswer::kCancel;
-    default: return buttons == MsgButtons::kYesNo ? MsgAnswer::kNo : MsgAnswer::kOk;
+    default:
+      return buttons == MsgButtons::kYesNo        ? MsgAnswer::kNo
+             : buttons == MsgButtons::kYesNoCancel ? MsgAnswer::kCancel
+                                                   : MsgAnswer::kOk;
   }
 }
 
@@ -48,13 +54,11 @@ std::optional<std::string> QtDialogs::RunFileDialog(const FileDialogOptions& opt
   for (const std::string& filter : ConvertFileFilter(options.filter)) filters << ToQ(filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(options.defaultExt).toLower());
-  if (!options.fileName.empty()) {
-    const QFileInfo initial(ToQ(options.fileName));
-    if (initial.isAbsolute() || options.fileName.find('/') != std::string::npos) {
-      dialog.setDirectory(initial.absolutePath());
-    }
-    dialog.selectFile(initial.fileName());
-  }
+  // Always a folder of the program's choosing, never the one a file dialog
+  // happened to use last (after choosing a player, /usr/bin).
+  const QFileInfo initial(ToQ(options.fileName.empty() ? std::string(".") : options.fileName));
+  dialog.setDirectory(!options.directory.empty() ? ToQ(options.directory) : initial.absolutePath());
+  if (!options.fileName.empty()) dialog.selectFile(initial.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }

@@ -10,7 +10,7 @@ MsgAnswer ScriptedDialogs::ShowMessage(const std::string& text, MsgButtons butto
     messageAnswers_.pop_front();
     return answer;
   }
-  return buttons == MsgButtons::kYesNo ? MsgAnswer::kYes : MsgAnswer::kOk;
+  return buttons == MsgButtons::kYesNo || buttons == MsgButtons::kYesNoCancel ? MsgAnswer::kYes : MsgAnswer::kOk;
 }
 
 std::optional<std::string> ScriptedDialogs::NextFile(Shown::Kind kind, const FileDialogOptions& options) {

@@ -415,6 +415,7 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   const auto& options = dialogs.shown()[0].options;
   EXPECT_EQ(options.title, "Open Trackwise database");
   EXPECT_EQ(options.fileName, path);
+  EXPECT_EQ(options.directory, dir.path()) << "the open catalogue's folder, whatever a dialog used last";
   EXPECT_EQ(options.filter, "Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*");
   EXPECT_EQ(options.defaultExt, "MDB");
 
@@ -446,6 +447,34 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[1].text, fifo + ": not a Trackwise catalogue (not a regular file)");
   EXPECT_EQ(current.CatalogueDb->path(), other);
+}
+
+TEST_F(FileMenuTest, NewLaysOutAnEmptyCatalogueOpensItAndNeverReplacesAFile) {
+  const std::string made = dir.File("Fresh.mdb");
+  dialogs.AnswerFile(made);
+  commands.mnuFileNew_Click();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].options.title, "New Trackwise database");
+  EXPECT_EQ(dialogs.shown()[0].options.filter, kCatalogueFilter);
+  EXPECT_EQ(dialogs.shown()[0].options.directory, dir.path()) << "where the open catalogue is";
+  EXPECT_EQ(current.CatalogueDb->path(), made);
+  EXPECT_EQ(current.CatalogueDb->rsTrack().RecordCount(), 0);
+  EXPECT_EQ(host.recent.back(), made);
+  EXPECT_EQ(host.caption, " Trackwise 'Fresh.mdb'");
+
+  // An existing file, catalogue or not, is left as it is.
+  test::WriteFile(dir.File("notes.mdb"), "my notes");
+  for (const std::string& taken : {path, dir.File("notes.mdb")}) {
+    const std::string before = test::ReadFile(taken);
+    dialogs.Clear();
+    dialogs.AnswerFile(taken);
+    commands.mnuFileNew_Click();
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[1].text,
+              taken + " already exists: choose another name (an existing file is never replaced).");
+    EXPECT_EQ(test::ReadFile(taken), before);
+    EXPECT_EQ(current.CatalogueDb->path(), made);
+  }
 }
 
 TEST_F(FileMenuTest, SaveAsMakesTheCopyCurrentAndLeavesTheOldFile) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/recent_list.h"
 
 namespace trackwise::app {
@@ -207,6 +209,14 @@ TEST(RecentList, PathsDifferingInLetterCaseAreTwoFiles) {
   for (const char* path : {"/m/Rock.mdb", "/m/Jazz.mdb", "/m/Pop.mdb"}) list.AddMRU(path);
   list.AddMRU("/m/rock.mdb");
   EXPECT_EQ(Paths(list), (std::vector<std::string>{"/m/rock.mdb", "/m/Pop.mdb", "/m/Jazz.mdb", "/m/Rock.mdb"}));
+}
+
+TEST(RecentList, OneFileNamedFromTheWorkingFolderAndFromTheRootIsOneEntry) {
+  RecentList list;
+  list.SetCaptions({"&1 Music Collection.mdb", "&2 /m/a.mdb", "", ""});
+  const std::string absolute = (std::filesystem::current_path() / "Music Collection.mdb").string();
+  list.AddMRU(absolute);
+  EXPECT_EQ(Paths(list), (std::vector<std::string>{absolute, "/m/a.mdb"}));
 }
 
 TEST(RecentList, EmptyOrBlankPathsAreNotShown) {

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -76,7 +77,8 @@ TEST_F(LifecycleTest, FirstRunOpensTheDefaultCatalogueWithDefaultLayout) {
 
   EXPECT_TRUE(window->mnuFileBar3->isVisible());
   EXPECT_TRUE(window->mnuFileMRU[0]->isVisible());
-  EXPECT_EQ(window->mnuFileMRU[0]->text(), "&1 Music Collection.mdb");
+  // The catalogue is named from the root: one file, one name.
+  EXPECT_EQ(window->mnuFileMRU[0]->text().toStdString(), "&1 " + dir.File("Music Collection.mdb"));
   EXPECT_FALSE(window->mnuFileMRU[1]->isVisible());
 
   // The playlist window exists, hidden, with its panels and size.
@@ -86,7 +88,7 @@ TEST_F(LifecycleTest, FirstRunOpensTheDefaultCatalogueWithDefaultLayout) {
   for (int panel = 2; panel <= 6; ++panel) EXPECT_TRUE(window->playlistWindow()->isPanelVisible(panel));
 
   // Until the window closes, only the catalogue's path has been written.
-  EXPECT_EQ(Stored("Settings", "Database"), "Music Collection.mdb");
+  EXPECT_EQ(Stored("Settings", "Database"), dir.File("Music Collection.mdb"));
   QSettings file(settingsPath, QSettings::IniFormat);
   EXPECT_EQ(file.allKeys(), QStringList{"Settings/Database"});
   EXPECT_EQ(ended, 0);
@@ -120,7 +122,7 @@ TEST_F(LifecycleTest, ExitWritesTheSettingsAndTheNextRunRestoresThem) {
   EXPECT_EQ(Stored("Settings", "Heading( 3)"), "2400");
   EXPECT_EQ(Stored("Settings", "MainLeft"), "1500");
   EXPECT_EQ(Stored("Settings", "MRU( 0)"), "&1 " + other);
-  EXPECT_EQ(Stored("Settings", "MRU( 1)"), "&2 Music Collection.mdb");
+  EXPECT_EQ(Stored("Settings", "MRU( 1)"), "&2 " + dir.File("Music Collection.mdb"));
   EXPECT_EQ(Stored("Settings", "MRU( 2)"), "&3 ");  // moved down, though empty
   EXPECT_EQ(Stored("Playlist", "Button( 1)"), "False");
   EXPECT_EQ(Stored("Playlist", "Width"), "4800");
@@ -138,7 +140,7 @@ TEST_F(LifecycleTest, ExitWritesTheSettingsAndTheNextRunRestoresThem) {
   EXPECT_TRUE(window->tbToolBar->isHidden());
   EXPECT_FALSE(window->mnuViewToolbar->isChecked());
   EXPECT_EQ(window->mnuFileMRU[0]->text().toStdString(), "&1 " + other);
-  EXPECT_EQ(window->mnuFileMRU[1]->text(), "&2 Music Collection.mdb");
+  EXPECT_EQ(window->mnuFileMRU[1]->text().toStdString(), "&2 " + dir.File("Music Collection.mdb"));
   EXPECT_FALSE(window->playlistWindow()->isPanelVisible(3));
   EXPECT_TRUE(window->playlistWindow()->isPanelVisible(2));
 }
@@ -149,7 +151,7 @@ TEST_F(LifecycleTest, TheCloseBoxRunsTheSameUnload) {
   auto window = Start(store);
   window->close();
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(Stored("General", "Database"), "Music Collection.mdb");
+  EXPECT_EQ(Stored("General", "Database"), dir.File("Music Collection.mdb"));
   EXPECT_EQ(Stored("Settings", "Heading( 6)"), "1500");
 }
 
@@ -189,19 +191,26 @@ TEST_F(LifecycleTest, WithSaveWindowPositionOffOnlyColumnsAndRecentListAreWritte
   }
   EXPECT_EQ(Stored("Settings", "ViewMode"), "2");
   EXPECT_EQ(Stored("Settings", "Heading( 1)"), "1500");
-  EXPECT_EQ(Stored("Settings", "MRU( 0)"), "&1 Music Collection.mdb");
+  EXPECT_EQ(Stored("Settings", "MRU( 0)"), "&1 " + dir.File("Music Collection.mdb"));
   EXPECT_EQ(Stored("General", "SaveWinPos"), "0");
 }
 
 TEST_F(LifecycleTest, FirstRunWithoutTheDefaultCatalogueAsksAndCancelEndsTheProgram) {
+  dialogs.AnswerMessage(platform::MsgAnswer::kNo);  // choose one...
+  dialogs.AnswerFile(std::nullopt);                 // ...cancelled: asked again
+  dialogs.AnswerMessage(platform::MsgAnswer::kCancel);
   platform::QtSettingsStore store(settingsPath);
   auto window = Start(store);
-  ASSERT_EQ(dialogs.shown().size(), 1u);
-  const auto& asked = dialogs.shown()[0];
+  ASSERT_EQ(dialogs.shown().size(), 3u);
+  const auto& offer = dialogs.shown()[0];
+  EXPECT_EQ(offer.buttons, platform::MsgButtons::kYesNoCancel);
+  EXPECT_NE(offer.text.find("Create a new, empty catalogue"), std::string::npos) << offer.text;
+  const auto& asked = dialogs.shown()[1];
   EXPECT_EQ(asked.kind, platform::ScriptedDialogs::Shown::Kind::kOpenFile);
   EXPECT_EQ(asked.options.title, "Please select default Trackwise database");
   EXPECT_EQ(asked.options.fileName, "*.mdb");
   EXPECT_TRUE(asked.options.mustExist);
+  EXPECT_EQ(dialogs.shown()[2].text, offer.text);
   EXPECT_EQ(ended, 1);
   window.reset();  // destroying the window does not unload it
   EXPECT_FALSE(fs::exists(settingsPath.toStdString())) << "no setting is written";
@@ -209,12 +218,42 @@ TEST_F(LifecycleTest, FirstRunWithoutTheDefaultCatalogueAsksAndCancelEndsTheProg
 
 TEST_F(LifecycleTest, FirstRunWithoutTheDefaultCatalogueOpensTheChosenOne) {
   test::CreateCatalogue("Chosen.mdb");
+  dialogs.AnswerMessage(platform::MsgAnswer::kNo);
   dialogs.AnswerFile(dir.File("Chosen.mdb"));
   platform::QtSettingsStore store(settingsPath);
   auto window = Start(store);
   EXPECT_EQ(window->windowTitle(), " Trackwise 'Chosen.mdb'");
   EXPECT_EQ(window->current().DatabasePath, dir.File("Chosen.mdb"));
   EXPECT_EQ(ended, 0);
+}
+
+// A new user: no settings, no catalogue. The first start offers one beside
+// the music (or in the data folder), made empty; nothing has to exist first.
+TEST_F(LifecycleTest, FirstRunWithoutAnyCatalogueMakesOneWhereItSays) {
+  const std::string home = std::getenv("HOME");
+  fs::create_directories(home + "/Music");
+  const std::string made = home + "/Music/Music Collection.mdb";
+  fs::remove(made);
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_NE(dialogs.shown()[0].text.find(made), std::string::npos) << dialogs.shown()[0].text;
+  EXPECT_TRUE(fs::exists(made));
+  EXPECT_EQ(window->windowTitle(), " Trackwise 'Music Collection.mdb'");
+  EXPECT_EQ(window->current().DatabasePath, made);
+  EXPECT_EQ(Stored("Settings", "Database"), made);
+  EXPECT_EQ(ended, 0);
+  window.reset();
+
+  // The next start without the setting finds it there and offers to open it.
+  QFile::remove(settingsPath);
+  dialogs.Clear();
+  platform::QtSettingsStore again(settingsPath);
+  auto second = Start(again);
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_NE(dialogs.shown()[0].text.find("Open the catalogue"), std::string::npos) << dialogs.shown()[0].text;
+  EXPECT_EQ(second->current().DatabasePath, made);
+  fs::remove(made);
 }
 
 TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneSaysSo) {
@@ -225,7 +264,7 @@ TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneSaysSo) {
     window->current().DatabasePath = dir.File(name);
     catalogue::LoadDatabase(window->current(), *window);
   }
-  EXPECT_EQ(window->mnuFileMRU[2]->text(), "&3 Music Collection.mdb");
+  EXPECT_EQ(window->mnuFileMRU[2]->text().toStdString(), "&3 " + dir.File("Music Collection.mdb"));
   window->mnuFileMRU[1]->trigger();  // A.mdb
   EXPECT_EQ(window->windowTitle(), " Trackwise 'A.mdb'");
   EXPECT_EQ(window->mnuFileMRU[0]->text().toStdString(), "&1 " + dir.File("A.mdb"));

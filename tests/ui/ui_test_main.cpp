@@ -3,13 +3,25 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // No session bus: remote control finds no player and sends nothing.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackwise-test-bus", 1);
+  // A home of its own: what the program offers to make in the user's folders
+  // (a first catalogue beside the music) is made here, never in a real home.
+  std::string home = std::filesystem::temp_directory_path() / "trackwise-ui-home-XXXXXX";
+  if (::mkdtemp(home.data()) != nullptr) {
+    setenv("HOME", home.c_str(), 1);
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_MUSIC_DIR"}) unsetenv(variable);
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Trackwise");
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
 }
