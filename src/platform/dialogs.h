@@ -23,6 +23,7 @@ struct FileDialogOptions {
   std::string filter;      // classic form: "Name (*.X)|*.x|All Files (*.*)|*.*"
   std::string defaultExt;  // appended when the chosen name has none
   bool mustExist = false;  // the chosen file (and its directory) must exist
+  int filterIndex = 0;     // the pair of `filter` chosen at first
 };
 
 class Dialogs {

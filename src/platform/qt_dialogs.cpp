@@ -52,7 +52,12 @@ std::optional<std::string> QtDialogs::RunFileDialog(const FileDialogOptions& opt
   dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   QStringList filters;
   for (const std::string& filter : ConvertFileFilter(options.filter)) filters << ToQ(filter);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (options.filterIndex > 0 && options.filterIndex < filters.size()) {
+      dialog.selectNameFilter(filters[options.filterIndex]);
+    }
+  }
   if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(options.defaultExt).toLower());
   // Always a folder of the program's choosing, never the one a file dialog
   // happened to use last (after choosing a player, /usr/bin).

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "common/text.h"
 #include "platform/file_exists.h"
@@ -67,11 +69,39 @@ PlayerDriver::PlayerDriver(std::string& playerPath, platform::Dialogs& dialogs, 
                            PlayerPlatform platform, std::function<PlayerOptions()> options)
     : playerPath_(playerPath), dialogs_(dialogs), store_(store), platform_(platform), options_(std::move(options)) {}
 
+std::optional<std::string> FindKnownPlayer(std::string_view pathVariable) {
+  std::vector<std::string> folders;
+  for (std::size_t start = 0; start <= pathVariable.size();) {
+    const std::size_t colon = std::min(pathVariable.find(':', start), pathVariable.size());
+    const std::string folder(pathVariable.substr(start, colon - start));
+    // Only folders from the root: never the working folder ("" or ".").
+    if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+    start = colon + 1;
+  }
+  for (const char* program : kKnownPlayers) {
+    for (const std::string& folder : folders) {
+      const std::string candidate = folder + "/" + program;
+      struct stat info {};
+      if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 void PlayerDriver::mnuPlayerSelect_Click() {
   platform::FileDialogOptions options;
   options.title = kSelectPlayerTitle;
   options.filter = kPlayerFilter;
   options.mustExist = true;
+  // Where programs are, with every program listed (players here have no
+  // ".exe"), unless the player chosen before is somewhere else.
+  options.filterIndex = 4;
+  struct stat chosenBefore {};
+  options.directory = ::stat(playerPath_.c_str(), &chosenBefore) == 0 && S_ISREG(chosenBefore.st_mode)
+                          ? std::string(playerPath_.substr(0, playerPath_.rfind('/') + 1))
+                          : "/usr/bin";
   const auto chosen = dialogs_.OpenFile(options);
   if (!chosen) return;
   // Linux has no short names: the path is kept as chosen. The window
@@ -82,6 +112,18 @@ void PlayerDriver::mnuPlayerSelect_Click() {
 }
 
 bool PlayerDriver::PlayMP3File(const std::string& fileName) {
+  if (platform::FileExists(playerPath_, dialogs_) == 0) {
+    const char* path = std::getenv("PATH");
+    if (const auto known = FindKnownPlayer(path ? path : "")) {
+      // A player the system has: used, kept, and said once.
+      dialogs_.ShowMessage("Trackwise plays your music with " + *known +
+                               ".\nTo use another player, choose it with \"Select\" in the menu \"MP3 Player\".",
+                           platform::MsgButtons::kOk, platform::MsgIcon::kInformation);
+      playerPath_ = *known;
+      store_.Write("Settings", "MP3 Player", playerPath_);
+      store_.Flush();
+    }
+  }
   if (platform::FileExists(playerPath_, dialogs_) == 0) {
     mnuPlayerSelect_Click();
     if (platform::FileExists(playerPath_, dialogs_) == 0) {

@@ -43,6 +43,13 @@ inline constexpr const char* kPlayerFilter =
     "WinPlay3 Player|winplay3.exe|WinAMP Player|winamp.exe|museArc Player|musearc.exe|"
     "All executables (*.EXE)|*.exe|All programs (*)|*";
 
+// Players that Debian ships and that take an M3U playlist and speak MPRIS, in
+// the order they are preferred when no player has been chosen.
+inline constexpr const char* kKnownPlayers[] = {"mpv", "vlc", "audacious", "celluloid", "clementine", "strawberry"};
+// The first of kKnownPlayers found as an executable file in the folders of
+// `pathVariable` (the PATH environment variable's form), or nothing.
+std::optional<std::string> FindKnownPlayer(std::string_view pathVariable);
+
 class PlayerDriver {
  public:
   // `playerPath` is the in-memory setting PlayerPath, owned by the window.
@@ -52,8 +59,9 @@ class PlayerDriver {
   // Lets the user choose the player; the choice is kept and saved at once
   // under "Settings", "MP3 Player". Cancel changes nothing.
   void mnuPlayerSelect_Click();
-  // Starts the player with `fileName` as its one argument (none when empty),
-  // asking for the player first when none is at PlayerPath. Shows a message
+  // Starts the player with `fileName` as its one argument (none when empty).
+  // When none is at PlayerPath, a known player found on the PATH is taken
+  // (said once, and stored), else the user is asked for one. Shows a message
   // and returns false when it cannot be started.
   bool PlayMP3File(const std::string& fileName);
   void mnuPlayerGo_Click() { PlayMP3File(""); }

@@ -3,6 +3,8 @@
 #include "player/player_driver.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,15 @@ using test::RecordingWindows;
 
 class PlayerDriverTest : public ::testing::Test {
  protected:
+  // The PATH holds one folder of the test's own: no player of the machine
+  // is found unless a test puts one there.
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    ::mkdir(dir.File("bin").c_str(), 0755);
+    ::setenv("PATH", dir.File("bin").c_str(), 1);
+  }
+  void TearDown() override { ::setenv("PATH", savedPath_.c_str(), 1); }
   // An executable file named `name` in the temporary directory.
   std::string Program(const std::string& name, const std::string& body = "#!/bin/sh\nexit 0\n") {
     const std::string path = dir.File(name);
@@ -46,6 +57,9 @@ class PlayerDriverTest : public ::testing::Test {
   FakeStarter starter;
   FakeRemote remote;
   PlayerOptions options;
+
+ private:
+  std::string savedPath_;
 };
 
 TEST_F(PlayerDriverTest, TheKindComesFromTheStoredFileNameWithItsLetterCase) {
@@ -167,6 +181,8 @@ TEST_F(PlayerDriverTest, AMissingPlayerIsAskedForFirst) {
   dialogs.AnswerFile(chosen);
   ASSERT_TRUE(driver.PlayMP3File("/tmp/list.m3u"));
   EXPECT_EQ(dialogs.shown().at(0).text, "Please select default MP3 Player");
+  EXPECT_EQ(dialogs.shown()[0].options.directory, "/usr/bin") << "where programs are";
+  EXPECT_EQ(dialogs.shown()[0].options.filterIndex, 4) << "All programs (*), not *.exe";
   ASSERT_EQ(starter.starts.size(), 1u);
   EXPECT_EQ(starter.starts[0].first, chosen);
 
@@ -178,6 +194,35 @@ TEST_F(PlayerDriverTest, AMissingPlayerIsAskedForFirst) {
   EXPECT_EQ(dialogs.shown()[1].text,
             "No MP3 player was found at " + playerPath + ".\nChoose one with \"Select\" in the menu \"MP3 Player\".");
   EXPECT_EQ(starter.starts.size(), 1u);
+}
+
+TEST_F(PlayerDriverTest, APlayerOfTheSystemIsFoundWithoutAHuntSaidOnceAndKept) {
+  playerPath = "C:\\WINPLAY3\\WINPLAY3.EXE";  // the stored default, not on Linux
+  for (const char* name : {"vlc", "mpv", "audacious"}) Program("bin/" + std::string(name));
+  test::WriteFile(dir.File("bin/celluloid"), "not executable");
+  PlayerDriver driver = Driver(starter);
+  ASSERT_TRUE(driver.PlayMP3File("/tmp/list.m3u"));
+  const std::string mpv = dir.File("bin/mpv");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "Trackwise plays your music with " + mpv +
+                                         ".\nTo use another player, choose it with \"Select\" in the menu \"MP3 "
+                                         "Player\".");
+  EXPECT_EQ(playerPath, mpv);
+  EXPECT_EQ(store.Read("Settings", "MP3 Player"), mpv);
+  ASSERT_EQ(starter.starts.size(), 1u);
+  EXPECT_EQ(starter.starts[0].first, mpv);
+  // The next Play asks nothing.
+  dialogs.Clear();
+  ASSERT_TRUE(driver.PlayMP3File("/tmp/list.m3u"));
+  EXPECT_TRUE(dialogs.shown().empty());
+
+  // The preferred order, whatever the order of the folders on the PATH.
+  const std::string other = dir.File("other");
+  ::mkdir(other.c_str(), 0755);
+  Program("other/audacious");
+  EXPECT_EQ(FindKnownPlayer(other + ":" + dir.File("bin")), mpv);
+  EXPECT_EQ(FindKnownPlayer(other), other + "/audacious");
+  EXPECT_EQ(FindKnownPlayer(":.:bin"), std::nullopt) << "never the working folder";
 }
 
 // The real starter: what the player receives, and the failures a user sees.
