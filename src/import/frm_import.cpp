@@ -126,6 +126,13 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   cmdCancel = new QPushButton("&Cancel", this);
   cmdCancel->setObjectName("cmdCancel");
   cmdCancel->setAccessibleName("Cancel");
+  lblNoCategory = new QLabel(
+      "The catalogue has no category yet: every structure but the first files tracks into one.", this);
+  lblNoCategory->setObjectName("lblNoCategory");
+  lblNoCategory->setWordWrap(true);
+  cmdNewCategory = new QPushButton("&New category...", this);
+  cmdNewCategory->setObjectName("cmdNewCategory");
+  cmdNewCategory->setAccessibleName("New category...");
   lblProgress = new QLabel(this);
   lblProgress->setObjectName("lblProgress");
   lblProgress->setWordWrap(true);
@@ -150,6 +157,8 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   grid->addWidget(ComboArtist, 2, 2);
   grid->addWidget(albumLabel, 3, 1);
   grid->addWidget(ComboAlbum, 3, 2);
+  grid->addWidget(lblNoCategory, 4, 1);
+  grid->addWidget(cmdNewCategory, 4, 2);
   grid->addWidget(cmdImport, 5, 1);
   grid->addWidget(cmdCancel, 5, 2);
   grid->addWidget(lblProgress, 8, 0, 1, 3);
@@ -158,6 +167,7 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   connect(ComboCategory, &QComboBox::activated, this, &frmImport::FillArtistList);
   connect(ComboArtist, &QComboBox::activated, this, &frmImport::FillAlbumList);
   connect(cmdImport, &QPushButton::clicked, this, &frmImport::cmdImport_Click);
+  connect(cmdNewCategory, &QPushButton::clicked, this, &frmImport::cmdNewCategory_Click);
   for (QObject* target : {static_cast<QObject*>(cmdImport), static_cast<QObject*>(cmdCancel),
                           static_cast<QObject*>(this)}) {
     target->installEventFilter(this);
@@ -207,6 +217,27 @@ void frmImport::FillCategoryList() {
                                browser::IdData(catalogue::Identifier(categories.Field("CategoryID"))), kIdRole);
   }
   ComboCategory->setCurrentIndex(ComboCategory->count() > 0 ? 0 : -1);
+  const bool none = ComboCategory->count() == 0 && catalogue_;
+  lblNoCategory->setVisible(none);
+  cmdNewCategory->setVisible(none);
+  FillArtistList();
+}
+
+void frmImport::cmdNewCategory_Click() {
+  if (!catalogue_) return;
+  const auto name = dialogs_.AskText(" New category", "Name of the new category:", "");
+  if (!name) return;
+  const auto added = browser::InsertFolder(*catalogue_, browser::FolderKind::kCategory, *name, 0);
+  if (!added.ok()) {
+    dialogs_.ShowMessage(added.status().message());
+    return;
+  }
+  // In the tree at once, as the import's own new categories are.
+  sink_.InsertTreeItem(0, added.value(), 0, *name);
+  sink_.RepaintFolderTree();
+  FillCategoryList();
+  const int index = ComboCategory->findText(Q(*name));
+  if (index >= 0) ComboCategory->setCurrentIndex(index);
   FillArtistList();
 }
 
@@ -303,7 +334,16 @@ void frmImport::cmdImport_Click() {
   const int structure = importStructure_;
   const char* captions[] = {nullptr,           " Importing categories...", " Importing artists...",
                             " Importing albums...", " Importing tracks...",    " Importing by tags..."};
-  if (structure >= 1 && structure <= 5) {
+  if (structure < 1 || structure > 5) {
+    // Nothing to import by: said, and no run is reported as done.
+    dialogs_.ShowMessage(
+        "Choose an import directory structure first: how the folders below the directory become categories, "
+        "artists and albums.");
+    cmdImport->setEnabled(true);
+    cmdCancel->setEnabled(true);
+    return;
+  }
+  {
     setWindowTitle(captions[structure]);
     if (!notAParent.empty() && structure > 1) {
       dialogs_.ShowMessage(notAParent);

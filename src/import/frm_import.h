@@ -47,6 +47,10 @@ class frmImport : public QDialog {
   QPushButton* cmdImport;
   QPushButton* cmdCancel;
   QLabel* lblProgress;
+  // Beside the category box when the catalogue has no category: what the
+  // structures that need one are missing, and a way to make one there.
+  QLabel* lblNoCategory;
+  QPushButton* cmdNewCategory;
 
   // The structure chosen by clicking an option; 0 until one is clicked.
   int ImportStructure() const { return importStructure_; }
@@ -60,6 +64,8 @@ class frmImport : public QDialog {
   void FillArtistList();
   void FillAlbumList();
   void Structure_Click(int index);
+  // Asks for a name and adds a category, chosen at once as the default.
+  void cmdNewCategory_Click();
   void Drive1_Change();
   void cmdImport_Click();
   void cmdCancel_Click();

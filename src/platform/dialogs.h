@@ -35,6 +35,10 @@ class Dialogs {
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<std::string> OpenFile(const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
+  // A line of text the user types (`label` says what for), or nothing when
+  // the user cancelled.
+  virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                             const std::string& initial) = 0;
 };
 
 // Turns a classic filter ("Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*")

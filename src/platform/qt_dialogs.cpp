@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace trackwise::platform {
@@ -74,6 +76,15 @@ std::optional<std::string> QtDialogs::OpenFile(const FileDialogOptions& options)
 
 std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options) {
   return RunFileDialog(options, true);
+}
+
+std::optional<std::string> QtDialogs::AskText(const std::string& title, const std::string& label,
+                                              const std::string& initial) {
+  bool accepted = false;
+  const QString text =
+      QInputDialog::getText(parent_, ToQ(title), ToQ(label), QLineEdit::Normal, ToQ(initial), &accepted);
+  if (!accepted) return std::nullopt;
+  return text.toStdString();
 }
 
 }  // namespace trackwise::platform

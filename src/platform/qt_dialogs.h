@@ -18,6 +18,8 @@ class QtDialogs : public Dialogs {
                         const std::string& title) override;
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+  std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                     const std::string& initial) override;
 
  private:
   std::optional<std::string> RunFileDialog(const FileDialogOptions& options, bool save);

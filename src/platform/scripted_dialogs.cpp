@@ -29,4 +29,15 @@ std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialogOptions& op
   return NextFile(Shown::Kind::kSaveFile, options);
 }
 
+std::optional<std::string> ScriptedDialogs::AskText(const std::string& title, const std::string& label,
+                                                    const std::string& initial) {
+  FileDialogOptions noFile;
+  noFile.fileName = initial;
+  shown_.push_back({Shown::Kind::kText, label, title, MsgButtons::kOkCancel, MsgIcon::kNone, noFile});
+  if (textAnswers_.empty()) return std::nullopt;
+  auto answer = std::move(textAnswers_.front());
+  textAnswers_.pop_front();
+  return answer;
+}
+
 }  // namespace trackwise::platform

@@ -16,7 +16,7 @@ namespace trackwise::platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
-    enum class Kind { kMessage, kOpenFile, kSaveFile } kind;
+    enum class Kind { kMessage, kOpenFile, kSaveFile, kText } kind;
     std::string text;  // message text, or the file dialog's title
     std::string title;
     MsgButtons buttons = MsgButtons::kOk;
@@ -27,6 +27,8 @@ class ScriptedDialogs : public Dialogs {
   void AnswerMessage(MsgAnswer answer) { messageAnswers_.push_back(answer); }
   // A path to choose, or nothing to cancel.
   void AnswerFile(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
+  // The text typed into the next prompt, or nothing to cancel it.
+  void AnswerText(std::optional<std::string> text) { textAnswers_.push_back(std::move(text)); }
 
   const std::vector<Shown>& shown() const { return shown_; }
   void Clear() { shown_.clear(); }
@@ -35,12 +37,16 @@ class ScriptedDialogs : public Dialogs {
                         const std::string& title) override;
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+  // Recorded with the label as its text.
+  std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                     const std::string& initial) override;
 
  private:
   std::optional<std::string> NextFile(Shown::Kind kind, const FileDialogOptions& options);
 
   std::deque<MsgAnswer> messageAnswers_;
   std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<std::optional<std::string>> textAnswers_;
   std::vector<Shown> shown_;
 };
 

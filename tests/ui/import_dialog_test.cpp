@@ -202,13 +202,40 @@ TEST_F(ImportDialogTest, TheOptionReachesTheDialogsFromTheMainWindow) {
   }
 }
 
-TEST_F(ImportDialogTest, ImportingWithoutAChosenStructureImportsNothing) {
+TEST_F(ImportDialogTest, ImportingWithoutAChosenStructureSaysWhatIsMissing) {
   frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
   dialog.SetDirectoryPath(music);
   dialog.cmdImport->click();
-  EXPECT_EQ(dialog.windowTitle(), " Import completed");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text,
+            "Choose an import directory structure first: how the folders below the directory become categories, "
+            "artists and albums.");
+  EXPECT_EQ(dialog.windowTitle(), " Import data") << "no run, so none is completed";
   EXPECT_EQ(catalogue->rsTrack().RecordCount(), 0);
   EXPECT_TRUE(dialog.cmdImport->isEnabled() && dialog.cmdCancel->isEnabled());
+}
+
+TEST_F(ImportDialogTest, ACatalogueWithoutCategoriesSaysSoAndMakesOneThere) {
+  test::ExecSql(path, "DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;");
+  catalogue = test::OpenCatalogue(path);
+  frmImport dialog(catalogue.get(), sink, dialogs, nullptr);
+  EXPECT_FALSE(dialog.lblNoCategory->isHidden());
+  EXPECT_FALSE(dialog.cmdNewCategory->isHidden());
+  dialogs.AnswerText(std::nullopt);
+  dialog.cmdNewCategory->click();
+  EXPECT_EQ(dialog.ComboCategory->count(), 0) << "cancelled: nothing made";
+  dialogs.AnswerText("Rock");
+  dialog.cmdNewCategory->click();
+  EXPECT_EQ(Items(dialog.ComboCategory), QStringList{"Rock"});
+  EXPECT_EQ(dialog.ComboCategory->currentText(), "Rock");
+  EXPECT_TRUE(dialog.lblNoCategory->isHidden());
+  EXPECT_EQ(sink.inserted, std::vector<std::string>{"0 1 Rock"}) << "and in the tree at once";
+
+  // Then a structure that needs one imports into it.
+  dialog.Structure[4]->click();
+  dialog.SetDirectoryPath(music);
+  dialog.cmdImport->click();
+  EXPECT_EQ(catalogue->rsTrack().RecordCount(), 1) << "top.mp3, the directory's own file";
 }
 
 TEST_F(ImportDialogTest, AStructureThatNeedsACategoryAsksForOne) {
