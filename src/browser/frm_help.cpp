@@ -30,8 +30,21 @@ QString ManualHtml() {
 
 QList<HelpTopic> HelpTopics() {
   QList<HelpTopic> topics;
+  const QString html = ManualHtml();
   static const QRegularExpression heading(QStringLiteral("<h[12] id=\"([^\"]+)\">(.*?)</h[12]>"));
-  for (const auto& match : heading.globalMatch(ManualHtml())) topics.append({match.captured(2), match.captured(1)});
+  static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+  QList<qsizetype> ends;
+  for (const auto& match : heading.globalMatch(html)) {
+    topics.append({match.captured(2), match.captured(1), {}});
+    ends.append(match.capturedEnd());
+  }
+  for (qsizetype i = 0; i < topics.size(); ++i) {
+    const qsizetype next = i + 1 < topics.size() ? html.indexOf(QStringLiteral("<h"), ends[i]) : html.size();
+    QString text = html.mid(ends[i], (next < 0 ? html.size() : next) - ends[i]);
+    text.replace(tag, QStringLiteral(" "));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    topics[i].text = text.simplified();
+  }
   return topics;
 }
 
@@ -90,12 +103,20 @@ frmHelpSearch::frmHelpSearch(QWidget* owner) : QDialog(owner), topics_(HelpTopic
 void frmHelpSearch::txtSearch_Change() {
   lstTopics->clear();
   const QStringList words = txtSearch->text().split(' ', Qt::SkipEmptyParts);
-  for (const HelpTopic& topic : topics_) {
-    bool all = true;
-    for (const QString& word : words) all = all && topic.title.contains(word, Qt::CaseInsensitive);
-    if (!all) continue;
-    auto* item = new QListWidgetItem(topic.title, lstTopics);
-    item->setData(Qt::UserRole, topic.anchor);
+  const auto holdsAll = [&words](const QString& text) {
+    for (const QString& word : words) {
+      if (!text.contains(word, Qt::CaseInsensitive)) return false;
+    }
+    return true;
+  };
+  // The topics whose title holds the words, then those whose text does.
+  for (const bool inTitle : {true, false}) {
+    for (const HelpTopic& topic : topics_) {
+      const bool titleHolds = holdsAll(topic.title);
+      if (inTitle ? !titleHolds : titleHolds || !holdsAll(topic.title + " " + topic.text)) continue;
+      auto* item = new QListWidgetItem(topic.title, lstTopics);
+      item->setData(Qt::UserRole, topic.anchor);
+    }
   }
   if (lstTopics->count() > 0) lstTopics->setCurrentRow(0);
 }

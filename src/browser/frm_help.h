@@ -20,11 +20,13 @@ inline constexpr const char* kNoHelp =
 struct HelpTopic {
   QString title;
   QString anchor;
+  QString text;  // the section's words, up to the next heading
 };
 
 // The manual's HTML; empty when the program was built without it.
 QString ManualHtml();
-// Its headings, in order, each with the anchor that shows it.
+// Its headings, in order, each with the anchor that shows it and the plain
+// text of its section.
 QList<HelpTopic> HelpTopics();
 
 class frmHelp : public QWidget {
@@ -36,7 +38,8 @@ class frmHelp : public QWidget {
   QTextBrowser* txtManual;
 };
 
-// " Search For Help On": the topics whose title holds the typed words.
+// " Search For Help On": the topics whose title or text holds every typed
+// word (letter case aside), those whose title holds them first.
 class frmHelpSearch : public QDialog {
   Q_OBJECT
  public:

@@ -201,6 +201,21 @@ TEST_F(FrameTest, HelpShowsTheManualAndFindsATopic) {
   window->mnuHelpSearch->trigger();
   EXPECT_TRUE(help->isVisible());
   EXPECT_FALSE(browser::HelpTopics().isEmpty());
+
+  // The words of a section find it, not only those of its heading.
+  const std::pair<const char*, const char*> searches[] = {
+      {"mpv", "Getting started"}, {"new catalogue", "Getting started"}, {"compact", "Catalogue files"},
+      {"accents", "Finding"},
+  };
+  for (const auto& [typed, first] : searches) {
+    Answer<browser::frmHelpSearch>([typed = typed, first = first](browser::frmHelpSearch& search) {
+      search.txtSearch->setText(typed);
+      ASSERT_GE(search.lstTopics->count(), 1) << typed;
+      EXPECT_EQ(search.lstTopics->item(0)->text().toStdString(), first) << typed;
+      search.reject();
+    });
+    window->mnuHelpSearch->trigger();
+  }
 }
 
 TEST_F(FrameTest, TheStatusBarCyclesItsTextAndKeepsTheTimeCurrent) {
