@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/search_fold.h"
 #include "common/text.h"
@@ -28,15 +30,23 @@ constexpr KindDef kKinds[kFindKinds] = {
     {"Album", "TrackwiseFindAlbum", "AlbumID, AlbumTitle", 1, "AlbumID, AlbumTitle"},
     {"Track", "TrackwiseFindTrack",
      "TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName, TrackNum, TrackBitrate, TrackTime",
-     3, "TrackID, TrackTitle, TrackDirectory, TrackName"},
+     3, "TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName"},
 };
+constexpr int kTrackKind = static_cast<int>(FindKind::kTrack);
+
+// The form of the indexed text, kept in TrackwiseFindState under the kind
+// kTextVersionKind: 2 adds to a track's text the names of its category,
+// artist and album. An index of another form is made again.
+constexpr int kTextVersionKind = -1;
+constexpr int kTextVersion = 2;
 
 const KindDef& Def(int kind) { return kKinds[kind]; }
 
 std::string Fts(int kind) { return Def(kind).index; }
 
-// Every object the structures consist of: 4 indexes, 2 tables, 12 triggers.
-constexpr int kStructureObjects = kFindKinds + 2 + kFindKinds * 3;
+// Every object the structures consist of: 4 indexes, 2 tables, 12 triggers
+// for the rows of the four tables, and 9 for the tracks of a changed folder.
+constexpr int kStructureObjects = kFindKinds + 2 + kFindKinds * 3 + 9;
 
 std::string StructuresSql() {
   std::string sql =
@@ -67,7 +77,110 @@ std::string StructuresSql() {
     sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Delete AFTER DELETE ON " + def.table +
            " WHEN old.rowid <= " + built + " BEGIN " + pending("old.rowid") + "END;";
   }
+  // A track is found by the names of its folders too: a folder added,
+  // renamed (or given another identifier) or deleted records the tracks
+  // filed in it that the index has passed. Each finds them through the
+  // index on the tracks' folder fields.
+  const std::string tracksBuilt = "(SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = 3)";
+  // The folder's values in the trigger: new, old, or both ("X" stands for
+  // the row's name in `where`).
+  const auto either = [](const std::string& field, const std::vector<std::string>& rows) {
+    std::string list;
+    for (const std::string& row : rows) list += (list.empty() ? "" : ", ") + row + "." + field;
+    return "(" + list + ")";
+  };
+  const auto wheres = [&either](const char* folder, const std::vector<std::string>& rows) -> std::string {
+    const std::string folderName = folder;
+    if (folderName == "Category") return "CategoryID IN " + either("CategoryID", rows);
+    if (folderName == "Artist") {
+      return "CategoryID IN " + either("CategoryID", rows) + " AND ArtistID IN " + either("ArtistID", rows);
+    }
+    std::string noArtist;
+    for (const std::string& row : rows) noArtist += (noArtist.empty() ? "" : " OR ") + row + ".ArtistID = -1";
+    return "CategoryID IN (SELECT CategoryID FROM Artist WHERE ArtistID IN " + either("ArtistID", rows) +
+           " UNION SELECT CategoryID FROM Category WHERE " + noArtist + ") AND ArtistID IN " +
+           either("ArtistID", rows) + " AND AlbumID IN " + either("AlbumID", rows);
+  };
+  struct Event {
+    const char* name;
+    std::string on;
+    std::vector<std::string> rows;
+  };
+  for (const char* folder : {"Category", "Artist", "Album"}) {
+    const std::string watched = std::string(folder) == "Category" ? "CategoryID, CategoryName"
+                                : std::string(folder) == "Artist" ? "ArtistID, ArtistName, CategoryID"
+                                                                  : "AlbumID, AlbumTitle, ArtistID";
+    const Event events[] = {{"Insert", "INSERT", {"new"}},
+                            {"Update", "UPDATE OF " + watched, {"old", "new"}},
+                            {"Delete", "DELETE", {"old"}}};
+    for (const Event& event : events) {
+      sql += std::string("CREATE TRIGGER IF NOT EXISTS TrackwiseFind") + folder + "Tracks" + event.name + " AFTER " +
+             event.on + " ON " + folder + " WHEN " + tracksBuilt +
+             " IS NOT NULL BEGIN INSERT INTO TrackwiseFindPending SELECT 3, rowid FROM Track WHERE " +
+             wheres(folder, event.rows) + " AND rowid <= " + tracksBuilt +
+             " AND NOT EXISTS (SELECT 1 FROM TrackwiseFindPending WHERE Kind = 3 AND Row = Track.rowid); END;";
+    }
+  }
+  sql += "INSERT OR REPLACE INTO TrackwiseFindState VALUES (" + std::to_string(kTextVersionKind) + ", " +
+         std::to_string(kTextVersion) + ");";
   return sql;
+}
+
+// The folded names of the folders tracks are filed in, read once a search
+// or an index step: tracks come grouped by folder, so most are known.
+class FolderNames {
+ public:
+  explicit FolderNames(const sqlite::Database& db) : db_(db) {}
+
+  // The track's own text, then the names of its category, artist and album.
+  std::string TrackText(const Row& values) {
+    std::string text = FindText(FindKind::kTrack, values);
+    for (int level = 0; level < 3; ++level) text += "\n" + Name(level, values[1 + level]);
+    return text;
+  }
+
+ private:
+  const std::string& Name(int level, const Value& id) {
+    static const std::string kNone;
+    if (id.IsNull()) return kNone;
+    // Tracks come grouped by folder: most often the folder of the row before.
+    if (last_[level] && last_[level]->first == id) return *last_[level]->second;
+    auto& known = names_[level];
+    const std::string key = Literal(id);
+    if (const auto found = known.find(key); found != known.end()) {
+      last_[level] = {id, &found->second};
+      return found->second;
+    }
+
+    static constexpr const char* kQueries[] = {"SELECT CategoryName FROM Category WHERE CategoryID = ?",
+                                               "SELECT ArtistName FROM Artist WHERE ArtistID = ?",
+                                               "SELECT AlbumTitle FROM Album WHERE AlbumID = ?"};
+    std::string name;
+    if (!statements_[level]) {
+      auto prepared = db_.Prepare(kQueries[level]);
+      if (prepared.ok()) statements_[level] = std::move(prepared.value());
+    }
+    if (sqlite::Statement& stmt = statements_[level]) {
+      sqlite::ResetOnExit reset(stmt);
+      BindValue(stmt, 1, id);
+      if (stmt.Step() == SQLITE_ROW) name = FoldForSearch(ReadValue(stmt, 0).ToText());
+    }
+    const std::string& stored = known.emplace(key, std::move(name)).first->second;
+    last_[level] = {id, &stored};
+    return stored;
+  }
+
+  const sqlite::Database& db_;
+  // By the identifier's literal (values of every kind kept apart); the
+  // names stay where they are as the maps grow.
+  std::array<std::unordered_map<std::string, std::string>, 3> names_;
+  std::array<std::optional<std::pair<Value, const std::string*>>, 3> last_;
+  std::array<sqlite::Statement, 3> statements_;
+};
+
+// The text a row of `kind` is indexed and checked by.
+std::string SearchText(int kind, const Row& values, FolderNames& names) {
+  return kind == kTrackKind ? names.TrackText(values) : FindText(static_cast<FindKind>(kind), values);
 }
 
 // The values of a row as FindHit carries them, from column `first` on.
@@ -140,7 +253,7 @@ class KindSearch {
  public:
   KindSearch(const sqlite::Database& db, int kind, const std::vector<std::string>& words, std::size_t limit,
              const std::function<bool()>& cancelled)
-      : db_(db), kind_(kind), words_(words), limit_(limit), cancelled_(cancelled) {}
+      : db_(db), kind_(kind), words_(words), limit_(limit), cancelled_(cancelled), names_(db) {}
 
   // Hits in rowid order, at most the limit; `more` when there were more.
   Status Run(bool indexed, std::vector<FindHit>& hits, bool& more, bool& wasCancelled) {
@@ -235,7 +348,7 @@ class KindSearch {
     if (rc == SQLITE_DONE) return Status::Ok();  // deleted
     if (rc != SQLITE_ROW) return db_.LastError(rc);
     Row values = ReadRow(kind_, fetch_, 0);
-    if (ContainsAllWords(FindText(static_cast<FindKind>(kind_), values), words_)) {
+    if (ContainsAllWords(SearchText(kind_, values, names_), words_)) {
       hits.push_back({static_cast<FindKind>(kind_), rowid, std::move(values)});
     }
     return Status::Ok();
@@ -268,7 +381,7 @@ class KindSearch {
         ++rows;
         after = stmt.ColumnInt(0);
         Row values = ReadRow(kind_, stmt, 1);
-        if (!ContainsAllWords(FindText(static_cast<FindKind>(kind_), values), words_)) continue;
+        if (!ContainsAllWords(SearchText(kind_, values, names_), words_)) continue;
         if (found == limit_) {
           more = true;
           return Status::Ok();
@@ -287,6 +400,7 @@ class KindSearch {
   std::size_t limit_;
   const std::function<bool()>& cancelled_;
   sqlite::Statement fetch_;
+  FolderNames names_;
   bool stopped_ = false;
   unsigned asked_ = 0;
 };
@@ -311,14 +425,32 @@ bool Finder::HasStructures() const {
       " OR (type = 'trigger' AND name LIKE 'TrackwiseFind%')");
   if (!stmt.ok()) return false;
   sqlite::ResetOnExit reset(*stmt);
-  return stmt->Step() == SQLITE_ROW && stmt->ColumnInt(0) == kStructureObjects;
+  if (stmt->Step() != SQLITE_ROW || stmt->ColumnInt(0) != kStructureObjects) return false;
+  return TextVersion() == kTextVersion;
+}
+
+int Finder::TextVersion() const {
+  auto stmt = db_.Prepare("SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = ?");
+  if (!stmt.ok()) return 0;
+  sqlite::ResetOnExit reset(*stmt);
+  stmt->BindInt(1, kTextVersionKind);
+  return stmt->Step() == SQLITE_ROW ? static_cast<int>(stmt->ColumnInt(0)) : 1;
 }
 
 Status Finder::EnsureStructures() const {
   if (HasStructures()) return Status::Ok();
   sqlite::Transaction transaction(db_);
   if (!transaction.begun().ok()) return transaction.begun();
+  // An index of an older form: its tracks' trigger is replaced, and the
+  // tracks are indexed again with their folders' names.
+  const bool older = db_.Exec("SELECT 1 FROM TrackwiseFindState").ok() && TextVersion() < kTextVersion;
+  if (older) {
+    if (Status dropped = db_.Exec("DROP TRIGGER IF EXISTS TrackwiseFindTrackUpdate"); !dropped.ok()) return dropped;
+  }
   if (Status made = db_.Exec(StructuresSql()); !made.ok()) return made;
+  if (older) {
+    if (Status forgotten = ForgetKind(kTrackKind); !forgotten.ok()) return forgotten;
+  }
   return transaction.Commit();
 }
 
@@ -360,6 +492,7 @@ Result<bool> Finder::IndexStep(int rows) const {
   if (!transaction.begun().ok()) return transaction.begun();
   int budget = rows;
   bool complete = true;
+  FolderNames names(db_);
 
   // Rows changed since they were indexed: indexed again, or taken out.
   {
@@ -416,7 +549,7 @@ Result<bool> Finder::IndexStep(int rows) const {
           if (rc == SQLITE_ROW) {
             sqlite::ResetOnExit insertReset(k.insert);
             k.insert.BindInt(1, rowid);
-            k.insert.BindText(2, FindText(static_cast<FindKind>(kind), ReadRow(kind, k.read, 0)));
+            k.insert.BindText(2, SearchText(kind, ReadRow(kind, k.read, 0), names));
             if (const int irc = k.insert.Step(); irc != SQLITE_DONE) return db_.LastError(irc);
           } else if (rc != SQLITE_DONE) {
             return db_.LastError(rc);
@@ -460,7 +593,7 @@ Result<bool> Finder::IndexStep(int rows) const {
         const std::int64_t rowid = read->ColumnInt(0);
         sqlite::ResetOnExit insertReset(*insert);
         insert->BindInt(1, rowid);
-        insert->BindText(2, FindText(static_cast<FindKind>(kind), ReadRow(kind, *read, 1)));
+        insert->BindText(2, SearchText(kind, ReadRow(kind, *read, 1), names));
         if (const int irc = insert->Step(); irc != SQLITE_DONE) return db_.LastError(irc);
         last = rowid;
       }

@@ -1,6 +1,7 @@
 // Find: the categories, artists, albums and tracks whose names hold every
-// word typed (tracks: in their title, directory or file name), letter case
-// and accents aside (see common/search_fold.h).
+// word typed (tracks: each word in their title, directory or file name, or in
+// the name of their category, artist or album), letter case and accents
+// aside (see common/search_fold.h).
 //
 // The search structures live in the catalogue beside its four tables, which
 // keep their form: one SQLite FTS5 table per kind with the trigram tokenizer
@@ -97,6 +98,9 @@ class Finder {
  private:
   // Empties one kind's index and its state: it is built again from nothing.
   Status ForgetKind(int kind) const;
+  // The form of the indexed text the file's index has (1: before it was
+  // kept; 0: no structures).
+  int TextVersion() const;
 
   const sqlite::Database& db_;
   bool ignoreIndex_ = false;

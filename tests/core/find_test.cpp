@@ -99,18 +99,21 @@ class FindTest : public ::testing::Test {
   void ExpectAnswers(const char* state) {
     SCOPED_TRACE(state);
     const std::pair<const char*, std::vector<std::string>> table[] = {
-        {"electro", {"C1", "T3", "T4", "T5"}},           // accents and case aside; the directory counts
-        {"ÄRZTE", {"A1"}},
+        {"electro", {"C1", "T3", "T4", "T5", "T6"}},     // accents and case aside; the directory and the
+                                                          // category count
+        {"ÄRZTE", {"A1", "T1", "T2", "T7"}},              // an artist's tracks by the artist's name
         {"rock westerland", {"T1"}},                      // two words, two fields
         {"schrei liebe", {"T2"}},
-        {"o'brien", {"A2"}},                              // a quote
+        {"o'brien", {"A2", "T3", "T4", "T5"}},            // a quote
         {"don't", {"T3"}},
-        {"50%", {"AL1"}},                                 // % and _ are letters here
-        {"_off_", {"AL1"}},
+        {"50%", {"AL1", "T1", "T2", "T7"}},               // % and _ are letters here
+        {"_off_", {"AL1", "T1", "T2", "T7"}},
         {"100%", {"T4"}},
         {"pure_", {"T4"}},
         {"star*light?", {"T5"}},                          // glob characters are letters too
-        {"[live]", {"AL2"}},
+        {"[live]", {"AL2", "T3", "T4", "T5"}},
+        {"ärzte westerland", {"T1"}},                     // one word by the artist, one by the title
+        {"electro loose", {"T6"}},                        // a track filed directly in its category
         {"*", {"T5"}},
         {"cafe", {"T7"}},                                 // a title in Windows-1252, stored as a blob
         {"café.mp3", {"T7"}},
@@ -165,21 +168,72 @@ TEST_F(FindTest, WritesOfAnyProgramAreFoundAtOnceAndIndexedAgain) {
                 "INSERT INTO Track VALUES (8, 2, 1, 1, 'Zu spät', '/music/rock/', 'spat.mp3', 4, 128, '03:00');"
                 "UPDATE Artist SET ArtistName = 'Farin' WHERE ArtistID = 1;"
                 "DELETE FROM Album WHERE AlbumID = 1;");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "4")
-      << "the new track lies past the rows indexed: it is read directly until indexed in its turn";
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "5")
+      << "T1 and T2, the artist and its album, and T7, whose artist's and album's names changed; the new track "
+         "lies past the rows indexed: it is read directly until indexed in its turn";
   for (const char* state : {"before indexing again", "after"}) {
     SCOPED_TRACE(state);
     EXPECT_EQ(Found("sylt"), std::vector<std::string>{"T1"});
     EXPECT_TRUE(Found("westerland.mp3").size() == 1) << "the file name stays";
     EXPECT_TRUE(Found("schrei").empty());
     EXPECT_EQ(Found("spat"), std::vector<std::string>{"T8"});
-    EXPECT_EQ(Found("farin"), std::vector<std::string>{"A1"});
+    EXPECT_EQ(Found("farin"), (std::vector<std::string>{"A1", "T1", "T7", "T8"})) << "the artist's tracks too";
     EXPECT_TRUE(Found("ärzte").empty());
     EXPECT_TRUE(Found("50%").empty());
     ASSERT_TRUE(finder.IndexAll().ok());
   }
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "0");
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+}
+
+// A track is found by its folders' names, each word anywhere among its own
+// fields and its category's, artist's and album's names; an index made
+// before tracks held their folders' names is made again.
+TEST_F(FindTest, TracksAreFoundByTheirFoldersNamesAndAnOlderIndexIsMadeAgain) {
+  test::ExecSql(path,
+                "INSERT INTO Category VALUES (3, 'Pop');"
+                "INSERT INTO Artist VALUES (3, 'Björk', 3);"
+                "INSERT INTO Album VALUES (3, 3, 'Post');"
+                "INSERT INTO Track VALUES (9, 3, 3, 3, 'Hyperballad', '/music/Vinyl Rips/', '05.mp3', 5, 256, "
+                "'05:21');");
+  const Finder finder(catalogue->db());
+  const std::vector<std::string> hyperballad = {"T9"};
+  for (const char* state : {"without the index", "indexed"}) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(Found("bjork hyperballad"), hyperballad);
+    EXPECT_EQ(Found("bjork vinyl"), hyperballad);
+    EXPECT_EQ(Found("pop post"), hyperballad);
+    EXPECT_EQ(Found("bjork"), (std::vector<std::string>{"A3", "T9"}));
+    EXPECT_TRUE(Found("bjork rock").empty());
+    ASSERT_TRUE(finder.EnsureStructures().ok());
+    ASSERT_TRUE(finder.IndexAll().ok());
+  }
+
+  // The index as an earlier version made it: no folder names in the
+  // tracks' text, no triggers for their folders, no version kept.
+  test::ExecSql(path,
+                "DELETE FROM TrackwiseFindState WHERE Kind = -1;"
+                "UPDATE TrackwiseFindTrack SET Text = 'hyperballad' || char(10) || '/music/vinyl rips/' WHERE rowid = 9;"
+                "SELECT 1;");
+  for (const char* name : {"Category", "Artist", "Album"}) {
+    for (const char* event : {"Insert", "Update", "Delete"}) {
+      test::ExecSql(path, std::string("DROP TRIGGER TrackwiseFind") + name + "Tracks" + event + ";");
+    }
+  }
+  EXPECT_FALSE(finder.HasStructures()) << "an older form";
+  EXPECT_EQ(Found("bjork hyperballad"), hyperballad) << "read directly meanwhile";
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  EXPECT_TRUE(finder.HasStructures());
+  EXPECT_EQ(test::QueryText(path, "SELECT BuiltTo IS NULL FROM TrackwiseFindState WHERE Kind = 3"), "1")
+      << "the tracks are indexed again";
+  ASSERT_TRUE(finder.IndexAll().ok());
+  EXPECT_EQ(Found("bjork hyperballad"), hyperballad);
+
+  // A folder renamed by another program: its tracks are found by the new name.
+  test::ExecSql(path, "UPDATE Artist SET ArtistName = 'Bjork Gudmundsdottir' WHERE ArtistID = 3;");
+  EXPECT_EQ(Found("gudmundsdottir hyperballad"), hyperballad);
+  ASSERT_TRUE(finder.IndexAll().ok());
+  EXPECT_EQ(Found("gudmundsdottir hyperballad"), hyperballad);
 }
 
 // Long words: the index is asked for a bounded part of each, so neither
