@@ -76,13 +76,14 @@ TEST_F(FindWindowTest, TypingListsWhatIsFoundAndEscReturnsToTheFolder) {
   EXPECT_TRUE(window->tbFind->isVisible());
   EXPECT_EQ(window->tbFind->lblFind->buddy(), window->tbFind->txtFind);
 
-  Type("BLUES");  // a category and two titles
-  EXPECT_EQ(ListTexts(), (Strings{"Blues", "Blues Intro", "A Blues Outro"}));
-  EXPECT_EQ(Status(), "Found: 2 tracks - 1 folder");
+  Type("BLUES");  // a category, and its tracks by its name
+  EXPECT_EQ(ListTexts(), (Strings{"Blues", "Blues Intro", "Song B", "song a", "Loose", "Early one", "Only one",
+                                  "A Blues Outro"}));
+  EXPECT_EQ(Status(), "Found: 7 tracks - 1 folder");
   EXPECT_EQ(window->lvListView->EntryAt(0).kind, EntryKind::kCategory);
 
-  Type("one b");  // both words: only "Big one" (the other "one"s have no b)
-  EXPECT_EQ(ListTexts(), (Strings{"Big one"}));
+  Type("one b");  // both words, the b in a title or in a folder's name (Blues, Band)
+  EXPECT_EQ(ListTexts(), (Strings{"Big one", "Early one", "Only one"}));
   Type("nothing of the kind");
   EXPECT_TRUE(ListTexts().empty());
   EXPECT_EQ(Status(), "Found: 0 tracks - 0 folders");
@@ -115,7 +116,7 @@ TEST_F(FindWindowTest, KeysTypedIntoTheFieldSearchAfterAPause) {
 TEST_F(FindWindowTest, AFoundFolderOpensAndFoundTracksCanBeDeleted) {
   window->mnuEditFind->trigger();
   Type("live");
-  ASSERT_EQ(ListTexts(), Strings{"Live"});
+  ASSERT_EQ(ListTexts(), (Strings{"Live", "Song B", "song a"})) << "the album, and its tracks by its title";
   window->lvListView->SelectRow(0);
   window->browser().lvListView_DblClick();
   EXPECT_EQ(window->tvTreeView->currentItem()->text(0), "Live");
