@@ -47,8 +47,8 @@ class FindCommand : public Command {
   std::string name() const override { return "find"; }
   std::string usage() const override { return "find CATALOGUE WORDS... [--limit N]"; }
   std::string description() const override {
-    return "Print the tracks whose title, directory or file name holds every word (letter case and accents "
-           "aside), one a line: TrackID, category, artist, album, title and path, separated by tabs; at most N "
+    return "Print the tracks that hold every word in their title, directory or file name or in their category's, "
+           "artist's or album's name (letter case and accents aside), one a line: TrackID, category, artist, album, title and path, separated by tabs; at most N "
            "with --limit. A catalogue without search structures gains them (when it can be written). Exit "
            "status 1 when nothing matched.";
   }
