@@ -1,5 +1,5 @@
 // trackwise-cli find CATALOGUE WORDS... [--limit N]: the tracks whose title,
-// directory or file name holds every word, one a line.
+// directory, file name or folders' names hold every word, one a line.
 #include <charconv>
 #include <map>
 
