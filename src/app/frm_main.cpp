@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -155,6 +156,9 @@ void frmMain::CreateMenus() {
   mnuEditInsert->setObjectName("mnuEditInsert");
   mnuEditRename = mnuEdit->addAction("&Rename item", this, &frmMain::mnuEditRename_Click);
   mnuEditRename->setObjectName("mnuEditRename");
+  mnuEditUpdate = mnuEdit->addAction("&Update from files", this, [this] { editCommands_->mnuEditUpdate_Click(); });
+  mnuEditUpdate->setObjectName("mnuEditUpdate");
+  mnuEditUpdate->setToolTip("Read the files of the chosen folder again: title, number, bitrate and time");
   mnuEdit->addSeparator();
   mnuEditFind = mnuEdit->addAction("&Find...", this, &frmMain::mnuEditFind_Click);
   mnuEditFind->setObjectName("mnuEditFind");
@@ -276,6 +280,21 @@ void frmMain::CreatePanes() {
   lblTitle[1]->setBuddy(lvListView);
   browser_ = new browser::Browser(tvTreeView, lvListView, *this, this);
   editCommands_ = new browser::EditCommands(*browser_, *this, this, this);
+  // The tree's own menu: the commands on the folder under the pointer.
+  tvTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tvTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* node = tvTreeView->itemAt(at);
+    if (!node) return;
+    tvTreeView->setCurrentItem(node);
+    tvTreeView->setFocus(Qt::PopupFocusReason);
+    QMenu menu(tvTreeView);
+    menu.setObjectName("mnuTree");
+    menu.addAction(mnuEditUpdate);
+    menu.addSeparator();
+    menu.addAction(mnuEditRename);
+    menu.addAction(mnuEditDelete);
+    menu.exec(tvTreeView->viewport()->mapToGlobal(at));
+  });
   // The find bar, hidden until Find, on a row of its own below the tool bar.
   tbFind = new browser::FindBar(*browser_, [this] { return CurrentCatalogue(); }, this);
   addToolBarBreak();
@@ -568,9 +587,19 @@ void frmMain::UpdateMainStatus() {
 }
 
 void frmMain::mnuEditOptions_Click() {
+  const bool extendedBefore = settings_.ExtendedReading != 0;
   options::frmOptions dialog(*this, this);
   dialog.exec();
   UpdateMainStatus();
+  // The tracks catalogued so far were read the default way: offered once,
+  // when the extended reading is switched on.
+  if (!extendedBefore && settings_.ExtendedReading != 0 && CurrentCatalogue() &&
+      dialogs_.ShowMessage("Files imported from now on are read the extended way: their ID3v2 tags and VBR "
+                           "headers.\n\nUpdate the tracks already in the catalogue from their files now?",
+                           platform::MsgButtons::kYesNo, platform::MsgIcon::kQuestion,
+                           " Update from files") == platform::MsgAnswer::kYes) {
+    editCommands_->mnuEditUpdate_Click(true);
+  }
 }
 
 std::int16_t& frmMain::Setting(options::Option option) {

@@ -135,6 +135,7 @@ class frmMain : public QMainWindow,
   QAction* mnuEditDelete = nullptr;
   QAction* mnuEditInsert = nullptr;
   QAction* mnuEditRename = nullptr;
+  QAction* mnuEditUpdate = nullptr;
   QAction* mnuEditFind = nullptr;
   QAction* mnuEditOptions = nullptr;
   QAction* mnuEditCustomize = nullptr;

@@ -1,5 +1,8 @@
 #include "browser/edit_commands.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QTreeWidgetItem>
 #include <QWidget>
 
@@ -7,6 +10,7 @@
 #include "browser/folder_tree.h"
 #include "browser/frm_insert.h"
 #include "browser/track_list_view.h"
+#include "import/rescan.h"
 
 namespace trackwise::browser {
 
@@ -92,6 +96,45 @@ void EditCommands::mnuEditRename_Click() {
     case Pane::kList: browser_.list()->EditRow(browser_.list()->SelectedRow()); break;
     case Pane::kOther: break;
   }
+}
+
+void EditCommands::mnuEditUpdate_Click(bool wholeCatalogue) {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (!catalogue) return;
+  const FolderRef folder = wholeCatalogue ? FolderRef{} : FolderTree::RefOf(browser_.tree()->currentItem());
+  QProgressDialog progress(window_);
+  progress.setObjectName("dlgUpdate");
+  progress.setWindowTitle(" Update from files");
+  progress.setLabelText("Reading the files...");
+  progress.setAccessibleName("Update from files");
+  progress.setCancelButton(nullptr);
+  progress.setRange(0, 0);
+  progress.setMinimumDuration(0);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.show();
+  QElapsedTimer shown;
+  shown.start();
+  const import::RescanProgress done = import::Rescan(*catalogue, folder, [&](const import::RescanProgress& now) {
+    if (shown.elapsed() < 100) return;
+    shown.restart();
+    progress.setLabelText(QStringLiteral("%1 tracks read, %2 updated").arg(now.tracksSeen).arg(now.tracksUpdated));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
+  progress.close();
+  // What the list shows is read again: titles and times may have changed.
+  catalogue->rsTrackSorted().Requery();
+  browser_.ShowSelectedFolder();
+  std::string report = "Rescanned " + std::to_string(done.tracksSeen) + " tracks: " +
+                       std::to_string(done.tracksUpdated) + " updated, " + std::to_string(done.tracksUnchanged) +
+                       " unchanged";
+  if (done.files.count + done.tracks.count > 0) {
+    report += ", " + std::to_string(done.files.count + done.tracks.count) + " not rescanned";
+  }
+  report += ".";
+  if (const std::string problems = import::RescanProblems(done); !problems.empty()) report += "\n\n" + problems;
+  host_.dialogs().ShowMessage(report, platform::MsgButtons::kOk,
+                              done.Complete() ? platform::MsgIcon::kInformation : platform::MsgIcon::kExclamation,
+                              " Update from files");
 }
 
 void EditCommands::mnuEditInsert_Click() {

@@ -1,7 +1,8 @@
 // The Edit menu's commands on the catalogue's contents, acting on the pane
 // that has the keyboard focus: Delete (a folder with everything below it
 // after a question, or the selected tracks without one), Rename (starts the
-// label edit) and Insert (the dialog " Select new item").
+// label edit) and Insert (the dialog " Select new item"); and Update from
+// files, which reads the files of the tree's folder again.
 #pragma once
 
 #include <QObject>
@@ -24,6 +25,11 @@ class EditCommands : public QObject {
   void mnuEditDelete_Click();
   void mnuEditInsert_Click();
   void mnuEditRename_Click();
+  // "Update from files": the tracks of the folder chosen in the tree (of
+  // the whole catalogue with `wholeCatalogue`) read again the extended way,
+  // their title, number, bitrate and time updated in place, with progress,
+  // then one report as trackwise-cli rescan gives it.
+  void mnuEditUpdate_Click(bool wholeCatalogue = false);
 
   // The pane that has (or last had) the keyboard focus in the window.
   Pane FocusedPane() const;

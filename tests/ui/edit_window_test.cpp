@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "browser/folder_tree.h"
 #include "browser/frm_insert.h"
 #include "browser/track_list_view.h"
+#include "options/frm_options.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings_store.h"
 #include "support/catalogue_fixture.h"
@@ -290,6 +292,78 @@ TEST_F(SharedAlbumWindowTest, TheInsertDialogOffersArtistsOnly) {
   });
   window->mnuEditInsert->trigger();
   EXPECT_EQ(test::QueryText(path, "SELECT ArtistID FROM Album WHERE AlbumTitle = 'Second'"), "5");
+}
+
+// Tracks catalogued the default way, their files tagged: Update from files
+// reads them again, from the Edit menu, and once when the extended reading
+// is switched on.
+class UpdateWindowTest : public EditWindowTest {
+ protected:
+  void SetUp() override {
+    const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+    test::CreateCatalogue(path);
+    test::ExecSql(path, "INSERT INTO Category VALUES (1, 'Rock'), (2, 'Pop');"
+                        "INSERT INTO Track VALUES (1, 1, -1, -1, 'id3v23_cbr', '" + corpus +
+                            "', 'id3v23_cbr.mp3', 0, 56, '00:02'),"
+                            " (2, 2, -1, -1, 'vbr_xing', '" + corpus + "', 'vbr_xing.mp3', 0, 56, '00:06'),"
+                            " (3, 2, -1, -1, 'gone', '/nowhere/', 'gone.mp3', 0, 0, '');");
+    Start(path);
+  }
+};
+
+TEST_F(UpdateWindowTest, TheChosenFolderIsReadAgainAndReported) {
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("C 2"));  // Pop
+  window->mnuEditUpdate->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].title, " Update from files");
+  EXPECT_EQ(dialogs.shown()[0].text.rfind("Rescanned 2 tracks: 1 updated, 0 unchanged, 1 not rescanned.", 0), 0u)
+      << dialogs.shown()[0].text;
+  EXPECT_NE(dialogs.shown()[0].text.find("/nowhere/gone.mp3"), std::string::npos);
+  EXPECT_EQ(ListTexts(), (Strings{"gone", "Variable"})) << "the list is read again";
+  EXPECT_EQ(test::QueryText(path, "SELECT TrackTitle FROM Track WHERE TrackID = 1"), "id3v23_cbr")
+      << "Rock was not chosen";
+}
+
+TEST_F(UpdateWindowTest, TheTreesOwnMenuHoldsTheCommandsOnItsFolder) {
+  QTreeWidgetItem* pop = window->tvTreeView->FindNode("C 2");
+  ASSERT_NE(pop, nullptr);
+  Strings items;
+  QTimer::singleShot(0, [&items] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) items.push_back(action->text().toStdString());
+    menu->close();
+  });
+  emit window->tvTreeView->customContextMenuRequested(window->tvTreeView->visualItemRect(pop).center());
+  EXPECT_EQ(items, (Strings{"&Update from files", "", "&Rename item", "&Delete item"}));
+  EXPECT_EQ(window->tvTreeView->currentItem(), pop) << "the folder under the pointer is the one chosen";
+}
+
+TEST_F(UpdateWindowTest, SwitchingTheExtendedReadingOnOffersToUpdateTheCatalogue) {
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<options::frmOptions*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->chkExtended->click();
+    dialog->cmdOK->click();
+  });
+  dialogs.AnswerMessage(MsgAnswer::kYes);
+  window->mnuEditOptions->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_NE(dialogs.shown()[0].text.find("Update the tracks already in the catalogue from their files now?"),
+            std::string::npos);
+  EXPECT_EQ(dialogs.shown()[1].text.rfind("Rescanned 3 tracks: 2 updated", 0), 0u) << dialogs.shown()[1].text;
+  EXPECT_EQ(test::QueryText(path, "SELECT TrackTitle || ' ' || TrackNum FROM Track WHERE TrackID = 1"),
+            "Song Title 3");
+
+  // Only when it is switched on: Options again asks nothing.
+  dialogs.Clear();
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<options::frmOptions*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->cmdOK->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_TRUE(dialogs.shown().empty());
 }
 
 // A catalogue of another tool, whose identifiers are texts and reals.
