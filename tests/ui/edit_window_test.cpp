@@ -90,8 +90,8 @@ TEST_F(EditWindowTest, TheEditMenuHoldsItsCommands) {
   Strings items;
   for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
   EXPECT_EQ(items,
-            (Strings{"&Delete item", "&Insert item", "&Rename item", "", "&Find...", "", "&Options...",
-                     "&Customize toolbar"}));
+            (Strings{"&Delete item", "&Insert item", "&Rename item", "&Update from files", "", "&Find...", "",
+                     "&Options...", "&Customize toolbar"}));
 }
 
 TEST_F(EditWindowTest, DeletingFromTheTreeAsksThenTakesTheFolderWithEverythingBelowIt) {
