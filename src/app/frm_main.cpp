@@ -150,6 +150,12 @@ void frmMain::CreateMenus() {
 
   mnuEdit = menuBar()->addMenu("&Edit");
   mnuEdit->setObjectName("mnuEdit");
+  mnuEditUndo = mnuEdit->addAction("&Undo", this, [this] { editCommands_->mnuEditUndo_Click(); });
+  mnuEditUndo->setObjectName("mnuEditUndo");
+  mnuEditUndo->setShortcut(QKeySequence("Ctrl+Z"));
+  mnuEditUndo->setToolTip("Put back what the last delete or rename took or changed");
+  connect(mnuEdit, &QMenu::aboutToShow, this, [this] { mnuEditUndo->setEnabled(editCommands_->CanUndo()); });
+  mnuEdit->addSeparator();
   mnuEditDelete = mnuEdit->addAction("&Delete item", this, &frmMain::mnuEditDelete_Click);
   mnuEditDelete->setObjectName("mnuEditDelete");
   mnuEditInsert = mnuEdit->addAction("&Insert item", this, &frmMain::mnuEditInsert_Click);

@@ -136,6 +136,7 @@ class frmMain : public QMainWindow,
   QAction* mnuEditInsert = nullptr;
   QAction* mnuEditRename = nullptr;
   QAction* mnuEditUpdate = nullptr;
+  QAction* mnuEditUndo = nullptr;
   QAction* mnuEditFind = nullptr;
   QAction* mnuEditOptions = nullptr;
   QAction* mnuEditCustomize = nullptr;

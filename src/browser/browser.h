@@ -51,6 +51,9 @@ class Browser : public QObject {
   void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name);
   // Shows the folder of the tree's selected node (clears the list without one).
   void ShowSelectedFolder();
+  // Makes the node the tree's current one (its parents opened, in view)
+  // without showing it yet.
+  void SelectNode(QTreeWidgetItem* node);
   // Fills the list with the folder's sub-folders and its own tracks; -1 for
   // no artist and for no album.
   void ShowFolder(const catalogue::Value& categoryId, const catalogue::Value& artistId,
@@ -87,7 +90,6 @@ class Browser : public QObject {
   void AppendListEntry(const ListEntry& entry);
   // Records the node as the shown folder and fills the list with it.
   void ShowNode(QTreeWidgetItem* node);
-  void SelectNode(QTreeWidgetItem* node);
 
   FolderTree* tree_;
   TrackListView* list_;

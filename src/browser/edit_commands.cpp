@@ -137,6 +137,32 @@ void EditCommands::mnuEditUpdate_Click(bool wholeCatalogue) {
                               " Update from files");
 }
 
+bool EditCommands::CanUndo() const {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  return catalogue && catalogue->LastChange().has_value();
+}
+
+void EditCommands::mnuEditUndo_Click() {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (!catalogue || !catalogue->LastChange()) return;
+  const std::string shown = FolderTree::KeyOf(browser_.tree()->currentItem());
+  const Status undone = catalogue::UndoChange(*catalogue, *catalogue->LastChange());
+  // Once: a refused undo would be refused again.
+  catalogue->ForgetChange();
+  if (!undone.ok()) {
+    host_.dialogs().ShowMessage(undone.message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+    return;
+  }
+  // The tree and the list as the catalogue is now, on the folder shown before.
+  browser_.FillFolderTree();
+  if (QTreeWidgetItem* node = shown.empty() ? nullptr : browser_.tree()->FindNode(shown)) {
+    browser_.SelectNode(node);
+  } else if (browser_.tree()->topLevelItemCount() > 0) {
+    browser_.SelectNode(browser_.tree()->topLevelItem(0));
+  }
+  browser_.ShowSelectedFolder();
+}
+
 void EditCommands::mnuEditInsert_Click() {
   frmInsert dialog(host_.CurrentCatalogue(), host_.dialogs(), window_);
   if (dialog.exec() != QDialog::Accepted || !dialog.inserted()) return;

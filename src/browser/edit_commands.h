@@ -30,6 +30,12 @@ class EditCommands : public QObject {
   // their title, number, bitrate and time updated in place, with progress,
   // then one report as trackwise-cli rescan gives it.
   void mnuEditUpdate_Click(bool wholeCatalogue = false);
+  // "&Undo": puts back what the last delete or rename took or changed, as
+  // long as the catalogue stays open (nothing happens when there is none);
+  // says why when the catalogue was changed since by another program.
+  void mnuEditUndo_Click();
+  // Whether there is a delete or rename to undo.
+  bool CanUndo() const;
 
   // The pane that has (or last had) the keyboard focus in the window.
   Pane FocusedPane() const;

@@ -10,42 +10,51 @@ using catalogue::Recordset;
 
 namespace {
 
+using catalogue::Table;
+
 Status Deleted(const Result<std::int64_t>& result) { return result.ok() ? Status::Ok() : result.status(); }
 
-// Deletes a category's artists with their albums, artist by artist.
-Status DeleteArtistsOf(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId) {
-  Recordset& artists = catalogue.rsArtist();
-  const Criterion criterion("CategoryID", categoryId);
-  std::vector<catalogue::Value> ids;
-  for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
-    ids.push_back(artists.Field("ArtistID"));
-  }
-  if (!artists.LastError().ok()) return artists.LastError();
-  for (const catalogue::Value& artistId : ids) {
-    if (Status status = Deleted(catalogue.rsAlbum().DeleteAll({"ArtistID", artistId})); !status.ok()) return status;
-  }
-  return Deleted(artists.DeleteAll(criterion));
+// Deletes the rows that match, after keeping them in `change` to put back.
+Status DeleteKept(Recordset& table, Table kind, const Criterion& criterion, catalogue::Change& change) {
+  auto rows = table.RowsMatching(criterion);
+  if (!rows.ok()) return rows.status();
+  if (!rows->empty()) change.deleted.push_back({kind, std::move(rows.value())});
+  return Deleted(table.DeleteAll(criterion));
 }
 
 }  // namespace
 
 Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
   if (folder.kind == FolderKind::kNone) return Status::Ok();
+  // What goes is kept, folders first, so that Undo can put it back.
+  catalogue::Change change;
   sqlite::Transaction transaction(catalogue.db());
   Status status = transaction.begun();
   switch (folder.kind) {
     case FolderKind::kCategory: {
       const Criterion criterion("CategoryID", folder.id);
-      if (status.ok()) status = DeleteArtistsOf(catalogue, folder.id);
-      if (status.ok()) status = Deleted(catalogue.rsCategory().DeleteAll(criterion));
-      if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
+      if (status.ok()) status = DeleteKept(catalogue.rsCategory(), Table::kCategory, criterion, change);
+      // The category's artists with their albums, artist by artist.
+      std::vector<catalogue::Value> artists;
+      if (status.ok()) {
+        Recordset& rs = catalogue.rsArtist();
+        for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
+          artists.push_back(rs.Field("ArtistID"));
+        }
+        status = rs.LastError();
+      }
+      if (status.ok()) status = DeleteKept(catalogue.rsArtist(), Table::kArtist, criterion, change);
+      for (const catalogue::Value& artistId : artists) {
+        if (status.ok()) status = DeleteKept(catalogue.rsAlbum(), Table::kAlbum, {"ArtistID", artistId}, change);
+      }
+      if (status.ok()) status = DeleteKept(catalogue.rsTrack(), Table::kTrack, criterion, change);
       break;
     }
     case FolderKind::kArtist: {
       const Criterion criterion("ArtistID", folder.id);
-      if (status.ok()) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
-      if (status.ok()) status = Deleted(catalogue.rsArtist().DeleteAll(criterion));
-      if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
+      if (status.ok()) status = DeleteKept(catalogue.rsArtist(), Table::kArtist, criterion, change);
+      if (status.ok()) status = DeleteKept(catalogue.rsAlbum(), Table::kAlbum, criterion, change);
+      if (status.ok()) status = DeleteKept(catalogue.rsTrack(), Table::kTrack, criterion, change);
       break;
     }
     case FolderKind::kAlbum: {
@@ -55,24 +64,28 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
         // category's tracks in it; the album's row only once no track
         // anywhere is filed in it any more.
         if (status.ok()) {
-          status = Deleted(catalogue.rsTrack().DeleteAll(
-              Criterion("CategoryID", *folder.category).And("ArtistID", -1).And("AlbumID", folder.id)));
+          status = DeleteKept(catalogue.rsTrack(), Table::kTrack,
+                              Criterion("CategoryID", *folder.category).And("ArtistID", -1).And("AlbumID", folder.id),
+                              change);
         }
         if (status.ok()) {
           const bool stillFiled = catalogue.rsTrack().FindFirst(criterion);
           status = catalogue.rsTrack().LastError();
-          if (status.ok() && !stillFiled) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
+          if (status.ok() && !stillFiled) status = DeleteKept(catalogue.rsAlbum(), Table::kAlbum, criterion, change);
         }
+        // The album's row is put back before its tracks.
+        if (change.deleted.size() == 2) std::swap(change.deleted[0], change.deleted[1]);
         break;
       }
-      if (status.ok()) status = Deleted(catalogue.rsAlbum().DeleteAll(criterion));
-      if (status.ok()) status = Deleted(catalogue.rsTrack().DeleteAll(criterion));
+      if (status.ok()) status = DeleteKept(catalogue.rsAlbum(), Table::kAlbum, criterion, change);
+      if (status.ok()) status = DeleteKept(catalogue.rsTrack(), Table::kTrack, criterion, change);
       break;
     }
     case FolderKind::kNone: break;
   }
   if (status.ok()) status = transaction.Commit();
   if (!status.ok()) return status;
+  catalogue.RememberChange(std::move(change));
   if (folder.kind == FolderKind::kCategory) catalogue.rsCategorySorted().Requery();
   if (folder.kind != FolderKind::kAlbum) catalogue.rsArtistSorted().Requery();
   catalogue.rsAlbumSorted().Requery();
@@ -82,6 +95,8 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
 
 Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<catalogue::Value>& trackIds) {
   std::vector<bool> found;
+  catalogue::Change change;
+  change.deleted.push_back({catalogue::Table::kTrack, {}});
   {
     sqlite::Transaction transaction(catalogue.db());
     if (!transaction.begun().ok()) return transaction.begun();
@@ -90,12 +105,14 @@ Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const st
       const bool there = tracks.FindFirst({"TrackID", id});
       if (!tracks.LastError().ok()) return tracks.LastError();
       if (there) {
+        change.deleted.back().rows.push_back(tracks.CurrentRow());
         if (Status status = tracks.Delete(); !status.ok()) return status;
       }
       found.push_back(there);
     }
     if (Status status = transaction.Commit(); !status.ok()) return status;
   }
+  catalogue.RememberChange(std::move(change));
   catalogue.rsTrackSorted().Requery();
   return found;
 }

@@ -15,17 +15,25 @@ constexpr const char* kTrackGone = "This track no longer exists in the catalogue
 Status Refused(const std::string& why) { return Status::Error(Status::Code::kInvalid, why); }
 
 // Edits one field of the row found by `criterion`; kNotFound when the row is
-// gone (another program may have deleted it).
-Status EditField(catalogue::Recordset& table, const catalogue::Criterion& criterion, const char* field,
-                 const std::string& value, const char* gone) {
+// gone (another program may have deleted it). The old value is kept in the
+// catalogue, so that Undo can put it back.
+Status EditField(catalogue::Catalogue& catalogue, catalogue::Recordset& table, catalogue::Table kind,
+                 const catalogue::Criterion& criterion, const char* field, const std::string& value,
+                 const char* gone) {
   if (!table.FindFirst(criterion)) {
     return table.LastError().ok() ? Status::Error(Status::Code::kNotFound, gone) : table.LastError();
   }
+  catalogue::Change::Renamed renamed{kind, table.Bookmark(), field, table.Field(field), value};
   Status status = table.Edit();
   if (status.ok()) status = table.SetField(field, value);
   if (status.ok()) status = table.Update();
   if (!status.ok()) table.CancelUpdate();
   if (status.code() == Status::Code::kNotFound) return Status::Error(Status::Code::kNotFound, gone);
+  if (status.ok()) {
+    catalogue::Change change;
+    change.renamed = std::move(renamed);
+    catalogue.RememberChange(std::move(change));
+  }
   return status;
 }
 
@@ -52,15 +60,18 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
   if (auto why = CheckFolderName(folder.kind, name)) return Refused(*why);
   switch (folder.kind) {
     case FolderKind::kCategory: {
-      Status status = EditField(catalogue.rsCategory(), {"CategoryID", folder.id}, "CategoryName", name, kFolderGone);
+      Status status = EditField(catalogue, catalogue.rsCategory(), catalogue::Table::kCategory, {"CategoryID", folder.id},
+                                "CategoryName", name, kFolderGone);
       return status.ok() ? catalogue.rsCategorySorted().Requery() : status;
     }
     case FolderKind::kArtist: {
-      Status status = EditField(catalogue.rsArtist(), {"ArtistID", folder.id}, "ArtistName", name, kFolderGone);
+      Status status = EditField(catalogue, catalogue.rsArtist(), catalogue::Table::kArtist, {"ArtistID", folder.id},
+                                "ArtistName", name, kFolderGone);
       return status.ok() ? catalogue.rsArtistSorted().Requery() : status;
     }
     case FolderKind::kAlbum: {
-      Status status = EditField(catalogue.rsAlbum(), {"AlbumID", folder.id}, "AlbumTitle", name, kFolderGone);
+      Status status = EditField(catalogue, catalogue.rsAlbum(), catalogue::Table::kAlbum, {"AlbumID", folder.id},
+                                "AlbumTitle", name, kFolderGone);
       return status.ok() ? catalogue.rsAlbumSorted().Requery() : status;
     }
     case FolderKind::kNone: break;
@@ -70,7 +81,8 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
 
 Status RenameTrack(catalogue::Catalogue& catalogue, const catalogue::Value& trackId, const std::string& title) {
   if (auto why = CheckTrackTitle(title)) return Refused(*why);
-  Status status = EditField(catalogue.rsTrack(), {"TrackID", trackId}, "TrackTitle", title, kTrackGone);
+  Status status = EditField(catalogue, catalogue.rsTrack(), catalogue::Table::kTrack, {"TrackID", trackId}, "TrackTitle",
+                            title, kTrackGone);
   return status.ok() ? catalogue.rsTrackSorted().Requery() : status;
 }
 

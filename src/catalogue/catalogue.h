@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/recordset.h"
+#include "catalogue/undo.h"
 #include "common/status.h"
 #include "platform/in_use_lock.h"
 #include "platform/sqlite.h"
@@ -51,6 +52,12 @@ class Catalogue {
   }
   const sqlite::Database& db() const { return db_; }
 
+  // The last delete or rename made through the program, while this
+  // catalogue is open (see catalogue/undo.h).
+  void RememberChange(Change change) { lastChange_ = std::move(change); }
+  const std::optional<Change>& LastChange() const { return lastChange_; }
+  void ForgetChange() { lastChange_.reset(); }
+
   Recordset& rsAlbum() { return *rsAlbum_; }
   Recordset& rsArtist() { return *rsArtist_; }
   Recordset& rsCategory() { return *rsCategory_; }
@@ -68,6 +75,7 @@ class Catalogue {
   std::string path_;
   std::shared_ptr<Status> readErrors_ = std::make_shared<Status>();
   bool readErrorReported_ = false;
+  std::optional<Change> lastChange_;
   platform::InUseLock inUse_;  // released after the connection is closed
   sqlite::Database db_;        // declared before the recordsets: closed after them
   std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;

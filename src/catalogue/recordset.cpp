@@ -624,6 +624,31 @@ Status Recordset::Delete() {
   return Status::Ok();
 }
 
+Result<std::vector<Row>> Recordset::RowsMatching(const Criterion& criterion) {
+  if (Status known = CheckCriterion(criterion); !known.ok()) return known;
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(
+      "A" + CriterionKey(criterion),
+      [&] {
+        std::string where;
+        for (const auto& term : criterion.terms()) where += (where.empty() ? " WHERE " : " AND ") + TermSql(term);
+        return "SELECT " + columns_ + " FROM " + std::string(def_.name) + where;
+      },
+      stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  int p = 1;
+  for (const auto& term : criterion.terms()) p = BindTerm(*stmt, p, term);
+  std::vector<Row> rows;
+  int rc;
+  while ((rc = stmt->Step()) == SQLITE_ROW) {
+    rows.emplace_back();
+    ReadRow(*stmt, rows.back());
+  }
+  if (rc != SQLITE_DONE) return db_.LastError(rc);
+  return rows;
+}
+
 Result<std::int64_t> Recordset::DeleteAll(const Criterion& criterion) {
   if (kind_ != Kind::kTable) return NotUpdatable();
   if (Status checked = CheckCriterion(criterion); !checked.ok()) return checked;

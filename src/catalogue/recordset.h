@@ -89,6 +89,15 @@ class Recordset {
   Status Update();
   void CancelUpdate();
   Status Delete();
+  // Every row of the table that matches the criterion, whole (its fields
+  // as stored, then its row ID), in one statement: what DeleteAll would
+  // take, kept to put back.
+  Result<std::vector<Row>> RowsMatching(const Criterion& criterion);
+  // The row ID of the current row (0: none), for MoveToBookmark.
+  std::int64_t Bookmark() const { return CurrentRowid(); }
+  // The current row whole, as RowsMatching gives rows (empty: none).
+  Row CurrentRow() const { return onRow_ ? *position_ : Row(); }
+
   // Deletes every row that matches the criterion, in one statement, and
   // returns how many went: the result of finding, deleting and finding the
   // next row until none is left. The recordset then stands on no row.

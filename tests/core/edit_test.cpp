@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "browser/rename.h"
+#include "catalogue/undo.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
@@ -81,6 +83,54 @@ TEST_F(EditTest, DeletingAFolderTakesWhatIsFiledUnderItByKind) {
     ASSERT_TRUE(DeleteFolder(*catalogue, c.folder).ok()) << FolderKey(c.folder);
     EXPECT_EQ(All(), c.left) << FolderKey(c.folder);
   }
+}
+
+// Undo puts back what the last delete took (the same rows, identifiers and
+// folders) or the name the last rename changed.
+TEST_F(EditTest, UndoPutsBackTheLastDeleteOrRename) {
+  const std::string wholeRows =
+      "SELECT group_concat(r, '|') FROM (SELECT quote(TrackID) || quote(CategoryID) || quote(ArtistID) || "
+      "quote(AlbumID) || quote(TrackTitle) || quote(TrackDirectory) || quote(TrackName) || rowid AS r FROM Track "
+      "ORDER BY rowid)";
+  const FolderRef folders[] = {{FolderKind::kCategory, 2}, {FolderKind::kArtist, 5}, {FolderKind::kAlbum, 3}};
+  for (const FolderRef& folder : folders) {
+    Fresh();
+    const Tables before = All();
+    const std::string rows = test::QueryText(path, wholeRows);
+    ASSERT_TRUE(DeleteFolder(*catalogue, folder).ok());
+    ASSERT_TRUE(catalogue->LastChange().has_value());
+    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok()) << FolderKey(folder);
+    EXPECT_EQ(All(), before) << FolderKey(folder);
+    EXPECT_EQ(test::QueryText(path, wholeRows), rows) << "every value as it was";
+    EXPECT_TRUE(catalogue->rsArtistSorted().FindFirst({"ArtistID", 5})) << "the views see it again";
+  }
+
+  Fresh();
+  const Tables before = All();
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(2), catalogue::Value(8)}).ok());
+  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok());
+  EXPECT_EQ(All(), before);
+
+  ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kArtist, 5}, "The Band").ok());
+  ASSERT_TRUE(RenameTrack(*catalogue, catalogue::Value(1), "Overture").ok());
+  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok()) << "the last change: the title";
+  EXPECT_EQ(test::QueryText(path, "SELECT TrackTitle FROM Track WHERE TrackID = 1"), "Intro");
+  EXPECT_EQ(test::QueryText(path, "SELECT ArtistName FROM Artist WHERE ArtistID = 5"), "The Band");
+}
+
+TEST_F(EditTest, UndoIsRefusedWhenAnotherProgramChangedWhatItWouldPutBack) {
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(2), catalogue::Value(3)}).ok());
+  test::ExecSql(path, "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle) "
+                      "VALUES (3, 1, -1, -1, 'Taken meanwhile');");
+  const Tables now = All();
+  const Status refused = catalogue::UndoChange(*catalogue, *catalogue->LastChange());
+  EXPECT_EQ(refused.message(), catalogue::kUndoRefused);
+  EXPECT_EQ(All(), now) << "nothing put back, not even track 2";
+
+  ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kCategory, 1}, "Hard Rock").ok());
+  test::ExecSql(path, "UPDATE Category SET CategoryName = 'Metal' WHERE CategoryID = 1;");
+  EXPECT_EQ(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).message(), catalogue::kUndoRefused);
+  EXPECT_EQ(test::QueryText(path, "SELECT CategoryName FROM Category WHERE CategoryID = 1"), "Metal");
 }
 
 TEST_F(EditTest, TheSortedViewsNoLongerShowWhatWasDeleted) {

@@ -90,8 +90,39 @@ TEST_F(EditWindowTest, TheEditMenuHoldsItsCommands) {
   Strings items;
   for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
   EXPECT_EQ(items,
-            (Strings{"&Delete item", "&Insert item", "&Rename item", "&Update from files", "", "&Find...", "",
-                     "&Options...", "&Customize toolbar"}));
+            (Strings{"&Undo", "", "&Delete item", "&Insert item", "&Rename item", "&Update from files", "",
+                     "&Find...", "", "&Options...", "&Customize toolbar"}));
+}
+
+TEST_F(EditWindowTest, UndoBringsBackADeletedFolderAndARename) {
+  EXPECT_EQ(window->mnuEditUndo->shortcut(), QKeySequence("Ctrl+Z"));
+  QTreeWidgetItem* band = window->tvTreeView->FindNode("A 5");
+  ASSERT_NE(band, nullptr);
+  window->tvTreeView->setCurrentItem(band);
+  window->tvTreeView->setFocus();
+  dialogs.AnswerMessage(MsgAnswer::kYes);
+  window->mnuEditDelete->trigger();
+  ASSERT_EQ(window->tvTreeView->FindNode("A 5"), nullptr);
+  EXPECT_EQ(Rows("Track"), 4);
+
+  window->mnuEditUndo->trigger();
+  EXPECT_EQ(Rows("Track"), 8);
+  QTreeWidgetItem* back = window->tvTreeView->FindNode("A 5");
+  ASSERT_NE(back, nullptr) << "the folder is in the tree again";
+  EXPECT_NE(window->tvTreeView->FindNode("AL 3"), nullptr);
+  window->tvTreeView->setCurrentItem(back);
+  EXPECT_EQ(ListTexts(), (Strings{"Early", "Live", "Loose"}));
+
+  // Nothing more to undo: nothing happens.
+  dialogs.Clear();
+  window->mnuEditUndo->trigger();
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_EQ(Rows("Track"), 8);
+
+  EXPECT_TRUE(window->browser().tvTreeView_AfterLabelEdit(back, "The Band"));
+  window->mnuEditUndo->trigger();
+  EXPECT_EQ(test::QueryText(path, "SELECT ArtistName FROM Artist WHERE ArtistID = 5"), "Band");
+  EXPECT_EQ(window->tvTreeView->FindNode("A 5")->text(0), "Band");
 }
 
 TEST_F(EditWindowTest, DeletingFromTheTreeAsksThenTakesTheFolderWithEverythingBelowIt) {

@@ -1,0 +1,85 @@
+#include "catalogue/undo.h"
+
+#include "catalogue/catalogue.h"
+
+namespace trackwise::catalogue {
+
+namespace {
+
+Status Refused() { return Status::Error(Status::Code::kInvalid, kUndoRefused); }
+
+Recordset& TableRecordset(Catalogue& catalogue, Table table) {
+  switch (table) {
+    case Table::kCategory: return catalogue.rsCategory();
+    case Table::kArtist: return catalogue.rsArtist();
+    case Table::kAlbum: return catalogue.rsAlbum();
+    case Table::kTrack: break;
+  }
+  return catalogue.rsTrack();
+}
+
+// Puts the rows back, with their row IDs; refused when a row ID or an
+// identifier is taken by a row added since.
+Status PutBack(Catalogue& catalogue, const Change::Rows& rows) {
+  const TableDef& def = Definition(rows.table);
+  const std::string table(def.name);
+  std::string names, params;
+  for (const FieldDef& field : def.fields) {
+    names += std::string(field.name) + ", ";
+    params += "?, ";
+  }
+  auto taken = catalogue.db().Prepare("SELECT 1 FROM " + table + " WHERE rowid = ?");
+  auto insert = catalogue.db().Prepare("INSERT OR FAIL INTO " + table + " (" + names + "rowid) VALUES (" + params + "?)");
+  if (!taken.ok()) return taken.status();
+  if (!insert.ok()) return insert.status();
+  const int idIndex = def.FieldIndex(def.idField);
+  const int fields = static_cast<int>(def.fields.size());
+  for (const Row& row : rows.rows) {
+    {
+      sqlite::ResetOnExit reset(*taken);
+      taken->BindInt(1, row[fields].ToInt());
+      const int rc = taken->Step();
+      if (rc == SQLITE_ROW) return Refused();
+      if (rc != SQLITE_DONE) return catalogue.db().LastError(rc);
+    }
+    Recordset& existing = TableRecordset(catalogue, rows.table);
+    if (existing.FindFirst({std::string(def.idField), row[idIndex]})) return Refused();
+    if (!existing.LastError().ok()) return existing.LastError();
+    sqlite::ResetOnExit reset(*insert);
+    for (int i = 0; i <= fields; ++i) BindValue(*insert, i + 1, row[i]);
+    if (const int rc = insert->Step(); rc != SQLITE_DONE) return catalogue.db().LastError(rc);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status UndoChange(Catalogue& catalogue, const Change& change) {
+  {
+    sqlite::Transaction transaction(catalogue.db());
+    if (!transaction.begun().ok()) return transaction.begun();
+    for (const Change::Rows& rows : change.deleted) {
+      if (Status status = PutBack(catalogue, rows); !status.ok()) return status;
+    }
+    if (const auto& renamed = change.renamed) {
+      // Only the row as the rename left it: named so still.
+      const std::string table(Definition(renamed->table).name);
+      auto update = catalogue.db().Prepare("UPDATE OR FAIL " + table + " SET " + renamed->field + " = ? WHERE rowid = ? AND " +
+                                           renamed->field + " IS ?");
+      if (!update.ok()) return update.status();
+      BindValue(*update, 1, renamed->before);
+      update->BindInt(2, renamed->rowid);
+      BindValue(*update, 3, renamed->after);
+      if (const int rc = update->Step(); rc != SQLITE_DONE) return catalogue.db().LastError(rc);
+      if (sqlite3_changes64(catalogue.db().get()) != 1) return Refused();
+    }
+    if (Status committed = transaction.Commit(); !committed.ok()) return committed;
+  }
+  for (Recordset* sorted : {&catalogue.rsCategorySorted(), &catalogue.rsArtistSorted(), &catalogue.rsAlbumSorted(),
+                            &catalogue.rsTrackSorted()}) {
+    sorted->Requery();
+  }
+  return Status::Ok();
+}
+
+}  // namespace trackwise::catalogue
