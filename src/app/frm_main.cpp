@@ -348,6 +348,8 @@ void frmMain::Form_Load() {
                                      logicalDpiX(), AvailableScreens());
   move(place.topLeft());
   resize(place.size());
+  // Shown maximised, with the stored place and size behind it.
+  if (layout.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   ApplyPaneGeometry(layout.TreeViewWidth, layout.SplitterLeft, layout.ListViewLeft);
   SetListMode(layout.ViewMode);
   for (int c = 0; c < browser::TrackListView::kColumns; ++c) lvListView->setColumnWidth(c, Px(layout.Heading[c]));
@@ -383,9 +385,14 @@ void frmMain::Form_Activate() {
   frmPlaylist_ = new playlist::frmPlaylist(this, this, settings_.PlaylistOnTop != 0);
   for (int n = 0; n < 5; ++n) frmPlaylist_->setPanelVisible(n + 2, playlist.Button[n]);
   const PlaylistLayout defaults;
-  const QRect place = PlaceOnScreens({playlist.Left, playlist.Top, playlist.Width, playlist.Height},
-                                     {defaults.Left, defaults.Top, defaults.Width, defaults.Height}, logicalDpiX(),
-                                     AvailableScreens());
+  QRect place = PlaceOnScreens({playlist.Left, playlist.Top, playlist.Width, playlist.Height},
+                               {defaults.Left, defaults.Top, defaults.Width, defaults.Height}, logicalDpiX(),
+                               AvailableScreens());
+  if (!store_.Read("Playlist", "Left") || !store_.Read("Playlist", "Top")) {
+    // Never placed yet: beside the main window rather than over its menu
+    // and tree.
+    place = PlaceBeside(frameGeometry(), place.size(), AvailableScreens());
+  }
   frmPlaylist_->move(place.topLeft());
   frmPlaylist_->resize(place.size());
   for (int c = 0; c < 6; ++c) {
@@ -451,10 +458,13 @@ ExitState frmMain::CollectExitState() const {
   state.statusbarChecked = mnuViewStatusBar->isChecked();
   state.toolbarChecked = mnuViewToolbar->isChecked();
   state.minimized = isMinimized();
-  state.mainLeft = static_cast<float>(Twips(pos().x()));
-  state.mainTop = static_cast<float>(Twips(pos().y()));
-  state.mainWidth = static_cast<float>(Twips(width()));
-  state.mainHeight = static_cast<float>(Twips(height()));
+  state.maximized = isMaximized();
+  // A maximised window is stored with the place and size it returns to.
+  const QRect restored = state.maximized ? normalGeometry() : QRect(pos(), size());
+  state.mainLeft = static_cast<float>(Twips(restored.x()));
+  state.mainTop = static_cast<float>(Twips(restored.y()));
+  state.mainWidth = static_cast<float>(Twips(restored.width()));
+  state.mainHeight = static_cast<float>(Twips(restored.height()));
   state.viewMode = static_cast<std::int16_t>(lvListView->viewMode());
   state.treeViewWidth = static_cast<float>(treeWidth_);
   state.splitterLeft = static_cast<float>(splitterLeft_);
@@ -774,7 +784,9 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     resize(Px(browser::kMinWindowWidth), height());
     return;
   }
-  SizeControls(splitterLeft_);
+  // The position the user chose, clamped to this width: a window shrunk to
+  // its minimum and widened again has its splitter back where it was.
+  SizeControls(splitterWanted_.value_or(splitterLeft_));
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -797,7 +809,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
       return true;
     case QEvent::MouseButtonRelease:
       if (!splitterDragging_) break;
-      SizeControls(Twips(picSplitter->x()));
+      // Where the user put it: kept through any resize that squeezes it.
+      splitterWanted_ = Twips(picSplitter->x());
+      SizeControls(*splitterWanted_);
       picSplitter->hide();
       splitterDragging_ = false;
       return true;

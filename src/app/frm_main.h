@@ -233,6 +233,8 @@ class frmMain : public QMainWindow,
 
   // Pane geometry in twips, as last applied.
   double treeWidth_ = 2500, splitterLeft_ = 2410, listLeft_ = 2545;
+  // The splitter position the user dragged to (none: as stored).
+  std::optional<double> splitterWanted_;
   bool splitterDragging_ = false;
   QWidget* panes_ = nullptr;
 };

@@ -98,6 +98,7 @@ LayoutSettings ReadLayoutSettings(platform::SettingsStore& store) {
   for (int i = 0; i < 6; ++i) s.Heading[i] = GetTwips(store, kSettings, NumberedKey("Heading(", i + 1), s.Heading[i]);
   s.Statusbar = GetSwitch(store, kGeneral, "Statusbar", s.Statusbar);
   s.Toolbar = GetSwitch(store, kGeneral, "Toolbar", s.Toolbar);
+  s.Maximized = GetFlag(store, kSettings, "Maximized", 0) != 0;
   return s;
 }
 
@@ -186,8 +187,9 @@ void WriteExitSettings(platform::SettingsStore& store, const ExitState& state) {
     store.Write(kPlaylist, "Width", FormatTwips(state.playlist.Width));
     store.Write(kPlaylist, "Height", FormatTwips(state.playlist.Height));
   }
-  // Our own key comes after the classic ones, which keep their order.
+  // Our own keys come after the classic ones, which keep their order.
   store.Write(kSettings, "ExtendedReading", FormatFlag(s.ExtendedReading));
+  if (s.SaveWinPos != 0 && !state.minimized) store.Write(kSettings, "Maximized", FormatFlag(state.maximized ? 1 : 0));
 }
 
 }  // namespace trackwise::app

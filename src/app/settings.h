@@ -46,6 +46,9 @@ struct LayoutSettings {
   std::int16_t ViewMode = 3;
   std::array<float, 6> Heading = {1500, 1500, 1500, 1500, 1500, 1500};
   bool Statusbar = true, Toolbar = true;
+  // The window was closed maximised (our own key: the place and size above
+  // are then those it has when restored).
+  bool Maximized = false;
 };
 LayoutSettings ReadLayoutSettings(platform::SettingsStore& store);
 
@@ -78,6 +81,7 @@ struct ExitState {
   Settings settings;
   bool statusbarChecked = true, toolbarChecked = true;
   bool minimized = false;
+  bool maximized = false;  // the place and size are then those of the restored window
   float mainLeft = 0, mainTop = 0, mainWidth = 0, mainHeight = 0;
   std::int16_t viewMode = 3;
   float treeViewWidth = 0, splitterLeft = 0, listViewLeft = 0;

@@ -16,6 +16,30 @@ double Pixels(double twips, double dpi) { return twips * dpi / 1440.0; }
 
 }  // namespace
 
+QRect PlaceBeside(const QRect& main, const QSize& size, const QList<QRect>& screens) {
+  constexpr int kGap = 8;
+  // The screen that shows most of the main window.
+  QRect screen = screens.isEmpty() ? main : screens.front();
+  qint64 shown = -1;
+  for (const QRect& candidate : screens) {
+    const QRect seen = candidate.intersected(main);
+    const qint64 area = seen.isEmpty() ? 0 : qint64(seen.width()) * seen.height();
+    if (area > shown) shown = area, screen = candidate;
+  }
+  const int height = std::min(size.height(), screen.height());
+  const int top = std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - height));
+  QRect place(QPoint(main.right() + 1 + kGap, top), QSize(size.width(), height));
+  if (screen.contains(place)) return place;
+  place.moveLeft(main.left() - kGap - size.width());
+  if (screen.contains(place)) return place;
+  // Over the list's side of the main window, on the screen.
+  place.moveLeft(std::clamp(main.right() + 1 - size.width(), screen.left(),
+                            std::max(screen.left(), screen.right() + 1 - size.width())));
+  place.moveTop(std::clamp(main.top() + (main.height() - height) / 2, screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - height)));
+  return place;
+}
+
 QList<QRect> AvailableScreens() {
   QList<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();

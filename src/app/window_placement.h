@@ -18,6 +18,12 @@ struct TwipsRect {
 // the whole top edge of a narrower window) takes the default place.
 QRect PlaceOnScreens(const TwipsRect& stored, const TwipsRect& defaults, double dpi, const QList<QRect>& screens);
 
+// Where a window of `size` first goes beside `main` (a window's frame): to
+// its right, else to its left, on the screen that shows most of `main`; where
+// neither fits, over the right part of `main` (its list, not its menu and
+// tree), kept on that screen.
+QRect PlaceBeside(const QRect& main, const QSize& size, const QList<QRect>& screens);
+
 // The available geometry of every screen.
 QList<QRect> AvailableScreens();
 

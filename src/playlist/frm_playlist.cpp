@@ -1,6 +1,8 @@
 #include "playlist/frm_playlist.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "browser/entry_mime.h"
 #include "browser/list_icons.h"
@@ -98,11 +101,45 @@ void PlaylistView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+namespace {
+
+// While the playlist window shows always on top, every dialog of the program
+// is shown on top as well, so the playlist never covers it. The flag is set
+// as the dialog is about to appear, before its window is mapped.
+class DialogsAbove : public QObject {
+ public:
+  explicit DialogsAbove(QWidget* playlist) : QObject(playlist), playlist_(playlist) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow()) return false;
+    const bool above = playlist_->isVisible() && playlist_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == above) return false;
+    // Without setParent's hide and show: only the flag changes.
+    dialog->overrideWindowFlags(flags ^ Qt::WindowStaysOnTopHint);
+    if (QWindow* window = dialog->windowHandle()) window->setFlags(dialog->windowFlags());
+    return false;
+  }
+
+ private:
+  QWidget* playlist_;
+};
+
+}  // namespace
+
 frmPlaylist::frmPlaylist(QWidget* owner, PlaylistHost* host, bool alwaysOnTop)
     : QWidget(owner, Qt::Window), host_(host) {
   setObjectName("frmPlaylist");
   setWindowTitle("MP3 Playlist");
-  if (alwaysOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (alwaysOnTop) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    new DialogsAbove(this);
+  }
   const int minimum = TwipsToPixels(kMinTwips, logicalDpiX());
   setMinimumSize(minimum, minimum);
 

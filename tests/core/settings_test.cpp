@@ -129,7 +129,8 @@ TEST(SettingsWrite, ExitWritesEverySettingInOrder) {
       "Settings/Heading( 3)", "Settings/Heading( 4)", "Settings/Heading( 5)", "Settings/Heading( 6)",
       "Playlist/PlaylistHeading( 1)", "Playlist/PlaylistHeading( 2)", "Playlist/PlaylistHeading( 3)",
       "Playlist/PlaylistHeading( 4)", "Playlist/PlaylistHeading( 5)", "Playlist/PlaylistHeading( 6)",
-      "Playlist/Top", "Playlist/Left", "Playlist/Width", "Playlist/Height", "Settings/ExtendedReading"};
+      "Playlist/Top", "Playlist/Left", "Playlist/Width", "Playlist/Height", "Settings/ExtendedReading",
+      "Settings/Maximized"};
   EXPECT_EQ(Keys(store), expected);
   EXPECT_EQ(store.Read("Playlist", "AlwaysOnTop"), "0") << "the playlist's own switch, not the player's";
   EXPECT_EQ(store.Read("Player", "AlwaysOnTop"), "1");
@@ -152,6 +153,20 @@ TEST(SettingsWrite, TheExtendedReadingFlagRoundTrips) {
     ReadActivationSettings(store, read);
     EXPECT_EQ(read.ExtendedReading, value);
   }
+}
+
+TEST(SettingsWrite, AMaximisedWindowIsKeptWithThePlaceItReturnsTo) {
+  MemorySettingsStore store;
+  ExitState state = SampleExitState();
+  state.maximized = true;
+  WriteExitSettings(store, state);
+  const LayoutSettings read = ReadLayoutSettings(store);
+  EXPECT_TRUE(read.Maximized);
+  EXPECT_EQ(read.MainLeft, state.mainLeft);
+  state.maximized = false;
+  WriteExitSettings(store, state);
+  EXPECT_FALSE(ReadLayoutSettings(store).Maximized);
+  EXPECT_FALSE(LayoutSettings().Maximized) << "not without the key";
 }
 
 TEST(SettingsWrite, WindowPlacesAreKeptUnderTheirConditions) {

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,31 @@ class FrameTest : public ::testing::Test {
   platform::MemorySettingsStore store;
   std::unique_ptr<frmMain> window;
 };
+
+// The splitter where the user dragged it, through a shrink to the smallest
+// window and back.
+TEST_F(FrameTest, TheSplitterComesBackWhereItWasDraggedAfterAShrink) {
+  window->resize(window->Px(9000), window->height());
+  QApplication::processEvents();
+  auto send = [this](QEvent::Type type, int x) {
+    QMouseEvent event(type, QPointF(x, 5), window->imgSplitter->mapToGlobal(QPointF(x, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->imgSplitter, &event);
+  };
+  const int startX = window->imgSplitter->x();
+  send(QEvent::MouseButtonPress, 1);
+  send(QEvent::MouseMove, window->Px(5000) - startX);
+  send(QEvent::MouseButtonRelease, window->Px(5000) - startX);
+  const double dragged = window->splitterLeft();
+  EXPECT_NEAR(dragged, 5000, 30);
+
+  window->resize(window->Px(3000), window->height());
+  QApplication::processEvents();
+  EXPECT_LT(window->splitterLeft(), 2000) << "squeezed into the smallest window";
+  window->resize(window->Px(9000), window->height());
+  QApplication::processEvents();
+  EXPECT_NEAR(window->splitterLeft(), dragged, 1) << "back where it was dragged";
+}
 
 TEST_F(FrameTest, EveryDefaultButtonShowsAtTheDefaultWidthEnabled) {
   EXPECT_EQ(window->width(), window->Px(6500));

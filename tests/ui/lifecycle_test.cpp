@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenuBar>
+#include <QApplication>
 #include <QFile>
 #include <QSettings>
 #include <QStatusBar>
@@ -256,6 +258,27 @@ TEST_F(LifecycleTest, FirstRunWithoutAnyCatalogueMakesOneWhereItSays) {
   fs::remove(made);
 }
 
+TEST_F(LifecycleTest, AWindowClosedMaximisedComesBackMaximisedWithItsSizeBehindIt) {
+  test::CreateCatalogue("Music Collection.mdb");
+  QSize normal;
+  {
+    platform::QtSettingsStore store(settingsPath);
+    auto window = Start(store);
+    window->show();
+    window->resize(window->Px(7000), window->Px(6200));
+    normal = window->size();
+    window->showMaximized();
+    QApplication::processEvents();
+    window->close();
+  }
+  EXPECT_EQ(Stored("Settings", "Maximized"), "1");
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+  window->showNormal();
+  EXPECT_EQ(window->size(), normal) << "its earlier normal size behind it";
+}
+
 TEST_F(LifecycleTest, RecentItemsLoadTheirCatalogueAndAVanishedOneSaysSo) {
   for (const char* name : {"Music Collection.mdb", "A.mdb", "B.mdb"}) test::CreateCatalogue(name);
   platform::QtSettingsStore store(settingsPath);
@@ -348,6 +371,40 @@ TEST(WindowPlacement, AWindowMustShowAGripOfItsTopEdgeOnSomeScreen) {
     EXPECT_EQ(PlaceOnScreens(c.stored, defaults, 96, screens), c.placed)
         << c.stored.left << " " << c.stored.top << " " << c.stored.width;
   }
+}
+
+TEST(WindowPlacement, ANewPlaylistWindowGoesBesideTheMainWindow) {
+  const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+  const QSize size(320, 240);
+  struct Case {
+    QRect main;
+    QRect placed;
+  } cases[] = {
+      {QRect(100, 100, 800, 600), QRect(908, 100, 320, 240)},     // to the right
+      {QRect(1000, 100, 900, 600), QRect(672, 100, 320, 240)},    // no room right: to the left
+      {QRect(2000, 900, 900, 600), QRect(2580, 784, 320, 240)},   // second screen, kept on it
+      {QRect(0, 0, 1920, 1080), QRect(1600, 420, 320, 240)},      // maximised: over the list's side
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlaceBeside(c.main, size, screens), c.placed) << c.main.x();
+}
+
+TEST_F(LifecycleTest, ThePlaylistWindowFirstOpensBesideTheMainWindowAndLaterWhereItWasLeft) {
+  test::CreateCatalogue("Music Collection.mdb");
+  {
+    platform::QtSettingsStore store(settingsPath);
+    auto window = Start(store);
+    // The offscreen screen is too small for beside: the list's side, below the menu.
+    const QRect playlist = window->playlistWindow()->frameGeometry();
+    EXPECT_EQ(playlist, PlaceBeside(window->frameGeometry(), playlist.size(), AvailableScreens()));
+    const QRect menu(window->menuBar()->mapToGlobal(QPoint(0, 0)), window->menuBar()->size());
+    EXPECT_FALSE(playlist.intersects(menu)) << "the menu stays in sight";
+    window->playlistWindow()->move(40, 50);
+    window->close();
+  }
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_EQ(window->playlistWindow()->pos(), QPoint(40, 50));
+  window->setEndProgram([] {});
 }
 
 TEST_F(LifecycleTest, ASettingsStoreThatCannotBeReadOrWrittenLosesNoCatalogueData) {

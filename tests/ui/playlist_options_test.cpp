@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include "app/frm_main.h"
 #include "browser/folder_tree.h"
@@ -192,6 +194,33 @@ TEST_F(PlaylistTest, TheWindowKeepsItsSmallestSizeAndStaysOnTopWhenAsked) {
   store.Write("Playlist", "AlwaysOnTop", "0");
   Start(store);
   EXPECT_FALSE(playlist->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(PlaylistTest, AnAlwaysOnTopPlaylistNeverCoversTheProgramsDialogs) {
+  auto onTop = [](QWidget& dialog) {
+    return dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && dialog.windowHandle() &&
+           dialog.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+  };
+  playlist->show();
+  bool optionsAbove = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    optionsAbove = onTop(*dialog);
+    dialog->close();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_TRUE(optionsAbove) << "Options";
+  {
+    QDialog fileDialog(window.get());  // the same for every dialog of the program
+    fileDialog.show();
+    EXPECT_TRUE(onTop(fileDialog));
+    EXPECT_TRUE(fileDialog.isVisible()) << "shown once, not hidden by a change of flags";
+  }
+  playlist->hide();
+  QDialog later(window.get());
+  later.show();
+  EXPECT_FALSE(later.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "only while the playlist shows";
 }
 
 // Runs `answer` on the options dialog once it is shown.
