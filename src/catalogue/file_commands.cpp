@@ -244,7 +244,8 @@ bool FileCommands::ChooseFirstCatalogue(const std::string& proposed) {
     const std::string question =
         std::string("No catalogue is open yet.\n\n") +
         (there ? "Open the catalogue\n" + proposed + "?"
-               : "Create a new, empty catalogue\n" + proposed + "\nand import your music into it?") +
+               : "Create a new, empty catalogue\n" + proposed +
+                     "?\n(Your music goes into it with File, Import data from disk.)") +
         "\n\nYes: " + (there ? "open it" : "create it") +
         "\nNo: choose an existing catalogue\nCancel: end Trackwise";
     const platform::MsgAnswer answer =
