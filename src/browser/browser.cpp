@@ -99,6 +99,16 @@ void Browser::ReportDamage() {
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
   if (!catalogue) return;
   if (const auto damage = catalogue->TakeUnreportedReadError()) {
+    if (damage->code() == Status::Code::kBusy) {
+      // Not damage: another program held the file past the wait.
+      host_.dialogs().ShowMessage("The catalogue " + catalogue->path() + " is locked by another program:\n" +
+                                      damage->message() +
+                                      "\nSome folders or tracks cannot be shown now. Refresh (F5) when the other "
+                                      "program is done.",
+                                  platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+      catalogue->ForgetReadError();
+      return;
+    }
     host_.dialogs().ShowMessage("The catalogue " + catalogue->path() + " is damaged:\n" + damage->message() +
                                     "\nSome folders or tracks cannot be shown. Restore the catalogue from a copy, "
                                     "or import the music again into a new catalogue.",

@@ -148,4 +148,11 @@ Status Catalogue::Create(const std::string& path) {
   return fail(Status::Error(Status::Code::kIo, std::strerror(errno)));
 }
 
+std::string DescribeReadFailure(const Status& failure) {
+  if (failure.code() == Status::Code::kBusy) {
+    return "the catalogue is locked by another program (" + failure.message() + ")";
+  }
+  return "the catalogue is damaged: " + failure.message();
+}
+
 }  // namespace trackwise::catalogue

@@ -43,6 +43,13 @@ class Catalogue {
   // ClearReadError): a damaged file stops a walk early, and this says so.
   const Status& ReadError() const { return *readErrors_; }
   void ClearReadError() { *readErrors_ = Status::Ok(); }
+  void RestoreReadError(Status status) { *readErrors_ = std::move(status); }
+  // A read error that another program's lock caused: reported, then
+  // forgotten, since the next read may well succeed.
+  void ForgetReadError() {
+    ClearReadError();
+    readErrorReported_ = false;
+  }
   // The read error once, for the one message a window shows; nothing after
   // that, or when all reads went well.
   std::optional<Status> TakeUnreportedReadError() {
@@ -81,5 +88,10 @@ class Catalogue {
   std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;
   std::unique_ptr<Recordset> rsAlbumSorted_, rsArtistSorted_, rsCategorySorted_, rsTrackSorted_;
 };
+
+// A failed read as a user reads it: "the catalogue is locked by another
+// program (...)" when another program's lock outlasted the wait, else "the
+// catalogue is damaged: ...".
+std::string DescribeReadFailure(const Status& failure);
 
 }  // namespace trackwise::catalogue

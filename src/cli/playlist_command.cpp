@@ -86,8 +86,8 @@ class PlaylistCommand : public Command {
     }
     // Written as far as it goes; what was left out is counted and named.
     bool complete = true;
-    if (const Status& read = catalogue.ReadError(); !read.ok()) {
-      err << "trackwise-cli: " << positional[0] << ": the catalogue is damaged: " << read.message() << "\n";
+    if (const Status& read = outcome.readFailure.ok() ? catalogue.ReadError() : outcome.readFailure; !read.ok()) {
+      err << "trackwise-cli: " << positional[0] << ": " << catalogue::DescribeReadFailure(read) << "\n";
       complete = false;
     }
     if (outcome.droppedFull > 0) {

@@ -31,7 +31,7 @@ class TreeCommand : public Command {
     out.flush();
     // A damaged file ends the walk early: that is no success.
     if (const Status& read = (*opened)->ReadError(); !read.ok()) {
-      err << "trackwise-cli: " << path << ": the catalogue is damaged: " << read.message() << "\n";
+      err << "trackwise-cli: " << path << ": " << catalogue::DescribeReadFailure(read) << "\n";
       return 1;
     }
     return out ? 0 : 1;

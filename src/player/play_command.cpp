@@ -7,6 +7,13 @@ namespace trackwise::player {
 std::string PlayOutcome::Problems(const std::function<std::string(std::string_view)>& shown) const {
   std::string text;
   auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "\n\n") + part; };
+  if (!readFailure.ok()) {
+    // Nothing else counts then: nothing was played.
+    std::string why = catalogue::DescribeReadFailure(readFailure);
+    why[0] = 'T';
+    return why + ".\nThe tracks to play could not all be read, so none was played." +
+           (readFailure.code() == Status::Code::kBusy ? " Play again when the other program is done." : "");
+  }
   if (!written.ok()) add(written.message());
   if (droppedFull > 0) add(kTooManyFiles);
   if (droppedLineBreak > 0) {
@@ -34,6 +41,10 @@ std::string CollectPlaylist(catalogue::Catalogue* catalogue, const PlaySource& s
   }
   if (!catalogue) outcome.emptySource = true;
   if (!outcome.emptySource) {
+    // Read failures of this collection alone; one from before stays for
+    // whoever reports it.
+    const Status before = catalogue->ReadError();
+    catalogue->ClearReadError();
     TrackCollector collector(*catalogue, queue);
     switch (source.from) {
       case PlaySource::From::kPlaylist: collector.CollectFromPlaylist(source.entries, options.playBackMode); break;
@@ -43,6 +54,8 @@ std::string CollectPlaylist(catalogue::Catalogue* catalogue, const PlaySource& s
         break;
     }
     outcome.missingFolders = collector.missingFolders();
+    outcome.readFailure = catalogue->ReadError();
+    catalogue->RestoreReadError(before);
   }
   outcome.tracks = queue.size();
   outcome.droppedFull = queue.droppedFull();
@@ -55,7 +68,7 @@ PlayOutcome PreparePlay(catalogue::Catalogue* catalogue, const PlaySource& sourc
                         PlayQueue& queue, const std::string& path) {
   PlayOutcome outcome;
   const std::string content = CollectPlaylist(catalogue, source, options, queue, outcome);
-  outcome.written = WriteTempPlaylist(path, content);
+  if (outcome.readFailure.ok()) outcome.written = WriteTempPlaylist(path, content);
   return outcome;
 }
 

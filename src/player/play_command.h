@@ -43,8 +43,12 @@ struct PlayOutcome {
   std::int64_t droppedLineBreak = 0;
   std::vector<std::string> namedLineBreak;
   int missingFolders = 0;
+  // A read of the catalogue that failed while the tracks were collected
+  // (locked by another program, damaged): the list would be partial, so it
+  // is neither written nor played.
+  Status readFailure;
 
-  bool ShouldStartPlayer() const { return written.ok() && !emptySource; }
+  bool ShouldStartPlayer() const { return written.ok() && readFailure.ok() && !emptySource; }
   // One text for everything that went wrong, for a single message; empty
   // when nothing did. `shown` writes each path as it is to be shown.
   std::string Problems(const std::function<std::string(std::string_view)>& shown = {}) const;
@@ -58,7 +62,7 @@ std::string CollectPlaylist(catalogue::Catalogue* catalogue, const PlaySource& s
                             PlayQueue& queue, PlayOutcome& outcome);
 
 // Collects and writes the playlist file at `path` (replacing it; an empty
-// source leaves it empty).
+// source leaves it empty; a failed read leaves it as it was).
 PlayOutcome PreparePlay(catalogue::Catalogue* catalogue, const PlaySource& source, const PlayOptions& options,
                         PlayQueue& queue, const std::string& path);
 

@@ -2,6 +2,7 @@
 // what Play takes from the tree, the track list and the playlist window, the
 // file it writes, the player it starts, and the toolbar and menu wiring.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +223,38 @@ TEST_F(PlayerWindowTest, APlaylistFileThatCannotBeWrittenIsReportedAndNothingSta
   EXPECT_EQ(dialogs.shown()[0].text.rfind("Cannot make the directory " + dir.File("cache"), 0), 0u)
       << dialogs.shown()[0].text;
   EXPECT_TRUE(starter->starts.empty());
+}
+
+TEST_F(PlayerWindowTest, ACatalogueLockedByAnotherProgramPlaysNothingAndIsNotCalledDamaged) {
+  auto window = Start();
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("C 1"));
+  window->mnuPlayerPlay->trigger();
+  const std::string before = Playlist();
+  ASSERT_FALSE(before.empty());
+  const std::size_t starts = starter->starts.size();
+  dialogs.Clear();
+
+  // Another program holds the file past the busy wait.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(catalogue.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Track SET TrackName = TrackName;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(starter->starts.size(), starts) << "a partial list is not played";
+  EXPECT_EQ(Playlist(), before) << "nor written";
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  const std::string& text = dialogs.shown()[0].text;
+  EXPECT_NE(text.find("locked by another program"), std::string::npos) << text;
+  EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+  // Nothing comes back later as damage.
+  window->Form_Activate();
+  EXPECT_EQ(dialogs.shown().size(), 1u);
+
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(starter->starts.size(), starts + 1) << "once the lock is gone, Play works again";
+  EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
 TEST_F(PlayerWindowTest, ToolbarButtonsRunTheirCommands) {
