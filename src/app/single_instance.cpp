@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/private_directory.h"
+
 namespace trackwise::app {
 
 namespace {
@@ -17,25 +19,6 @@ namespace {
 constexpr char kActivate[] = "activate\n";
 // A peer says one short line; anything longer ends its connection.
 constexpr qint64 kMaxLine = 64;
-
-// Whether `dir` is a real directory (not a link) of this user that nobody
-// else may enter; with `fix`, a directory of this user is closed first.
-bool IsPrivate(const QByteArray& dir, bool fix, QString* why) {
-  struct stat info {};
-  if (::lstat(dir.constData(), &info) != 0) {
-    if (why) *why = QFile::decodeName(dir) + ": " + QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-    if (why) *why = QFile::decodeName(dir) + ": not a directory of this user";
-    return false;
-  }
-  if ((info.st_mode & 077) != 0 && !(fix && ::chmod(dir.constData(), 0700) == 0)) {
-    if (why) *why = QFile::decodeName(dir) + ": open to other users";
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -56,16 +39,12 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 SingleInstance::~SingleInstance() { server_.close(); }
 
 QString SingleInstance::PrivateDirectory(QString* why) {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && runtime.startsWith('/') && IsPrivate(runtime, false, nullptr)) {
-    return QFile::decodeName(runtime);
-  }
-  const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/trackwise-" + QByteArray::number(::getuid());
-  if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) {
-    if (why) *why = QFile::decodeName(own) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+  const Result<std::string> dir = platform::PrivateDirectory();
+  if (!dir.ok()) {
+    if (why) *why = QString::fromStdString(dir.status().message());
     return {};
   }
-  return IsPrivate(own, true, why) ? QFile::decodeName(own) : QString();
+  return QFile::decodeName(QByteArray::fromStdString(dir.value()));
 }
 
 QString SingleInstance::DefaultSocketPath(QString* why) {

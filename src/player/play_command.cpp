@@ -68,7 +68,15 @@ PlayOutcome PreparePlay(catalogue::Catalogue* catalogue, const PlaySource& sourc
                         PlayQueue& queue, const std::string& path) {
   PlayOutcome outcome;
   const std::string content = CollectPlaylist(catalogue, source, options, queue, outcome);
-  if (outcome.readFailure.ok()) outcome.written = WriteTempPlaylist(path, content);
+  if (!outcome.readFailure.ok()) return outcome;
+  if (!path.empty()) {
+    outcome.written = WriteTempPlaylist(path, content);
+    outcome.playlistPath = path;
+  } else if (Result<std::string> written = WriteTempPlaylist(content); written.ok()) {
+    outcome.playlistPath = written.value();
+  } else {
+    outcome.written = written.status();
+  }
   return outcome;
 }
 

@@ -37,6 +37,7 @@ struct PlayOptions {
 
 struct PlayOutcome {
   Status written;           // writing the playlist file
+  std::string playlistPath;  // where it was written
   bool emptySource = false;  // nothing to play from: the player is not started
   std::size_t tracks = 0;    // lines written
   std::int64_t droppedFull = 0;
@@ -62,7 +63,8 @@ std::string CollectPlaylist(catalogue::Catalogue* catalogue, const PlaySource& s
                             PlayQueue& queue, PlayOutcome& outcome);
 
 // Collects and writes the playlist file at `path` (replacing it; an empty
-// source leaves it empty; a failed read leaves it as it was).
+// source leaves it empty; a failed read leaves it as it was). An empty `path`
+// means the usual place, or a private one when that is not the user's alone.
 PlayOutcome PreparePlay(catalogue::Catalogue* catalogue, const PlaySource& source, const PlayOptions& options,
                         PlayQueue& queue, const std::string& path);
 

@@ -74,15 +74,14 @@ PlaySource PlayerCommands::CurrentPlaySource() const {
 void PlayerCommands::mnuPlayerPlay_Click() {
   const PlaySource source = CurrentPlaySource();
   const PlaySettings settings = context_.settings ? context_.settings() : PlaySettings{};
-  const std::string path = TempPlaylistPath();
   lastOutcome_ = PreparePlay(context_.catalogue ? context_.catalogue() : nullptr, source,
-                             {settings.randomize, settings.playBackMode, 0}, queue_, path);
+                             {settings.randomize, settings.playBackMode, 0}, queue_, {});
   if (source.from == PlaySource::From::kPlaylist && !lastOutcome_.emptySource && context_.mainWindow) {
     context_.mainWindow->showMinimized();
   }
   // One message for whatever went wrong; every dropped path was counted.
   if (const std::string problems = lastOutcome_.Problems(); !problems.empty()) dialogs_.ShowMessage(problems);
-  if (lastOutcome_.ShouldStartPlayer()) PlayMP3File(path);
+  if (lastOutcome_.ShouldStartPlayer()) PlayMP3File(lastOutcome_.playlistPath);
 }
 
 bool PlayerCommands::PlayMP3File(const std::string& path) {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/private_directory.h"
+
 namespace trackwise::player {
 
 namespace {
@@ -68,12 +70,41 @@ std::string RandomizePlaylist(const PlayQueue& queue, std::uint64_t seed) {
 
 Status WriteTempPlaylist(const std::string& path, const std::string& content) {
   const std::string::size_type slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (slash != std::string::npos && slash > 0) {
-    if (Status made = MakeDirectories(path.substr(0, slash)); !made.ok()) return made;
+    if (Status made = MakeDirectories(dir); !made.ok()) return made;
   }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Failed("Cannot remove", path, errno);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Failed("Cannot create", path, errno);
+  // The player is pointed at this file: its directory must be this user's
+  // own, where nobody else can put another file in its place. It is held
+  // open, so what was checked is where the file is made.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) {
+      return Status::Error(Status::Code::kReadOnly, dir + ": not a directory of this user");
+    }
+    return Failed("Cannot open the directory", dir, errno);
+  }
+  struct stat info {};
+  Status checked = Status::Ok();
+  if (::fstat(dirFd, &info) != 0) {
+    checked = Failed("Cannot open the directory", dir, errno);
+  } else if (info.st_uid != ::getuid()) {
+    checked = Status::Error(Status::Code::kReadOnly, dir + ": not a directory of this user");
+  } else if ((info.st_mode & 022) != 0) {
+    checked = Status::Error(Status::Code::kReadOnly, dir + ": other users may write in it");
+  }
+  if (!checked.ok()) {
+    ::close(dirFd);
+    return checked;
+  }
+  const auto fail = [&](const char* what, int err) {
+    ::close(dirFd);
+    return Failed(what, path, err);
+  };
+  if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) return fail("Cannot remove", errno);
+  const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("Cannot create", errno);
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -81,12 +112,33 @@ Status WriteTempPlaylist(const std::string& path, const std::string& content) {
     if (n <= 0) {
       const int err = n < 0 ? errno : EIO;
       ::close(fd);
-      return Failed("Cannot write", path, err);
+      return fail("Cannot write", err);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return Failed("Cannot write", path, errno);
+  if (::close(fd) != 0) return fail("Cannot write", errno);
+  ::close(dirFd);
   return Status::Ok();
+}
+
+Result<std::string> WriteTempPlaylist(const std::string& content) {
+  const std::string usual = TempPlaylistPath();
+  Status written = WriteTempPlaylist(usual, content);
+  if (written.ok()) return usual;
+  if (written.code() != Status::Code::kReadOnly) return written;
+  // The cache directory is not ours alone: the list goes where only this
+  // user can reach.
+  const Result<std::string> own = platform::PrivateDirectory();
+  if (!own.ok()) {
+    return Status::Error(Status::Code::kIo, "Cannot write the playlist: " + written.message() + "; " +
+                                                own.status().message());
+  }
+  const std::string fallback = own.value() + "/Trackwise/" + kTempPlaylistName;
+  if (Status second = WriteTempPlaylist(fallback, content); !second.ok()) {
+    return Status::Error(Status::Code::kIo, "Cannot write the playlist: " + written.message() + "; " +
+                                                second.message());
+  }
+  return fallback;
 }
 
 }  // namespace trackwise::player

@@ -26,8 +26,14 @@ std::string RandomizePlaylist(const PlayQueue& queue, std::uint64_t seed = 0);
 
 // Replaces the file at `path` with `content`: its directory is made when
 // missing (private to the user), an old file is removed, and the new one is
-// created afresh (never through a symbolic link). A failure names the file
-// and the reason.
+// created afresh (never through a symbolic link). A directory that is not
+// this user's own, or that others may write in, is refused with the code
+// kReadOnly. A failure names the file and the reason.
 Status WriteTempPlaylist(const std::string& path, const std::string& content);
+
+// Writes the playlist at TempPlaylistPath(), or, when that directory is not
+// the user's own alone, in Trackwise/ of a private directory
+// (platform::PrivateDirectory()). Returns the path written.
+Result<std::string> WriteTempPlaylist(const std::string& content);
 
 }  // namespace trackwise::player

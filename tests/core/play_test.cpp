@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "catalogue/catalogue.h"
@@ -290,6 +292,72 @@ TEST_F(TempPlaylistTest, AFileWhereTheDirectoryShouldBeIsAFailure) {
   const Status status = WriteTempPlaylist(dir.File("cache/Trackwise/TEMP$$$$.M3U"), "/a.mp3\r\n");
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.message().find("Cannot make the directory"), std::string::npos) << status.message();
+}
+
+// The player reads the list from wherever it is written: a cache directory
+// that someone else can write in (or that is not ours, or a link to
+// elsewhere) is passed by for one only the user can reach.
+TEST_F(TempPlaylistTest, ACacheDirectoryOthersCanChangeIsPassedByForAPrivateOne) {
+  setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+  const std::string runtime = dir.File("runtime");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string usual = dir.File("cache/Trackwise/TEMP$$$$.M3U");
+  const std::string fallback = runtime + "/Trackwise/TEMP$$$$.M3U";
+
+  Result<std::string> written = WriteTempPlaylist("/a.mp3\r\n");
+  ASSERT_TRUE(written.ok()) << written.status().message();
+  EXPECT_EQ(written.value(), usual) << "the user's own directory is used";
+
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    bool rootOnly;
+  };
+  const std::string trackwise = dir.File("cache/Trackwise");
+  const std::string elsewhere = dir.File("elsewhere");
+  const std::vector<Case> cases = {
+      {"writable by everyone", [&] { ::chmod(trackwise.c_str(), 0777); }, false},
+      {"writable by the group", [&] { ::chmod(trackwise.c_str(), 0770); }, false},
+      {"a link to another directory",
+       [&] {
+         ::mkdir(elsewhere.c_str(), 0700);
+         ::rename(trackwise.c_str(), (trackwise + ".old").c_str());
+         ASSERT_EQ(::symlink(elsewhere.c_str(), trackwise.c_str()), 0);
+       },
+       false},
+      {"another user's", [&] { ASSERT_EQ(::chown(trackwise.c_str(), 65534, 65534), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    if (c.rootOnly && ::geteuid() != 0) continue;
+    std::filesystem::remove_all(dir.File("cache"));
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_TRUE(WriteTempPlaylist(usual, "").ok());
+    c.spoil();
+    written = WriteTempPlaylist("/b.mp3\r\n");
+    ASSERT_TRUE(written.ok()) << c.what << ": " << written.status().message();
+    EXPECT_EQ(written.value(), fallback) << c.what;
+    EXPECT_EQ(test::ReadFile(fallback), "/b.mp3\r\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/TEMP$$$$.M3U")) << c.what;
+    const Status refused = WriteTempPlaylist(usual, "/c.mp3\r\n");
+    EXPECT_EQ(refused.code(), Status::Code::kReadOnly) << c.what;
+  }
+
+  // Nowhere private to write either: Play says why.
+  ::chmod(runtime.c_str(), 0777);
+  setenv("TMPDIR", dir.File("no such directory").c_str(), 1);
+  written = WriteTempPlaylist("/d.mp3\r\n");
+  unsetenv("TMPDIR");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.status().message().rfind("Cannot write the playlist: " + dir.File("cache/Trackwise"), 0), 0u)
+      << written.status().message();
+  if (oldRuntime) {
+    setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 TEST_F(PlayTest, PreparePlayWritesWhatItCollected) {
