@@ -105,6 +105,7 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, pla
   };
   player_ = new player::PlayerCommands(std::move(context), settings_.PlayerPath, dialogs_, store_,
                                        std::move(adapters), this);
+  connect(player_, &player::PlayerCommands::nowPlayingChanged, this, &frmMain::ShowNowPlaying);
   CreatePlayerMenu();
 }
 
@@ -265,6 +266,27 @@ void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
     action->setStatusTip(Q(std::string(button->description)));
     const QString name = Q(key);
     connect(action, &QAction::triggered, this, [this, name] { tbToolBar_ButtonClick(name); });
+    if (key == "Pause") {
+      // Pressed while the player is paused, whoever paused it.
+      action->setCheckable(true);
+      action->setChecked(player_ && player_->nowPlaying().state == platform::NowPlaying::State::kPaused);
+    }
+  }
+}
+
+void frmMain::ShowNowPlaying() {
+  const QString text = Q(player_->NowPlayingText());
+  sbStatusBar->ShowNowPlaying(text);
+  if (trayIcon_) trayIcon_->setToolTip(text.isEmpty() ? QString(kTrayTip) : text);
+  using State = platform::NowPlaying::State;
+  const State state = player_->nowPlaying().state;
+  if (tbToolBar) {
+    for (QAction* action : tbToolBar->actions()) {
+      if (action->objectName() == "Pause") action->setChecked(state == State::kPaused);
+    }
+  }
+  if (frmPlaylist_ && state != State::kNone) {
+    frmPlaylist_->ShowPlayerState(state == State::kPlaying, state == State::kPaused);
   }
 }
 

@@ -211,6 +211,8 @@ class frmMain : public QMainWindow,
   void ApplyPaneGeometry(double treeWidth, double splitterLeft, double listLeft);
   void SetListMode(int mode);
   void AddTrayIcon();
+  // What our player plays, in the status bar, the tray and the Pause buttons.
+  void ShowNowPlaying();
   void RemoveTrayIcon();
   ExitState CollectExitState() const;
 

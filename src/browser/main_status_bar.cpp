@@ -18,11 +18,17 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   text_->setMinimumWidth(0);
   text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   text_->installEventFilter(this);
+  playing_ = new QLabel(this);
+  playing_->setObjectName("Playing");
+  playing_->setMinimumWidth(0);
+  playing_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  playing_->hide();
   date_ = new QLabel(this);
   date_->setObjectName("Date");
   time_ = new QLabel(this);
   time_->setObjectName("Time");
   addWidget(text_, 1);
+  addWidget(playing_, 1);
   addPermanentWidget(date_);
   addPermanentWidget(time_);
   clock_ = new QTimer(this);
@@ -30,6 +36,12 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   clock_->setTimerType(Qt::PreciseTimer);
   connect(clock_, &QTimer::timeout, this, &MainStatusBar::Tick);
   Tick();
+}
+
+void MainStatusBar::ShowNowPlaying(const QString& text) {
+  playing_->setText(text);
+  playing_->setToolTip(text);
+  playing_->setVisible(!text.isEmpty());
 }
 
 QLabel* MainStatusBar::panel(int number) const { return number == 1 ? text_ : number == 2 ? date_ : time_; }

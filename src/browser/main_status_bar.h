@@ -21,6 +21,10 @@ class MainStatusBar : public QStatusBar {
 
   // Shows the date and time now and sets the timer for the next change.
   void Tick();
+  // What the player plays ("Playing: ..."), in a panel of its own beside the
+  // text; hidden when empty.
+  void ShowNowPlaying(const QString& text);
+  QLabel* nowPlayingPanel() const { return playing_; }
 
  signals:
   void textPanelClicked();
@@ -30,6 +34,7 @@ class MainStatusBar : public QStatusBar {
 
  private:
   QLabel* text_;
+  QLabel* playing_;
   QLabel* date_;
   QLabel* time_;
   QTimer* clock_;

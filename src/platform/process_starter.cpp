@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +82,28 @@ std::optional<ProcessStarter::Ended> PosixProcessStarter::Poll(pid_t pid) {
     if (child.pid == pid) return child.ended;
   }
   return std::nullopt;
+}
+
+int PosixProcessStarter::WatchEnd(pid_t pid) {
+  Collect();
+  for (const Child& child : children_) {
+    if (child.pid == pid && !child.ended) {
+      return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    }
+  }
+  return -1;
+}
+
+bool PosixProcessStarter::Signal(pid_t pid, int signal) {
+  // Not yet collected, so the ID is still this child's and no other's.
+  Collect();
+  for (const Child& child : children_) {
+    if (child.pid != pid || child.ended) continue;
+    // The child leads its own session and group: the group holds what it
+    // started too (a script's player).
+    return ::kill(-pid, signal) == 0 || ::kill(pid, signal) == 0;
+  }
+  return false;
 }
 
 }  // namespace trackwise::platform

@@ -28,6 +28,12 @@ class ProcessStarter {
   virtual Result<pid_t> Start(const std::string& program, const std::vector<std::string>& args) = 0;
   // How the program ended, or nothing while it runs (or is unknown).
   virtual std::optional<Ended> Poll(pid_t pid) = 0;
+  // A descriptor that becomes readable when the started program `pid` ends
+  // (the caller closes it), or -1 when there is none: then Poll now and then.
+  virtual int WatchEnd(pid_t) { return -1; }
+  // Sends `signal` to the process group of the started program `pid`, while
+  // it runs; never to a process that was not started here or has ended.
+  virtual bool Signal(pid_t pid, int signal) = 0;
 };
 
 // Starts programs with posix_spawn in a session of their own, with standard
@@ -38,6 +44,8 @@ class PosixProcessStarter : public ProcessStarter {
   ~PosixProcessStarter() override;
   Result<pid_t> Start(const std::string& program, const std::vector<std::string>& args) override;
   std::optional<Ended> Poll(pid_t pid) override;
+  int WatchEnd(pid_t pid) override;
+  bool Signal(pid_t pid, int signal) override;
 
  private:
   void Collect();

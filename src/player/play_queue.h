@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/value.h"
+
 namespace trackwise::player {
 
 class PlayQueue {
@@ -28,9 +30,12 @@ class PlayQueue {
   // Empties the queue and its counts, as at the start of every Play.
   void Reset();
   // Appends one path, or drops it (queue full, or a line break in it).
-  void AddTrackM3U(const std::string& path);
+  // `trackId` is the catalogue row it came from, when it came from one.
+  void AddTrackM3U(const std::string& path, catalogue::Value trackId = {});
 
   const std::vector<std::string>& entries() const { return entries_; }
+  // The catalogue row of the first entry with this path, if it has one.
+  const catalogue::Value* TrackIdOf(const std::string& path) const;
   std::size_t size() const { return entries_.size(); }
   std::int64_t droppedFull() const { return droppedFull_; }
   std::int64_t droppedLineBreak() const { return droppedLineBreak_; }
@@ -40,6 +45,7 @@ class PlayQueue {
  private:
   Observer observer_;
   std::vector<std::string> entries_;
+  std::vector<catalogue::Value> trackIds_;
   std::int64_t droppedFull_ = 0;
   std::int64_t droppedLineBreak_ = 0;
   std::vector<std::string> namedLineBreak_;

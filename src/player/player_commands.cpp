@@ -1,6 +1,8 @@
 #include "player/player_commands.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
+#include <unistd.h>
 #include <QTreeWidgetItem>
 #include <QWidget>
 
@@ -8,6 +10,7 @@
 #include "browser/folder_tree.h"
 #include "browser/track_list_view.h"
 #include "platform/mpris_control.h"
+#include "player/now_playing.h"
 #include "player/playlist_file.h"
 #include "playlist/frm_playlist.h"
 
@@ -15,8 +18,15 @@ namespace trackwise::player {
 
 namespace {
 
-// How long after a start the player is checked for having ended at once.
-constexpr int kStartCheckMs = 1500;
+// How often a player is polled when no descriptor tells of its end.
+constexpr int kEndPollMs = 250;
+// How long a player that ended at once may take to show that a copy already
+// running took the list.
+constexpr int kHandOnCheckMs = 3000;
+// A player asked to end that still runs after this gets SIGKILL; the next
+// one is started when it is gone, or a moment after that at the latest.
+constexpr int kEndBoundMs = 2000;
+constexpr int kStartAnywayMs = 2500;
 
 SourceEntry Source(const browser::ListEntry& entry, bool selected) {
   return {entry.kind, entry.id, selected, entry.category};
@@ -42,7 +52,21 @@ PlayerCommands::PlayerCommands(Context context, std::string& playerPath, platfor
               [this] {
                 const PlaySettings settings = context_.settings ? context_.settings() : PlaySettings{};
                 return PlayerOptions{settings.hidePlayer, settings.alwaysOnTop};
-              }) {}
+              }) {
+  if (adapters_.remote) {
+    platform::RemoteControl::Listener listener;
+    listener.dropped = [this](const std::string& reason) { dialogs_.ShowMessage(reason); };
+    listener.nowPlaying = [this](const platform::NowPlaying& now) {
+      nowPlaying_ = now;
+      nowPlayingText_ =
+          player::NowPlayingText(nowPlaying_, context_.catalogue ? context_.catalogue() : nullptr, queue_);
+      emit nowPlayingChanged();
+    };
+    adapters_.remote->SetListener(std::move(listener));
+  }
+}
+
+std::string PlayerCommands::NowPlayingText() const { return nowPlayingText_; }
 
 PlaySource PlayerCommands::CurrentPlaySource() const {
   PlaySource source;
@@ -81,17 +105,75 @@ void PlayerCommands::mnuPlayerPlay_Click() {
   }
   // One message for whatever went wrong; every dropped path was counted.
   if (const std::string problems = lastOutcome_.Problems(); !problems.empty()) dialogs_.ShowMessage(problems);
-  if (lastOutcome_.ShouldStartPlayer()) PlayMP3File(lastOutcome_.playlistPath);
+  if (lastOutcome_.ShouldStartPlayer()) PlayMP3File(lastOutcome_.playlistPath, queue_.entries());
 }
 
-bool PlayerCommands::PlayMP3File(const std::string& path) {
-  const bool started = driver_.PlayMP3File(path);
-  if (started) WatchStart();
-  return started;
+void PlayerCommands::PlayMP3File(const std::string& path, const std::vector<std::string>& tracks) {
+  if (!driver_.PlayerRunning()) {
+    StartNow(path, tracks);
+    return;
+  }
+  // One player at a time: the one we started is ended first, politely and
+  // then for good, and the new one started when it is gone.
+  pendingStart_ = [this, path, tracks] { StartNow(path, tracks); };
+  if (ending_) return;
+  ending_ = true;
+  driver_.EndPlayer(false);
+  if (!driver_.PlayerRunning()) {
+    OnPlayerEnded();
+    return;
+  }
+  QTimer::singleShot(kEndBoundMs, this, [this] {
+    if (ending_) driver_.EndPlayer(true);
+  });
+  QTimer::singleShot(kStartAnywayMs, this, [this] {
+    if (!ending_) return;
+    ending_ = false;
+    if (auto start = std::exchange(pendingStart_, {})) start();
+  });
 }
 
-void PlayerCommands::WatchStart() {
-  QTimer::singleShot(kStartCheckMs, this, [this] { driver_.CheckStartedPlayer(); });
+void PlayerCommands::StartNow(const std::string& path, const std::vector<std::string>& tracks) {
+  if (driver_.PlayMP3File(path, tracks)) WatchPlayer();
+}
+
+void PlayerCommands::WatchPlayer() {
+  delete endNotifier_;
+  endNotifier_ = nullptr;
+  const auto pid = driver_.startedPid();
+  if (!pid) return;
+  const int fd = adapters_.processes->WatchEnd(*pid);
+  if (fd >= 0) {
+    endNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(endNotifier_, &QSocketNotifier::activated, this, [this, notifier = endNotifier_] {
+      notifier->setEnabled(false);
+      OnPlayerEnded();
+    });
+    connect(endNotifier_, &QObject::destroyed, endNotifier_, [fd] { ::close(fd); });
+    return;
+  }
+  if (!endPoll_) {
+    endPoll_ = new QTimer(this);
+    endPoll_->setInterval(kEndPollMs);
+    connect(endPoll_, &QTimer::timeout, this, [this] {
+      if (!driver_.PlayerRunning()) OnPlayerEnded();
+    });
+  }
+  endPoll_->start();
+}
+
+void PlayerCommands::OnPlayerEnded() {
+  if (endPoll_) endPoll_->stop();
+  // Collected at once: no process of ours is left behind.
+  if (driver_.CheckStartedPlayer() == PlayerDriver::StartCheck::kMaybeHandedOn) {
+    QTimer::singleShot(kHandOnCheckMs, this, [this, pid = driver_.startedPid()] {
+      if (driver_.startedPid() == pid) driver_.CheckHandedOn();
+    });
+  }
+  if (ending_) {
+    ending_ = false;
+    if (auto start = std::exchange(pendingStart_, {})) start();
+  }
 }
 
 void PlayerCommands::mnuPlayerAlarm_Click() { dialogs_.ShowMessage("!"); }

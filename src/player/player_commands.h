@@ -17,6 +17,8 @@
 #include "player/play_command.h"
 #include "player/player_driver.h"
 
+class QSocketNotifier;
+class QTimer;
 class QWidget;
 
 namespace trackwise::browser {
@@ -67,18 +69,30 @@ class PlayerCommands : public QObject {
   void mnuPlayerPrev_Click() { driver_.mnuPlayerPrev_Click(); }
   void mnuPlayerNext_Click() { driver_.mnuPlayerNext_Click(); }
   void mnuPlayerAlarm_Click();
-  // Starts the player on one file (a track's path, or the playlist file).
-  bool PlayMP3File(const std::string& path);
+  // Starts the player on one file (a track's path, or the playlist file with
+  // its `tracks`). A player we started that still runs is ended first: one
+  // player at a time.
+  void PlayMP3File(const std::string& path, const std::vector<std::string>& tracks = {});
 
   // What Play would take its tracks from now.
   PlaySource CurrentPlaySource() const;
   const PlayOutcome& lastOutcome() const { return lastOutcome_; }
   PlayerDriver& driver() { return driver_; }
   PlayerAdapters& adapters() { return adapters_; }
+  // What our player plays, as it last said (State::kNone: nothing of ours).
+  const platform::NowPlaying& nowPlaying() const { return nowPlaying_; }
+  // "Playing: artist - title (m:ss)" while our player plays or is paused,
+  // with the catalogue's names for a track it holds; empty otherwise.
+  std::string NowPlayingText() const;
+
+ signals:
+  void nowPlayingChanged();
 
  private:
-  // Checks a moment after a start whether the player ended at once.
-  void WatchStart();
+  // Watches the started player, to collect it as soon as it ends.
+  void WatchPlayer();
+  void OnPlayerEnded();
+  void StartNow(const std::string& path, const std::vector<std::string>& tracks);
 
   Context context_;
   platform::Dialogs& dialogs_;
@@ -86,6 +100,13 @@ class PlayerCommands : public QObject {
   PlayerDriver driver_;
   PlayQueue queue_;
   PlayOutcome lastOutcome_;
+  platform::NowPlaying nowPlaying_;
+  std::string nowPlayingText_;
+  QSocketNotifier* endNotifier_ = nullptr;
+  QTimer* endPoll_ = nullptr;
+  // A start that waits for the player before it to end.
+  std::function<void()> pendingStart_;
+  bool ending_ = false;
 };
 
 }  // namespace trackwise::player

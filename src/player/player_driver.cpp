@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -45,6 +48,23 @@ constexpr std::int64_t kTopmost = -1;
 constexpr unsigned kNoSizeNoMoveNoActivate = 19;
 constexpr int kHide = 0;
 
+// A player that fails sooner than this after its start failed "at once"; one
+// that ends with status 0 within kPlayedNothingMs may have played nothing.
+constexpr std::int64_t kEndedAtOnceMs = 1500;
+constexpr std::int64_t kPlayedNothingMs = 1000;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool IsM3u(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".m3u";
+}
+
 std::string Absolute(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
   char* cwd = ::getcwd(nullptr, 0);
@@ -55,6 +75,20 @@ std::string Absolute(const std::string& path) {
 }
 
 }  // namespace
+
+const KnownPlayer* FindInPlayerTable(const std::string& playerPath) {
+  const std::string_view name = BareName(playerPath);
+  for (const KnownPlayer& known : kPlayerTable) {
+    if (name == known.program) return &known;
+  }
+  return nullptr;
+}
+
+bool IsRemotePlayer(const std::string& playerPath) {
+  if (KindOf(playerPath) != PlayerKind::kOther) return false;
+  const KnownPlayer* known = FindInPlayerTable(playerPath);
+  return !known || known->mpris;
+}
 
 PlayerKind KindOf(const std::string& playerPath) {
   struct stat info {};
@@ -111,7 +145,7 @@ void PlayerDriver::mnuPlayerSelect_Click() {
   store_.Flush();
 }
 
-bool PlayerDriver::PlayMP3File(const std::string& fileName) {
+bool PlayerDriver::PlayMP3File(const std::string& fileName, const std::vector<std::string>& tracks) {
   if (platform::FileExists(playerPath_, dialogs_) == 0) {
     const char* path = std::getenv("PATH");
     if (const auto known = FindKnownPlayer(path ? path : "")) {
@@ -135,6 +169,10 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName) {
   // An absolute path, so that a name starting with "-" is never taken for
   // an option; each argument reaches the player as its own exact bytes.
   std::vector<std::string> args;
+  const bool list = IsM3u(fileName);
+  if (const KnownPlayer* known = FindInPlayerTable(playerPath_); known && known->listOption && list) {
+    args.push_back(known->listOption);
+  }
   if (!fileName.empty()) args.push_back(Absolute(fileName));
   auto started = platform_.processes.Start(playerPath_, args);
   if (!started.ok()) {
@@ -143,9 +181,14 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName) {
   }
   startedPid_ = *started;
   startedProgram_ = playerPath_;
+  startedWithList_ = list;
+  startedAtMs_ = NowMs();
   startChecked_ = false;
-  if (platform_.remote && KindOf(playerPath_) == PlayerKind::kOther) {
-    platform_.remote->Started(*started, std::string(BareName(playerPath_)));
+  endRequested_ = false;
+  if (platform_.remote && IsRemotePlayer(playerPath_)) {
+    std::vector<std::string> ours = tracks;
+    if (!fileName.empty()) ours.push_back(Absolute(fileName));
+    platform_.remote->Started(*started, ours);
   }
 
   FindPlayerWindow();
@@ -157,15 +200,57 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName) {
   return true;
 }
 
-void PlayerDriver::CheckStartedPlayer() {
-  if (startChecked_ || !startedPid_) return;
-  startChecked_ = true;
+PlayerDriver::StartCheck PlayerDriver::CheckStartedPlayer() {
+  if (startChecked_ || !startedPid_) return StartCheck::kRunning;
   const auto ended = platform_.processes.Poll(*startedPid_);
-  if (!ended || (!ended->signalled && ended->code == 0)) return;
-  dialogs_.ShowMessage("The MP3 player " + startedProgram_ + " ended at once " +
-                       (ended->signalled ? "by signal " + std::to_string(ended->code)
-                                         : "with exit status " + std::to_string(ended->code)) +
-                       ".");
+  if (!ended) return StartCheck::kRunning;
+  return PlayerEnded(*ended, NowMs() - startedAtMs_);
+}
+
+PlayerDriver::StartCheck PlayerDriver::PlayerEnded(const platform::ProcessStarter::Ended& ended,
+                                                   std::int64_t elapsedMs) {
+  if (startChecked_) return StartCheck::kEnded;
+  startChecked_ = true;
+  const bool cleanly = !ended.signalled && ended.code == 0;
+  if (platform_.remote && IsRemotePlayer(startedProgram_)) platform_.remote->Ended(cleanly);
+  // Ended by us, or after a while: no news.
+  if (endRequested_ || elapsedMs >= (cleanly ? kPlayedNothingMs : kEndedAtOnceMs)) return StartCheck::kEnded;
+  if (!cleanly) {
+    dialogs_.ShowMessage("The MP3 player " + startedProgram_ + " ended at once " +
+                         (ended.signalled ? "by signal " + std::to_string(ended.code)
+                                          : "with exit status " + std::to_string(ended.code)) +
+                         ".");
+    return StartCheck::kEnded;
+  }
+  // Status 0 at once: a player that handed the list to its copy already
+  // running, or one that took the list for something it cannot play. Only
+  // a player with remote control can show which.
+  if (platform_.remote && IsRemotePlayer(startedProgram_)) return StartCheck::kMaybeHandedOn;
+  ReportPlayedNothing();
+  return StartCheck::kEnded;
+}
+
+void PlayerDriver::CheckHandedOn() {
+  if (platform_.remote && platform_.remote->Found()) return;
+  ReportPlayedNothing();
+}
+
+void PlayerDriver::ReportPlayedNothing() {
+  dialogs_.ShowMessage("The MP3 player " + startedProgram_ + " ended at once" +
+                       (startedWithList_ ? "; it may not read M3U playlists." : " without playing."));
+}
+
+bool PlayerDriver::PlayerRunning() {
+  return startedPid_ && !startChecked_ && !platform_.processes.Poll(*startedPid_);
+}
+
+void PlayerDriver::EndPlayer(bool force) {
+  if (!PlayerRunning()) return;
+  endRequested_ = true;
+  if (!force && platform_.remote && IsRemotePlayer(startedProgram_) && platform_.remote->Found()) {
+    platform_.remote->Send(platform::RemoteCommand::kQuit);
+  }
+  platform_.processes.Signal(*startedPid_, force ? SIGKILL : SIGTERM);
 }
 
 void PlayerDriver::FindPlayerWindow() {
@@ -187,7 +272,16 @@ void PlayerDriver::Command(PlayerCommand command) {
   const Click click = ClickFor(command);
   const PlayerKind kind = KindOf(playerPath_);
   if (kind == PlayerKind::kOther) {
-    if (platform_.remote) platform_.remote->Send(click.remote);
+    if (IsRemotePlayer(playerPath_)) {
+      if (platform_.remote) platform_.remote->Send(click.remote);
+    } else if (command == PlayerCommand::kStop && PlayerRunning()) {
+      // A player without remote control (and often without a window) is
+      // stopped by ending it.
+      platform_.processes.Signal(*startedPid_, SIGTERM);
+    } else {
+      dialogs_.ShowMessage("The MP3 player " + playerPath_ +
+                           " takes no remote commands: only Stop reaches it, by ending it.");
+    }
     return;
   }
   if (playerWindow_ == 0) FindPlayerWindow();

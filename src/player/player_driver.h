@@ -7,9 +7,11 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/process_starter.h"
@@ -46,6 +48,27 @@ inline constexpr const char* kPlayerFilter =
 // Players that Debian ships and that take an M3U playlist and speak MPRIS, in
 // the order they are preferred when no player has been chosen.
 inline constexpr const char* kKnownPlayers[] = {"mpv", "vlc", "audacious", "celluloid", "clementine", "strawberry"};
+
+// What a known player needs: the argument that makes it read the file that
+// follows as an M3U list (none: the list is its one argument), and whether
+// it can be commanded over MPRIS. Found by the program's file name.
+struct KnownPlayer {
+  const char* program;
+  const char* listOption;
+  bool mpris;
+};
+inline constexpr KnownPlayer kPlayerTable[] = {
+    {"mpv", nullptr, true},        {"vlc", nullptr, true},        {"cvlc", nullptr, true},
+    {"audacious", nullptr, true},  {"celluloid", nullptr, true},  {"clementine", nullptr, true},
+    {"strawberry", nullptr, true}, {"mpg123", "-@", false},      {"mpg321", "-@", false},
+    {"mplayer", "-playlist", false},
+};
+// The table's entry for the player at `playerPath`, if it has one.
+const KnownPlayer* FindInPlayerTable(const std::string& playerPath);
+// Whether the player at `playerPath` is commanded over MPRIS rather than by
+// window messages: every player but WinPlay3 and WinAMP, unless the table
+// says it has no remote control.
+bool IsRemotePlayer(const std::string& playerPath);
 // The first of kKnownPlayers found as an executable file in the folders of
 // `pathVariable` (the PATH environment variable's form), or nothing.
 std::optional<std::string> FindKnownPlayer(std::string_view pathVariable);
@@ -59,11 +82,13 @@ class PlayerDriver {
   // Lets the user choose the player; the choice is kept and saved at once
   // under "Settings", "MP3 Player". Cancel changes nothing.
   void mnuPlayerSelect_Click();
-  // Starts the player with `fileName` as its one argument (none when empty).
-  // When none is at PlayerPath, a known player found on the PATH is taken
-  // (said once, and stored), else the user is asked for one. Shows a message
-  // and returns false when it cannot be started.
-  bool PlayMP3File(const std::string& fileName);
+  // Starts the player with `fileName` as its one argument (none when empty;
+  // an M3U list gets the option the player table names). When none is at
+  // PlayerPath, a known player found on the PATH is taken (said once, and
+  // stored), else the user is asked for one. Shows a message and returns
+  // false when it cannot be started. `tracks`, the files of the list, are
+  // how the remote control knows the player that took the list over.
+  bool PlayMP3File(const std::string& fileName, const std::vector<std::string>& tracks = {});
   void mnuPlayerGo_Click() { PlayMP3File(""); }
   // Locates the player's window (and WinPlay3's five buttons).
   void FindPlayerWindow();
@@ -73,16 +98,33 @@ class PlayerDriver {
   void mnuPlayerNext_Click() { Command(PlayerCommand::kNext); }
   void Command(PlayerCommand command);
 
-  // After a start: when the player has already ended with a failure, says
-  // so (once). A player that ended with status 0 handed the list on to a
-  // copy already running, which is fine.
-  void CheckStartedPlayer();
+  // How the started player was found to stand.
+  enum class StartCheck {
+    kRunning,        // still running, or nothing to check
+    kEnded,          // ended (a failure soon after its start was reported)
+    kMaybeHandedOn,  // ended at once with status 0: see CheckHandedOn()
+  };
+  // Polls the started player; when it has ended, tells the remote control
+  // and reports a failure at its start, once.
+  StartCheck CheckStartedPlayer();
+  // What `ended` says about the started player, `elapsedMs` after its start.
+  StartCheck PlayerEnded(const platform::ProcessStarter::Ended& ended, std::int64_t elapsedMs);
+  // A while after a player ended at once with status 0: unless the remote
+  // control found the copy that took the list, says it played nothing.
+  void CheckHandedOn();
+  // Whether the started player still runs.
+  bool PlayerRunning();
+  // Ends the started player: asks it over MPRIS to quit and signals its
+  // process group (SIGTERM, or SIGKILL when `force`).
+  void EndPlayer(bool force);
 
   std::optional<pid_t> startedPid() const { return startedPid_; }
   platform::WindowHandle playerWindow() const { return playerWindow_; }
   const std::array<platform::WindowHandle, 5>& buttons() const { return buttons_; }
 
  private:
+  void ReportPlayedNothing();
+
   std::string& playerPath_;
   platform::Dialogs& dialogs_;
   platform::SettingsStore& store_;
@@ -92,7 +134,10 @@ class PlayerDriver {
   std::array<platform::WindowHandle, 5> buttons_{};
   std::optional<pid_t> startedPid_;
   std::string startedProgram_;
+  bool startedWithList_ = false;
+  std::int64_t startedAtMs_ = 0;
   bool startChecked_ = true;
+  bool endRequested_ = false;
 };
 
 }  // namespace trackwise::player

@@ -27,7 +27,7 @@ void TrackCollector::AddTracks(const Value& categoryId, const Value& artistId, c
   Recordset& tracks = catalogue_.rsTrackSorted();
   const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    queue_.AddTrackM3U(browser::TrackPath(tracks));
+    queue_.AddTrackM3U(browser::TrackPath(tracks), tracks.Field("TrackID"));
   }
 }
 
@@ -54,7 +54,7 @@ void TrackCollector::AddTrackID(const Value& trackId) {
   Recordset& tracks = catalogue_.rsTrackSorted();
   const Criterion criterion("TrackID", trackId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    queue_.AddTrackM3U(browser::TrackPath(tracks));
+    queue_.AddTrackM3U(browser::TrackPath(tracks), tracks.Field("TrackID"));
   }
 }
 
@@ -95,7 +95,7 @@ void TrackCollector::PlayAlbum(const browser::FolderRef& album) {
     Recordset& tracks = catalogue_.rsTrackSorted();
     const Criterion criterion = Criterion("ArtistID", -1).And("AlbumID", albumId);
     for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-      queue_.AddTrackM3U(browser::TrackPath(tracks));
+      queue_.AddTrackM3U(browser::TrackPath(tracks), tracks.Field("TrackID"));
     }
     return;
   }

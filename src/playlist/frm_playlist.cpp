@@ -271,6 +271,12 @@ void frmPlaylist::lvPlaylist_KeyDown(int key) {
   }
 }
 
+void frmPlaylist::ShowPlayerState(bool playing, bool paused) {
+  SetInset(PanelNumber("Stop"), !playing && !paused);
+  SetInset(PanelNumber("Play"), playing);
+  SetInset(PanelNumber("Pause"), paused);
+}
+
 void frmPlaylist::sbStatusBar_PanelClick(const QString& key) {
   const int stop = PanelNumber("Stop"), play = PanelNumber("Play"), pause = PanelNumber("Pause");
   switch (PanelNumber(key)) {

@@ -86,6 +86,8 @@ class frmPlaylist : public QWidget {
 
   // Writes the counts into panel 1, by InfoDisplay modulo 10.
   void UpdatePanel();
+  // The player's own state, shown on the Stop, Play and Pause panels.
+  void ShowPlayerState(bool playing, bool paused);
   // A click on a panel, by its key.
   void sbStatusBar_PanelClick(const QString& key);
   void lvPlaylist_DragDrop(const std::vector<browser::ListEntry>& entries);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,8 +123,9 @@ TEST_F(PlayerDriverTest, WindowsAreFoundOnceAndKeptUntilTheNextStart) {
 TEST_F(PlayerDriverTest, OtherPlayersAreCommandedRemotelyAndGetNoClicks) {
   playerPath = Program("mpv");
   PlayerDriver driver = Driver(starter);
-  ASSERT_TRUE(driver.PlayMP3File("/music/list.m3u"));
-  EXPECT_EQ(remote.started, (std::vector<std::pair<pid_t, std::string>>{{4242, "mpv"}}));
+  ASSERT_TRUE(driver.PlayMP3File("/music/list.m3u", {"/music/a.mp3"}));
+  EXPECT_EQ(remote.started, std::vector<pid_t>{4242});
+  EXPECT_EQ(remote.files, (Strings{"/music/a.mp3", "/music/list.m3u"})) << "how a hand-off is recognised";
   driver.mnuPlayerStop_Click();
   driver.mnuPlayerPause_Click();
   driver.mnuPlayerPrev_Click();
@@ -133,6 +135,82 @@ TEST_F(PlayerDriverTest, OtherPlayersAreCommandedRemotelyAndGetNoClicks) {
                                                      RemoteCommand::kPrevious, RemoteCommand::kNext}));
   EXPECT_TRUE(windows.sent.empty());
   EXPECT_TRUE(windows.finds.empty());
+}
+
+// What the known players are given, and how those without remote control
+// are answered.
+TEST_F(PlayerDriverTest, KnownPlayersGetTheOptionThatMakesThemReadTheList) {
+  const struct {
+    const char* program;
+    Strings forList;
+    bool remote;
+  } cases[] = {
+      {"mpg123", {"-@", "/music/TEMP$$$$.M3U"}, false},
+      {"mpg321", {"-@", "/music/TEMP$$$$.M3U"}, false},
+      {"mplayer", {"-playlist", "/music/TEMP$$$$.M3U"}, false},
+      {"mpv", {"/music/TEMP$$$$.M3U"}, true},
+      {"my-own-player", {"/music/TEMP$$$$.M3U"}, true},
+  };
+  for (const auto& c : cases) {
+    playerPath = Program(c.program);
+    PlayerDriver driver = Driver(starter);
+    starter.starts.clear();
+    remote.started.clear();
+    ASSERT_TRUE(driver.PlayMP3File("/music/TEMP$$$$.M3U"));
+    ASSERT_TRUE(driver.PlayMP3File("/music/one.mp3"));
+    ASSERT_EQ(starter.starts.size(), 2u);
+    EXPECT_EQ(starter.starts[0].second, c.forList) << c.program;
+    EXPECT_EQ(starter.starts[1].second, Strings{"/music/one.mp3"}) << c.program << ": a track is a track";
+    EXPECT_EQ(IsRemotePlayer(playerPath), c.remote) << c.program;
+    EXPECT_EQ(remote.started.size(), c.remote ? 2u : 0u) << c.program;
+
+    // Without remote control, Stop ends the player and the rest says so.
+    dialogs.Clear();
+    starter.signalsSent.clear();
+    remote.sent.clear();
+    driver.mnuPlayerPause_Click();
+    driver.mnuPlayerStop_Click();
+    if (c.remote) {
+      EXPECT_EQ(remote.sent.size(), 2u) << c.program;
+      EXPECT_TRUE(starter.signalsSent.empty()) << c.program;
+    } else {
+      ASSERT_EQ(dialogs.shown().size(), 1u) << c.program;
+      EXPECT_EQ(dialogs.shown()[0].text,
+                "The MP3 player " + playerPath + " takes no remote commands: only Stop reaches it, by ending it.");
+      EXPECT_EQ(starter.signalsSent, (std::vector<std::pair<pid_t, int>>{{4242, SIGTERM}})) << c.program;
+      EXPECT_TRUE(remote.sent.empty());
+    }
+  }
+}
+
+// Status 0 at once: played nothing, unless a copy already running took the
+// list (which only the remote control can tell).
+TEST_F(PlayerDriverTest, APlayerThatEndsAtOnceWithoutPlayingIsReportedOnce) {
+  const platform::ProcessStarter::Ended cleanly{false, 0};
+  playerPath = Program("mpg123");
+  PlayerDriver driver = Driver(starter);
+  ASSERT_TRUE(driver.PlayMP3File("/music/TEMP$$$$.M3U"));
+  EXPECT_EQ(driver.PlayerEnded(cleanly, 300), PlayerDriver::StartCheck::kEnded);
+  EXPECT_EQ(driver.PlayerEnded(cleanly, 300), PlayerDriver::StartCheck::kEnded);
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "The MP3 player " + playerPath + " ended at once; it may not read M3U playlists.");
+
+  playerPath = Program("vlc");
+  for (bool handedOn : {false, true}) {
+    dialogs.Clear();
+    remote.found = false;
+    ASSERT_TRUE(driver.PlayMP3File("/music/TEMP$$$$.M3U"));
+    EXPECT_EQ(driver.PlayerEnded(cleanly, 300), PlayerDriver::StartCheck::kMaybeHandedOn);
+    EXPECT_EQ(remote.ended.back(), true);
+    remote.found = handedOn;
+    driver.CheckHandedOn();
+    EXPECT_EQ(dialogs.shown().size(), handedOn ? 0u : 1u);
+  }
+  // Ending after a while is no news.
+  dialogs.Clear();
+  ASSERT_TRUE(driver.PlayMP3File("/music/TEMP$$$$.M3U"));
+  EXPECT_EQ(driver.PlayerEnded(cleanly, 60000), PlayerDriver::StartCheck::kEnded);
+  EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(PlayerDriverTest, StartingHidesOrRaisesWhatWasFound) {

@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QToolBar>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -17,12 +21,15 @@
 
 #include "app/frm_main.h"
 #include "browser/folder_tree.h"
+#include "browser/main_status_bar.h"
+#include "playlist/frm_playlist.h"
 #include "platform/mpris_control.h"
 #include "platform/process_starter.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings_store.h"
 #include "support/catalogue_fixture.h"
 #include "support/mp3_fixture.h"
+#include "support/silent_bus.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::player {
@@ -33,8 +40,8 @@ constexpr int kWaitMs = 15000;
 
 // Waits, keeping the window's events going, until `done` holds; false after
 // the bounded wait.
-bool WaitFor(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(kWaitMs);
+bool WaitFor(const std::function<bool()>& done, int waitMs = kWaitMs) {
+  const QDeadlineTimer deadline(waitMs);
   while (!deadline.hasExpired()) {
     QApplication::processEvents();
     if (done()) return true;
@@ -118,63 +125,164 @@ class PlayerEndToEnd : public ::testing::Test {
   std::vector<pid_t> toEnd;
 };
 
-TEST_F(PlayerEndToEnd, PlayStartsMpvOnTheAlbumAndTheCommandsReachIt) {
+// The unique bus name of the MPRIS player run by `pid`, if one is on the bus.
+std::optional<QString> PlayerOf(pid_t pid) {
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  for (const QString& name : bus->registeredServiceNames().value()) {
+    if (!name.startsWith("org.mpris.MediaPlayer2.")) continue;
+    if (platform::IsSameOrDescendant(static_cast<pid_t>(bus->servicePid(name).value()), pid)) {
+      return bus->serviceOwner(name).value();
+    }
+  }
+  return std::nullopt;
+}
+
+bool Running(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+TEST_F(PlayerEndToEnd, PlayStartsMpvOnTheAlbumTheCommandsReachItAndTheWindowShowsWhatPlays) {
   auto window = Start();
   window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 1"));
   window->mnuPlayerPlay->trigger();
   ASSERT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
   ASSERT_TRUE(window->player().driver().startedPid());
-  toEnd.push_back(*window->player().driver().startedPid());
+  const pid_t first = *window->player().driver().startedPid();
+  toEnd.push_back(first);
 
   std::optional<QString> name;
   ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }))
       << "mpv never appeared on the bus";
-  EXPECT_TRUE(name->startsWith("org.mpris.MediaPlayer2.mpv"));
+  EXPECT_EQ(PlayerOf(first), name);
   EXPECT_TRUE(WaitFor([&] { return CurrentFile(*name) == files[0] && PlaybackStatus(*name) == "Playing"; }))
       << CurrentFile(*name) << " " << PlaybackStatus(*name);
+  // The catalogue's names for the track, and its length from the player.
+  QLabel* playing = window->sbStatusBar->nowPlayingPanel();
+  EXPECT_TRUE(WaitFor([&] { return playing->text() == "Playing: Artist - Track 1 (1:00)"; }))
+      << playing->text().toStdString();
+  EXPECT_TRUE(playing->isVisibleTo(window.get()));
 
   window->mnuPlayerNext->trigger();
   EXPECT_TRUE(WaitFor([&] { return CurrentFile(*name) == files[1]; })) << CurrentFile(*name);
+  EXPECT_TRUE(WaitFor([&] { return playing->text() == "Playing: Artist - Track 2 (1:00)"; }))
+      << playing->text().toStdString();
   window->tbToolBar_ButtonClick("Pause");
   EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Paused"; })) << PlaybackStatus(*name);
+  EXPECT_TRUE(WaitFor([&] { return playing->text().startsWith("Paused: Artist - Track 2"); }));
+
+  // Paused and played again by another client: the window follows.
+  QDBusMessage play = QDBusMessage::createMethodCall(*name, "/org/mpris/MediaPlayer2",
+                                                     "org.mpris.MediaPlayer2.Player", "Play");
+  QDBusConnection::sessionBus().call(play, QDBus::Block, 2000);
+  EXPECT_TRUE(WaitFor([&] { return playing->text().startsWith("Playing: "); }));
+  QDBusMessage pause = QDBusMessage::createMethodCall(*name, "/org/mpris/MediaPlayer2",
+                                                      "org.mpris.MediaPlayer2.Player", "Pause");
+  QDBusConnection::sessionBus().call(pause, QDBus::Block, 2000);
+  EXPECT_TRUE(WaitFor([&] { return window->playlistWindow()->isPanelInset(4); })) << "the playlist's Pause panel";
+  QAction* pauseButton = nullptr;
+  for (QAction* action : window->tbToolBar->actions()) {
+    if (action->objectName() == "Pause") pauseButton = action;
+  }
+  ASSERT_NE(pauseButton, nullptr);
+  EXPECT_TRUE(pauseButton->isChecked());
+
   window->mnuPlayerStop->trigger();
   EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Stopped"; })) << PlaybackStatus(*name);
-  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_TRUE(WaitFor([&] { return playing->text().isEmpty(); })) << playing->text().toStdString();
+
+  // A second Play replaces the first player: one player at a time, and the
+  // one that ended is collected at once (no zombie).
+  window->mnuPlayerPlay->trigger();
+  ASSERT_TRUE(WaitFor([&] { return window->player().driver().startedPid() != first; }));
+  toEnd.push_back(*window->player().driver().startedPid());
+  EXPECT_FALSE(Running(first)) << "the first player was ended and collected";
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }));
+  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Playing"; }));
+
+  // The player ends (not at once): everything clears, and a command goes
+  // nowhere.
+  WaitFor([] { return false; }, 1600);
+  ::kill(*window->player().driver().startedPid(), SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return !Remote(*window).PlayerBusName() && playing->text().isEmpty(); }));
+  EXPECT_TRUE(WaitFor([&] { return !Running(*window->player().driver().startedPid()); }));
+  EXPECT_FALSE(pauseButton->isChecked());
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
+  window->mnuPlayerPause->trigger();
+  EXPECT_TRUE(WaitFor([&] { return dialogs.shown().size() == 1; }));
+  EXPECT_EQ(dialogs.shown().at(0).text, "No player that Trackwise started is running, so the command was not sent.");
 }
 
-TEST_F(PlayerEndToEnd, TheStartedPlayerIsCommandedNotAnotherOneAlreadyRunning) {
+TEST_F(PlayerEndToEnd, OnlyTheStartedPlayerIsCommandedNeverAnotherOneRunning) {
   platform::PosixProcessStarter starter;
   auto other = starter.Start(player, {files[2]});
   ASSERT_TRUE(other.ok()) << other.status().message();
   toEnd.push_back(*other);
-  platform::MprisControl otherControl;
-  otherControl.Started(*other, "");
   std::optional<QString> otherName;
-  ASSERT_TRUE(WaitFor([&] { return (otherName = otherControl.PlayerBusName()).has_value(); }));
+  ASSERT_TRUE(WaitFor([&] { return (otherName = PlayerOf(*other)).has_value(); }));
   ASSERT_TRUE(WaitFor([&] { return PlaybackStatus(*otherName) == "Playing"; }));
 
+  // Pause at once, before the started player is on the bus: it waits for
+  // that player, and never goes to the other one.
   auto window = Start();
   window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 1"));
   window->mnuPlayerPlay->trigger();
-  ASSERT_TRUE(window->player().driver().startedPid());
-  toEnd.push_back(*window->player().driver().startedPid());
-  std::optional<QString> name;
-  ASSERT_TRUE(WaitFor([&] {
-    name = Remote(*window).PlayerBusName();
-    return name && *name != *otherName;
-  })) << "the started mpv was not told apart from the other one";
-  ASSERT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Playing"; }));
-
   window->mnuPlayerPause->trigger();
-  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Paused"; }));
+  ASSERT_TRUE(window->player().driver().startedPid());
+  const pid_t ours = *window->player().driver().startedPid();
+  toEnd.push_back(ours);
+  std::optional<QString> name;
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }));
+  EXPECT_NE(*name, *otherName);
+  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Paused"; })) << PlaybackStatus(*name);
   EXPECT_EQ(PlaybackStatus(*otherName), "Playing");
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
 
-  // A player that handed its list on and ended is found by its name.
-  platform::MprisControl byName;
-  auto ended = starter.Start("/bin/true", {});
-  ASSERT_TRUE(ended.ok());
-  byName.Started(*ended, "mpv");
-  EXPECT_TRUE(WaitFor([&] { return byName.PlayerBusName().has_value(); }));
+  // Once ours has ended, Stop reaches nobody (the other keeps playing).
+  ::kill(ours, SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return !Remote(*window).PlayerBusName(); }));
+  window->mnuPlayerStop->trigger();
+  EXPECT_TRUE(WaitFor([&] { return dialogs.shown().size() == 1; }));
+  QThread::msleep(300);
+  EXPECT_EQ(PlaybackStatus(*otherName), "Playing");
+}
+
+// A player that hands the list to its copy already running and ends with
+// status 0: the copy is the one whose current track is ours.
+TEST_F(PlayerEndToEnd, AfterAHandOffTheCopyPlayingOurFilesIsCommanded) {
+  platform::PosixProcessStarter starter;
+  const std::string elsewhere = dir.File("elsewhere.mp3");  // in no catalogue
+  test::WriteSilentMp3(elsewhere, 60);
+  auto stranger = starter.Start(player, {elsewhere});
+  ASSERT_TRUE(stranger.ok());
+  toEnd.push_back(*stranger);
+  std::optional<QString> strangerName;
+  ASSERT_TRUE(WaitFor([&] { return (strangerName = PlayerOf(*stranger)).has_value(); }));
+
+  const std::string handsOn = dir.File("hands on");
+  test::WriteFile(handsOn, "#!/bin/sh\nexit 0\n");
+  ::chmod(handsOn.c_str(), 0755);
+  store.Write("General", "MP3 Player", handsOn);
+  auto window = Start();
+  window->settings().PlayerPath = handsOn;
+  ASSERT_TRUE(window->tvTreeView->FindNode("AL 1"));
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 1"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_TRUE(window->player().driver().startedPid());
+  ASSERT_TRUE(WaitFor([&] { return !Running(*window->player().driver().startedPid()); }));
+  window->mnuPlayerPause->trigger();  // waits for the copy
+
+  // The copy that took our list (here: started on our first file).
+  auto copy = starter.Start(player, {files[0]});
+  ASSERT_TRUE(copy.ok());
+  toEnd.push_back(*copy);
+  std::optional<QString> copyName;
+  ASSERT_TRUE(WaitFor([&] { return (copyName = PlayerOf(*copy)).has_value(); }));
+  std::optional<QString> name;
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }));
+  EXPECT_EQ(*name, *copyName);
+  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*copyName) == "Paused"; }));
+  EXPECT_EQ(PlaybackStatus(*strangerName), "Playing");
+  // Found in time: no "ended at once" once the check has been made.
+  WaitFor([] { return false; }, 3500);
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
 }
 
 TEST_F(PlayerEndToEnd, APlayerThatNeverAnswersCannotHangTheProgram) {
@@ -185,20 +293,64 @@ TEST_F(PlayerEndToEnd, APlayerThatNeverAnswersCannotHangTheProgram) {
   ASSERT_TRUE(silent.ok());
   toEnd.push_back(*silent);
 
-  platform::MprisControl control(300);
-  control.Started(*silent, "silent");
-  ASSERT_TRUE(WaitFor([&] { return control.PlayerBusName() == QString("org.mpris.MediaPlayer2.silent"); }));
-  QDeadlineTimer bound(5000);
+  platform::MprisControl control({300, 1000});
+  std::vector<std::string> dropped;
+  control.SetListener({[&](const std::string& why) { dropped.push_back(why); }, {}});
+  control.Started(*silent, {});
+  ASSERT_TRUE(WaitFor([&] { return control.PlayerBusName().has_value(); }));
+  QDeadlineTimer bound(100);
   for (auto command : {platform::RemoteCommand::kStop, platform::RemoteCommand::kPlayPause,
                        platform::RemoteCommand::kPrevious, platform::RemoteCommand::kNext}) {
-    EXPECT_TRUE(control.Send(command));
+    control.Send(command);
   }
   EXPECT_FALSE(bound.hasExpired()) << "commands to a silent player must not wait for it";
+  WaitFor([&] { return !dropped.empty(); }, 2000);
+  EXPECT_TRUE(dropped.empty()) << "sent, not answered: " << dropped[0];
 
   // Once the player is gone, nothing is found and nothing is sent.
   ::kill(*silent, SIGTERM);
   EXPECT_TRUE(WaitFor([&] { return !control.PlayerBusName().has_value(); }));
-  EXPECT_FALSE(control.Send(platform::RemoteCommand::kNext));
+  control.Send(platform::RemoteCommand::kNext);
+  EXPECT_TRUE(WaitFor([&] { return !dropped.empty(); }));
+}
+
+// A session bus that takes the connection and then says nothing: the
+// window goes on, the command is dropped with one message, and control works
+// again once a bus answers.
+TEST_F(PlayerEndToEnd, AStuckBusNeverFreezesTheWindowAndControlComesBack) {
+  platform::PosixProcessStarter starter;
+  auto ours = starter.Start(player, {files[0]});
+  ASSERT_TRUE(ours.ok());
+  toEnd.push_back(*ours);
+  std::optional<QString> name;
+  ASSERT_TRUE(WaitFor([&] { return (name = PlayerOf(*ours)).has_value(); }));
+
+  const std::string realBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  test::SilentBus stuck(dir.File("stuck-bus"));
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.File("stuck-bus")).c_str(), 1);
+  platform::MprisControl control({300, 1000});
+  std::vector<std::string> dropped;
+  control.SetListener({[&](const std::string& why) { dropped.push_back(why); }, {}});
+  QElapsedTimer clock;
+  clock.start();
+  control.Started(*ours, {});
+  control.Send(platform::RemoteCommand::kPlayPause);
+  control.Send(platform::RemoteCommand::kNext);
+  EXPECT_LT(clock.elapsed(), 100) << "the window never waits on the bus";
+  ASSERT_TRUE(WaitFor([&] { return !dropped.empty(); }));
+  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_EQ(dropped, std::vector<std::string>{"The session bus does not answer, so the command was not sent."});
+  EXPECT_TRUE(stuck.authenticated()) << "the stand-in took the connection";
+
+  // The bus comes back.
+  setenv("DBUS_SESSION_BUS_ADDRESS", realBus.c_str(), 1);
+  stuck.Close();
+  dropped.clear();
+  ASSERT_TRUE(WaitFor([&] {
+    if (PlaybackStatus(*name) == "Paused") return true;
+    if (control.PlayerBusName()) control.Send(platform::RemoteCommand::kPlayPause);
+    return false;
+  })) << (dropped.empty() ? "" : dropped[0]);
 }
 
 }  // namespace

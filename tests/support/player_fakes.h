@@ -60,22 +60,40 @@ class FakeStarter : public platform::ProcessStarter {
  public:
   Result<pid_t> Start(const std::string& program, const std::vector<std::string>& args) override {
     starts.push_back({program, args});
+    ended.reset();
     return pid_t{4242};
   }
   std::optional<Ended> Poll(pid_t) override { return ended; }
-  std::vector<std::pair<std::string, std::vector<std::string>>> starts;
-  std::optional<Ended> ended;
-};
-
-class FakeRemote : public platform::RemoteControl {
- public:
-  void Started(pid_t pid, const std::string& programName) override { started.push_back({pid, programName}); }
-  bool Send(platform::RemoteCommand command) override {
-    sent.push_back(command);
+  bool Signal(pid_t pid, int signal) override {
+    signalsSent.push_back({pid, signal});
+    if (endOnSignal) ended = Ended{true, signal};
     return true;
   }
-  std::vector<std::pair<pid_t, std::string>> started;
+  std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+  std::optional<Ended> ended;
+  std::vector<std::pair<pid_t, int>> signalsSent;
+  bool endOnSignal = true;
+};
+
+// Records what the driver tells the remote control; `found` and the
+// listener stand in for the bus.
+class FakeRemote : public platform::RemoteControl {
+ public:
+  void SetListener(Listener l) override { listener = std::move(l); }
+  void Started(pid_t pid, const std::vector<std::string>& ourFiles) override {
+    started.push_back(pid);
+    files = ourFiles;
+  }
+  void Ended(bool cleanly) override { ended.push_back(cleanly); }
+  void Send(platform::RemoteCommand command) override { sent.push_back(command); }
+  bool Found() const override { return found; }
+
+  Listener listener;
+  std::vector<pid_t> started;
+  std::vector<std::string> files;
+  std::vector<bool> ended;
   std::vector<platform::RemoteCommand> sent;
+  bool found = false;
 };
 
 }  // namespace trackwise::test

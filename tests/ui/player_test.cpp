@@ -6,15 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTreeWidget>
+#include <csignal>
 #include <cstdlib>
 
 #include "app/frm_main.h"
 #include "browser/folder_tree.h"
+#include "browser/main_status_bar.h"
 #include "browser/track_list_view.h"
 #include "platform/mpris_control.h"
 #include "platform/scripted_dialogs.h"
@@ -257,6 +262,60 @@ TEST_F(PlayerWindowTest, ACatalogueLockedByAnotherProgramPlaysNothingAndIsNotCal
   EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
+// One player at a time: a new Play ends the player we started (over its
+// remote control, then by a signal to its process group) before it starts
+// the next.
+TEST_F(PlayerWindowTest, ANewPlayEndsThePlayerStartedBefore) {
+  auto window = Start();
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("C 1"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_EQ(starter->starts.size(), 1u);
+  EXPECT_TRUE(starter->signalsSent.empty());
+  remote->found = true;
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(remote->sent, std::vector<platform::RemoteCommand>{platform::RemoteCommand::kQuit});
+  EXPECT_EQ(starter->signalsSent, (std::vector<std::pair<pid_t, int>>{{4242, SIGTERM}}));
+  EXPECT_EQ(starter->starts.size(), 2u) << "started once the first had ended";
+  EXPECT_TRUE(dialogs.shown().empty()) << "ended by us: no \"ended at once\"";
+  EXPECT_EQ(remote->ended, std::vector<bool>{false});
+}
+
+// What the player says it plays, shown by the window: the catalogue's names
+// for a track of the last Play, the player's own for any other.
+TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
+  auto window = Start();
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 3"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_EQ(Playlist(), "/m/a.mp3\r\n/m/b.mp3\r\n");
+  using State = platform::NowPlaying::State;
+  platform::NowPlaying now;
+  now.state = State::kPlaying;
+  now.title = "tag title";
+  now.path = "/m/b.mp3";
+  now.lengthUs = 125'400'000;
+  remote->listener.nowPlaying(now);
+  QLabel* shown = window->sbStatusBar->nowPlayingPanel();
+  const std::string expected = window->player().NowPlayingText();
+  EXPECT_EQ(expected.rfind("Playing: ", 0), 0u);
+  EXPECT_NE(expected.find(" (2:05)"), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("tag title"), std::string::npos) << "the catalogue names its own track: " << expected;
+  EXPECT_EQ(shown->text().toStdString(), expected);
+  EXPECT_TRUE(window->playlistWindow()->isPanelInset(3));
+
+  now.state = State::kPaused;
+  now.path = "/elsewhere/x.mp3";
+  now.artist = "Someone";
+  now.lengthUs = -1;
+  remote->listener.nowPlaying(now);
+  EXPECT_EQ(shown->text(), "Paused: Someone - tag title");
+  EXPECT_TRUE(window->playlistWindow()->isPanelInset(4));
+  EXPECT_FALSE(window->playlistWindow()->isPanelInset(3));
+
+  remote->listener.nowPlaying({});
+  EXPECT_EQ(shown->text(), "");
+  EXPECT_FALSE(shown->isVisibleTo(window.get()));
+}
+
 TEST_F(PlayerWindowTest, ToolbarButtonsRunTheirCommands) {
   test::WriteFile(dir.File("WINAMP.EXE"), "");
   player = dir.File("WINAMP.EXE");
@@ -293,11 +352,21 @@ TEST_F(PlayerWindowTest, SelectStoresThePlayerThatTheExitWritesBack) {
   EXPECT_EQ(store.Read("General", "MP3 Player"), chosen);
 }
 
-TEST(MprisControl, WithoutASessionBusCommandsDoNothing) {
+TEST(MprisControl, WithoutASessionBusACommandReturnsAtOnceAndIsReportedDropped) {
   // The window tests run without a session bus (see the test main).
-  platform::MprisControl control;
-  control.Started(::getpid(), "mpv");
-  EXPECT_FALSE(control.Send(platform::RemoteCommand::kNext));
+  platform::MprisControl control({200, 300});
+  std::vector<std::string> dropped;
+  control.SetListener({[&](const std::string& why) { dropped.push_back(why); }, {}});
+  control.Started(::getpid(), {});
+  QElapsedTimer clock;
+  clock.start();
+  control.Send(platform::RemoteCommand::kNext);
+  control.Send(platform::RemoteCommand::kStop);
+  EXPECT_LT(clock.elapsed(), 100);
+  while (dropped.empty() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dropped.size(), 1u) << "one message for the two";
+  EXPECT_NE(dropped[0].find("was not sent"), std::string::npos) << dropped[0];
   EXPECT_FALSE(control.PlayerBusName().has_value());
 }
 
