@@ -101,6 +101,7 @@ class frmMain : public QMainWindow,
   bool PlaylistPanelVisible(int number) override;
   void SetPlaylistPanelVisible(int number, bool visible) override;
   void UpdatePlaylistPanel() override;
+  std::string PlayerPath() const override { return settings_.PlayerPath; }
 
   // Twips <-> pixels on this window's screen.
   int Px(double twips) const;

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "player/player_driver.h"
+
 namespace trackwise::options {
 
 namespace {
@@ -172,6 +174,17 @@ void frmOptions::Form_Load() {
   chkStatusbar->setChecked(InfoDisplayPlaytime(info));
   chkPlayerHide->setChecked(host_.Setting(Option::kHidePlayer) != 0);
   chkPlayerOnTop->setChecked(host_.Setting(Option::kPlayerOnTop) != 0);
+  // Hiding and raising reach a player only through its window: WinPlay3 and
+  // WinAMP. For any other player the two would do nothing, and say so.
+  const std::string player = host_.PlayerPath();
+  const bool windowPlayer = player.empty() || player::KindOf(player) != player::PlayerKind::kOther;
+  for (QCheckBox* box : {chkPlayerHide, chkPlayerOnTop}) {
+    box->setEnabled(windowPlayer);
+    box->setToolTip(windowPlayer ? QString()
+                                 : QString::fromStdString("No effect on " + player +
+                                                          ": only WinPlay3 and WinAMP players are hidden or kept on "
+                                                          "top, through their windows."));
+  }
   chkPlayerRandom->setChecked(host_.Setting(Option::kRandomize) != 0);
   chkPlayerShort->setChecked(host_.Setting(Option::kShortNames) != 0);
   chkRecursive->setChecked(host_.Setting(Option::kRecursive) != 0);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <string>
 #include <cstdint>
 
 #include "options/options.h"
@@ -33,6 +34,8 @@ class OptionsHost {
   virtual bool PlaylistPanelVisible(int number) = 0;
   virtual void SetPlaylistPanelVisible(int number, bool visible) = 0;
   virtual void UpdatePlaylistPanel() = 0;
+  // The chosen player's path (empty: none chosen).
+  virtual std::string PlayerPath() const { return {}; }
 };
 
 class frmOptions : public QDialog {

@@ -255,6 +255,29 @@ TEST_F(OptionsTest, OpensAsTheSettingsStandAndCancelChangesNothing) {
   EXPECT_EQ(window->settings().PlaylistOnTop, 1);
 }
 
+// Hiding the player and keeping it on top reach only the players commanded
+// through their windows; for any other the boxes are off and say why.
+TEST_F(OptionsTest, PlayerWindowOptionsAreDisabledForAPlayerWithoutWindowCommands) {
+  const std::string winAmp = dir.File("WINAMP.EXE");
+  test::WriteFile(winAmp, "");
+  const std::string mpv = dir.File("mpv");
+  test::WriteFile(mpv, "");
+  for (const std::string& player : {winAmp, mpv}) {
+    window->settings().PlayerPath = player;
+    const bool windowPlayer = player == winAmp;
+    AnswerOptions([&](options::frmOptions& options) {
+      for (QCheckBox* box : {options.chkPlayerHide, options.chkPlayerOnTop}) {
+        EXPECT_EQ(box->isEnabled(), windowPlayer) << player;
+        EXPECT_EQ(box->toolTip().contains("No effect on " + QString::fromStdString(player)), !windowPlayer)
+            << box->toolTip().toStdString();
+      }
+      EXPECT_TRUE(options.chkPlayerRandom->isEnabled());
+      options.cmdCancel->click();
+    });
+    window->mnuEditOptions->trigger();
+  }
+}
+
 TEST_F(OptionsTest, ColumnsAndPanelsChangeAtOnceInBothWindows) {
   window->lvListView->setColumnWidth(2, window->Px(2500));  // Filename widened by the user
   AnswerOptions([](options::frmOptions& options) {
