@@ -1,5 +1,6 @@
 #include "platform/qt_dialogs.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,11 +14,26 @@ namespace {
 
 QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+bool InView(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
+
 }  // namespace
+
+QWidget* QtDialogs::Owner() const {
+  // The window the user works in (the playlist window while the main window
+  // is minimised): a dialog owned by a minimised window is not shown by
+  // window managers.
+  QWidget* active = QApplication::activeWindow();
+  if (InView(active)) return active;
+  if (InView(parent_)) return parent_;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (InView(window) && !window->inherits("QMenu")) return window;
+  }
+  return nullptr;
+}
 
 MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                  const std::string& title) {
-  QMessageBox box(parent_);
+  QMessageBox box(Owner());
   box.setWindowTitle(ToQ(title));
   box.setText(ToQ(text));
   switch (icon) {
@@ -48,7 +64,7 @@ MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, Ms
 }
 
 std::optional<std::string> QtDialogs::RunFileDialog(const FileDialogOptions& options, bool save) {
-  QFileDialog dialog(parent_, ToQ(options.title));
+  QFileDialog dialog(Owner(), ToQ(options.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -82,7 +98,7 @@ std::optional<std::string> QtDialogs::AskText(const std::string& title, const st
                                               const std::string& initial) {
   bool accepted = false;
   const QString text =
-      QInputDialog::getText(parent_, ToQ(title), ToQ(label), QLineEdit::Normal, ToQ(initial), &accepted);
+      QInputDialog::getText(Owner(), ToQ(title), ToQ(label), QLineEdit::Normal, ToQ(initial), &accepted);
   if (!accepted) return std::nullopt;
   return text.toStdString();
 }

@@ -23,6 +23,8 @@ class QtDialogs : public Dialogs {
 
  private:
   std::optional<std::string> RunFileDialog(const FileDialogOptions& options, bool save);
+  QWidget* Owner() const;
+
   QPointer<QWidget> parent_;
 };
 
