@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 #include <functional>
 
 #include "app/frm_main.h"
@@ -28,12 +27,34 @@ namespace {
 // What the window manager says of the window: "Normal", "Iconic", or ""
 // while it has not managed it.
 std::string WmState(const QWidget* window) {
+  QGuiApplication::sync();  // our requests reach the X server first
   QProcess xprop;
   xprop.start("xprop", {"-id", QString::number(window->winId()), "WM_STATE"});
   if (!xprop.waitForFinished(5000)) return "";
   const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
   const qsizetype at = out.indexOf("window state: ");
   return at < 0 ? "" : out.mid(at + 14).section('\n', 0, 0).trimmed().toStdString();
+}
+
+// The window manager's state of the managed window whose title is `title`
+// (found through the root's client list), or "" when it manages none.
+std::string WmStateOfTitled(const QString& title) {
+  QGuiApplication::sync();
+  QProcess root;
+  root.start("xprop", {"-root", "_NET_CLIENT_LIST"});
+  if (!root.waitForFinished(5000)) return "";
+  const QString list = QString::fromUtf8(root.readAllStandardOutput()).section('#', 1);
+  for (QString id : list.split(',', Qt::SkipEmptyParts)) {
+    id = id.trimmed();
+    QProcess window;
+    window.start("xprop", {"-id", id, "WM_NAME", "WM_STATE"});
+    if (!window.waitForFinished(5000)) continue;
+    const QString out = QString::fromUtf8(window.readAllStandardOutput());
+    if (!out.contains("WM_NAME(UTF8_STRING) = \"" + title + "\"") && !out.contains("WM_NAME(STRING) = \"" + title + "\"")) continue;
+    const qsizetype at = out.indexOf("window state: ");
+    return at < 0 ? "" : out.mid(at + 14).section('\n', 0, 0).trimmed().toStdString();
+  }
+  return "";
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
@@ -84,19 +105,17 @@ TEST(PlaylistUnderAWindowManager, StaysShownWithItsMessagesWhenPlayMinimisesTheM
   WaitFor([] { return false; }, 800);
   EXPECT_EQ(WmState(list), "Normal") << "the playlist window went with the main window";
 
-  // A message raised while the main window is minimised stays in view: the
-  // window manager maps it, so it is exposed.
-  bool boxExposed = false;
+  // A message raised while the main window is minimised stays in view.
+  std::string boxState = "not shown";
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
-    boxExposed = WaitFor([&] {
-      box = QApplication::activeModalWidget();
-      return box && box->windowHandle() && box->windowHandle()->isExposed();
-    }, 3000);
+    WaitFor([&] { return (box = QApplication::activeModalWidget()) && WmStateOfTitled("Trackwise") == "Normal"; },
+            3000);
+    boxState = WmStateOfTitled("Trackwise");
     if (auto* message = qobject_cast<QMessageBox*>(box)) message->accept();
   });
   static_cast<platform::Dialogs&>(dialogs).ShowMessage("A message from the playlist window");
-  EXPECT_TRUE(boxExposed) << "the message went with the minimised main window";
+  EXPECT_EQ(boxState, "Normal") << "the message went with the minimised main window";
   window.Form_Unload();
   unsetenv("XDG_CACHE_HOME");
 }
