@@ -13,6 +13,7 @@ packages=(
   libgtest-dev                       # tests
   sqlite3                            # inspecting catalogues by hand
   mpv mpv-mpris dbus                 # the player of the end-to-end test, on a private session bus
+  audacious audacious-plugins vlc-bin vlc-plugin-base  # the other players of the end-to-end test
   xvfb openbox x11-utils             # the playlist window under a real window manager
   dpkg-dev file man-db               # the Debian package (dpkg-shlibdeps) and its checks
   desktop-file-utils appstream lintian  # validators of the desktop entry, the metainfo, the package

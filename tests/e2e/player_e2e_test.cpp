@@ -285,6 +285,86 @@ TEST_F(PlayerEndToEnd, AfterAHandOffTheCopyPlayingOurFilesIsCommanded) {
   EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
 }
 
+// Audacious, headless: commanded while it runs; and, with a copy already
+// running, a second start hands our list to that copy and ends with status
+// 0, after which the copy is commanded.
+TEST_F(PlayerEndToEnd, AudaciousIsCommandedAlsoAfterItHandsTheListToItsRunningCopy) {
+  if (::access("/usr/bin/audacious", X_OK) != 0) GTEST_SKIP() << "audacious is not installed";
+  const std::string config = dir.File("audacious-config");
+  const std::string audacious = dir.File("audacious");
+  test::WriteFile(audacious, "#!/bin/sh\nXDG_CONFIG_HOME='" + config + "' XDG_DATA_HOME='" + config +
+                                 "' exec /usr/bin/audacious -H \"$@\"\n");
+  ::chmod(audacious.c_str(), 0755);
+  store.Write("General", "MP3 Player", audacious);
+  auto window = Start();
+  window->settings().PlayerPath = audacious;
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 1"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_TRUE(window->player().driver().startedPid());
+  const pid_t first = *window->player().driver().startedPid();
+  toEnd.push_back(first);
+  std::optional<QString> name;
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }))
+      << "audacious never appeared on the bus";
+  EXPECT_TRUE(WaitFor([&] { return CurrentFile(*name) == files[0]; })) << CurrentFile(*name);
+  window->mnuPlayerNext->trigger();
+  EXPECT_TRUE(WaitFor([&] { return CurrentFile(*name) == files[1]; })) << CurrentFile(*name);
+
+  // The same program started again while the first runs: the first is ours
+  // no more once it is ended, so run a copy of our own as the user's.
+  window->mnuPlayerStop->trigger();
+  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Stopped"; })) << PlaybackStatus(*name);
+  platform::PosixProcessStarter starter;
+  ::kill(first, SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return !Remote(*window).PlayerBusName(); }));
+  auto running = starter.Start(audacious, {});
+  ASSERT_TRUE(running.ok());
+  toEnd.push_back(*running);
+  std::optional<QString> runningName;
+  ASSERT_TRUE(WaitFor([&] { return (runningName = PlayerOf(*running)).has_value(); }));
+  dialogs.Clear();
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 1"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_TRUE(window->player().driver().startedPid());
+  EXPECT_TRUE(WaitFor([&] { return !Running(*window->player().driver().startedPid()); }))
+      << "the second start hands the list on and ends";
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }))
+      << "the copy that took the list was not found";
+  EXPECT_EQ(*name, *runningName);
+  window->mnuPlayerNext->trigger();
+  EXPECT_TRUE(WaitFor([&] { return CurrentFile(*runningName) == files[1]; })) << CurrentFile(*runningName);
+  WaitFor([] { return false; }, 3500);
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
+}
+
+// VLC without its window, commanded over its D-Bus control.
+TEST_F(PlayerEndToEnd, VlcPlaysTheListAndObeysTheCommands) {
+  if (::access("/usr/bin/vlc", X_OK) != 0) GTEST_SKIP() << "vlc is not installed";
+  if (::geteuid() == 0) GTEST_SKIP() << "VLC refuses to run as root";
+  const std::string vlc = dir.File("vlc");
+  test::WriteFile(vlc, "#!/bin/sh\nexec /usr/bin/vlc -I dummy --control dbus --aout dummy --no-video "
+                       "--no-one-instance \"$@\"\n");
+  ::chmod(vlc.c_str(), 0755);
+  store.Write("General", "MP3 Player", vlc);
+  auto window = Start();
+  window->settings().PlayerPath = vlc;
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 1"));
+  window->mnuPlayerPlay->trigger();
+  ASSERT_TRUE(window->player().driver().startedPid());
+  toEnd.push_back(*window->player().driver().startedPid());
+  std::optional<QString> name;
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }))
+      << "vlc never appeared on the bus";
+  EXPECT_TRUE(WaitFor([&] { return CurrentFile(*name) == files[0]; })) << CurrentFile(*name);
+  window->mnuPlayerNext->trigger();
+  EXPECT_TRUE(WaitFor([&] { return CurrentFile(*name) == files[1]; })) << CurrentFile(*name);
+  window->mnuPlayerPause->trigger();
+  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Paused"; })) << PlaybackStatus(*name);
+  window->mnuPlayerStop->trigger();
+  EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Stopped"; })) << PlaybackStatus(*name);
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
+}
+
 TEST_F(PlayerEndToEnd, APlayerThatNeverAnswersCannotHangTheProgram) {
   platform::PosixProcessStarter starter;
   char self[4096] = {};
