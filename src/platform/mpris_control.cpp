@@ -135,8 +135,11 @@ class MprisWorker : public QObject {
     if (generation != generation_ || ended_) return;
     ended_ = true;
     cleanly_ = cleanly;
-    if (!owner_.isEmpty() || !cleanly) {
-      // Our player itself has ended: nothing more is commanded.
+    // A player found by its process leaves the bus when it ends (a program
+    // our process started may well outlive it): the bus says when.
+    if (!owner_.isEmpty()) return;
+    if (!cleanly) {
+      // Ended before it was found, and not by handing the list on.
       Lose();
       return;
     }

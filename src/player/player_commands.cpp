@@ -1,8 +1,9 @@
 #include "player/player_commands.h"
 
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <QTimer>
-#include <unistd.h>
 #include <QTreeWidgetItem>
 #include <QWidget>
 
@@ -138,7 +139,8 @@ void PlayerCommands::StartNow(const std::string& path, const std::vector<std::st
 }
 
 void PlayerCommands::WatchPlayer() {
-  delete endNotifier_;
+  // Later: this may run from the old notifier's own signal.
+  if (endNotifier_) endNotifier_->deleteLater();
   endNotifier_ = nullptr;
   const auto pid = driver_.startedPid();
   if (!pid) return;
