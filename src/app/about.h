@@ -3,12 +3,9 @@
 
 #include <string>
 
-namespace trackwise::app {
+#include "common/version.h"
 
-struct Version {
-  int major, minor, revision;
-};
-inline constexpr Version kVersion = {1, 1, 8};
+namespace trackwise::app {
 
 // "Trackwise  -  Version 1.1.8": two blanks on each side of the hyphen and
 // plain decimal numbers.

@@ -42,6 +42,7 @@
 #include "browser/toolbar_buttons.h"
 #include "browser/track_list_view.h"
 #include "playlist/frm_playlist.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::app {
 
@@ -51,7 +52,6 @@ constexpr const char* kTrayTip = "<= Trackwise =>";
 constexpr double kCaptionStripTwips = 300;
 constexpr double kMinWindowHeightTwips = 3000;
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Menu texts treat '&' as the access key; a path shows its own '&' as is.
 QString MenuCaption(const std::string& caption) {

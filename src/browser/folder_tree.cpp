@@ -9,6 +9,7 @@
 #include "browser/folder_source.h"
 #include "browser/label_delegate.h"
 #include "browser/list_icons.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::browser {
 
@@ -17,7 +18,6 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kFilledRole = Qt::UserRole + 2;
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "browser/toolbar_buttons.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::browser {
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QListWidgetItem* Entry(const std::string& key) {
   const ToolbarButton* button = FindToolbarButton(key);

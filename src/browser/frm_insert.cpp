@@ -13,12 +13,12 @@
 #include "browser/entry_mime.h"
 #include "browser/folder_edit.h"
 #include "browser/folder_source.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::browser {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 catalogue::Value ChosenId(const QComboBox* combo) {
   return IdFromData(combo->currentData()).value_or(catalogue::Value());

@@ -15,6 +15,7 @@
 #include "browser/folder_tree.h"
 #include "browser/label_delegate.h"
 #include "browser/list_icons.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::browser {
 
@@ -24,7 +25,6 @@ constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kCategoryRole = Qt::UserRole + 3;  // of an album without an artist
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The list's rows as dragged data.
 class EntryModel : public QStandardItemModel {

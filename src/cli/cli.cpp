@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/text.h"
+#include "common/version.h"
 
 namespace trackwise::cli {
 
@@ -85,7 +86,7 @@ std::string NotAFolderKey(const std::string& text) {
          "\"A 7\", \"AL 12\", \"AL 12/C 3\")";
 }
 
-std::string VersionText() { return "trackwise-cli " TRACKWISE_VERSION "\n"; }
+std::string VersionText() { return std::string("trackwise-cli ") + kVersionText + "\n"; }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {

@@ -22,6 +22,7 @@
 #include "browser/entry_mime.h"
 #include "browser/folder_edit.h"
 #include "import/directory_tree.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::import {
 
@@ -31,7 +32,6 @@ constexpr int kIdRole = Qt::UserRole + 1;
 // How long after a run the buttons take no input (see cmdImport_Click).
 constexpr int kHeldInputMs = 250;
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QByteArray Bytes(const QString& text) { return QFile::encodeName(text); }
 

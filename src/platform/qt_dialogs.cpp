@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "platform/qt_text.h"
+
 namespace trackwise::platform {
 
 namespace {
-
-QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool InView(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
 
@@ -34,8 +34,8 @@ QWidget* QtDialogs::Owner() const {
 MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                  const std::string& title) {
   QMessageBox box(Owner());
-  box.setWindowTitle(ToQ(title));
-  box.setText(ToQ(text));
+  box.setWindowTitle(Q(title));
+  box.setText(Q(text));
   switch (icon) {
     case MsgIcon::kNone: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::kExclamation: box.setIcon(QMessageBox::Warning); break;
@@ -51,7 +51,7 @@ MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, Ms
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
-  box.setAccessibleName(ToQ(title));
+  box.setAccessibleName(Q(title));
   switch (box.exec()) {
     case QMessageBox::Yes: return MsgAnswer::kYes;
     case QMessageBox::No: return MsgAnswer::kNo;
@@ -64,23 +64,23 @@ MsgAnswer QtDialogs::ShowMessage(const std::string& text, MsgButtons buttons, Ms
 }
 
 std::optional<std::string> QtDialogs::RunFileDialog(const FileDialogOptions& options, bool save) {
-  QFileDialog dialog(Owner(), ToQ(options.title));
+  QFileDialog dialog(Owner(), Q(options.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   QStringList filters;
-  for (const std::string& filter : ConvertFileFilter(options.filter)) filters << ToQ(filter);
+  for (const std::string& filter : ConvertFileFilter(options.filter)) filters << Q(filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     if (options.filterIndex > 0 && options.filterIndex < filters.size()) {
       dialog.selectNameFilter(filters[options.filterIndex]);
     }
   }
-  if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQ(options.defaultExt).toLower());
+  if (!options.defaultExt.empty()) dialog.setDefaultSuffix(Q(options.defaultExt).toLower());
   // Always a folder of the program's choosing, never the one a file dialog
   // happened to use last (after choosing a player, /usr/bin).
-  const QFileInfo initial(ToQ(options.fileName.empty() ? std::string(".") : options.fileName));
-  dialog.setDirectory(!options.directory.empty() ? ToQ(options.directory) : initial.absolutePath());
+  const QFileInfo initial(Q(options.fileName.empty() ? std::string(".") : options.fileName));
+  dialog.setDirectory(!options.directory.empty() ? Q(options.directory) : initial.absolutePath());
   if (!options.fileName.empty()) dialog.selectFile(initial.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
@@ -98,7 +98,7 @@ std::optional<std::string> QtDialogs::AskText(const std::string& title, const st
                                               const std::string& initial) {
   bool accepted = false;
   const QString text =
-      QInputDialog::getText(Owner(), ToQ(title), ToQ(label), QLineEdit::Normal, ToQ(initial), &accepted);
+      QInputDialog::getText(Owner(), Q(title), Q(label), QLineEdit::Normal, Q(initial), &accepted);
   if (!accepted) return std::nullopt;
   return text.toStdString();
 }

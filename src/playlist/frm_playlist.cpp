@@ -16,6 +16,7 @@
 #include "browser/list_icons.h"
 #include "common/number_text.h"
 #include "common/twips.h"
+#include "platform/qt_text.h"
 
 namespace trackwise::playlist {
 
@@ -25,7 +26,6 @@ constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kCategoryRole = Qt::UserRole + 3;  // of an album without an artist
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 struct PanelDef {
   const char* key;
