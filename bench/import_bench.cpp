@@ -183,7 +183,7 @@ double Import(const std::string& cataloguePath, const std::string& root, Way way
   import::ImportWalker walker(**opened, sink);
   walker.SetFileProber(way == Way::kBatched ? import::MakeBatchedProber() : import::MakePlainProber());
   walker.SetExtendedReading(extended);
-  walker.Run(1, root, -1, -1, -1);
+  walker.Run(import::ImportStructure::kCategories, root, import::kNoFolder);
   const double seconds = watch.Ms() / 1000.0;
   progress = walker.progress();
   if (!progress.stopped.ok()) std::fprintf(stderr, "trackwise-bench: %s\n", progress.stopped.message().c_str());

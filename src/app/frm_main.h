@@ -166,10 +166,10 @@ class frmMain : public QMainWindow,
  public slots:
   void Form_Activate();
   void Form_Unload();
-  void mnuFileNew_Click() { fileCommands_->mnuFileNew_Click(); }
-  void mnuFileOpen_Click() { fileCommands_->mnuFileOpen_Click(); }
-  void mnuFileSaveAs_Click() { fileCommands_->mnuFileSaveAs_Click(); }
-  void mnuFileCompact_Click() { fileCommands_->mnuFileCompact_Click(); }
+  void mnuFileNew_Click() { fileCommands_->CreateNew(); }
+  void mnuFileOpen_Click() { fileCommands_->Open(); }
+  void mnuFileSaveAs_Click() { fileCommands_->SaveAs(); }
+  void mnuFileCompact_Click() { fileCommands_->Compact(); }
   void mnuFileImport_Click();
   void mnuEditRename_Click();
   void mnuFileInfo_Click();

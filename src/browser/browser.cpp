@@ -183,7 +183,7 @@ void Browser::tvTreeView_NodeClick(QTreeWidgetItem* node) {
   ShowNode(node);
 }
 
-void Browser::tvTreeView_Click() { FocusFlag = 0; }
+void Browser::tvTreeView_Click() { lastClicked_ = Pane::kTree; }
 
 void Browser::tvTreeView_KeyDown(int key) {
   if (key == Qt::Key_Delete) host_.mnuEditDelete_Click();
@@ -216,7 +216,7 @@ bool Browser::tvTreeView_AfterLabelEdit(QTreeWidgetItem* node, const std::string
   return status.ok();
 }
 
-void Browser::lvListView_Click() { FocusFlag = 1; }
+void Browser::lvListView_Click() { lastClicked_ = Pane::kList; }
 
 void Browser::lvListView_DblClick() {
   const int row = list_->SelectedRow();

@@ -40,7 +40,10 @@ class Browser : public QObject {
 
   // View state.
   FolderRef ShownFolder;
-  std::int16_t FocusFlag = 0;  // 0 after a click in the tree, 1 after a click in the list
+  // Where the user clicked last: Play takes the list's selection after a
+  // click in the list, else the tree's folder.
+  enum class Pane { kTree, kList };
+  Pane lastClicked() const { return lastClicked_; }
   int TracksShown = 0;
   int FoldersShown = 0;
   std::int64_t SecondsShown = 0;  // total play time of the tracks shown
@@ -96,6 +99,7 @@ class Browser : public QObject {
   BrowserHost& host_;
   bool selecting_ = false;
   bool finding_ = false;
+  Pane lastClicked_ = Pane::kTree;
   std::string foundStatus_;
 };
 

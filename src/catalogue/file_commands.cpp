@@ -226,7 +226,7 @@ bool FileCommands::CreateCatalogueFile(const std::string& path) {
   return true;
 }
 
-void FileCommands::mnuFileNew_Click() {
+void FileCommands::CreateNew() {
   platform::FileDialogOptions options = CatalogueDialog("New Trackwise database");
   options.fileName = "Music Collection.mdb";
   const auto chosen = dialogs_.SaveFile(options);
@@ -276,7 +276,7 @@ bool FileCommands::ChooseFirstCatalogue(const std::string& proposed) {
   }
 }
 
-void FileCommands::mnuFileOpen_Click() {
+void FileCommands::Open() {
   platform::FileDialogOptions options = CatalogueDialog("Open Trackwise database");
   options.mustExist = true;
   const auto chosen = dialogs_.OpenFile(options);
@@ -285,7 +285,7 @@ void FileCommands::mnuFileOpen_Click() {
   LoadAndRefresh();
 }
 
-void FileCommands::mnuFileSaveAs_Click() {
+void FileCommands::SaveAs() {
   const auto chosen = dialogs_.SaveFile(CatalogueDialog("Save Trackwise database as..."));
   if (!chosen) return;
   // A copy that failed is reported; the catalogue open so far stays open.
@@ -298,7 +298,7 @@ void FileCommands::mnuFileSaveAs_Click() {
   LoadAndRefresh();
 }
 
-void FileCommands::mnuFileCompact_Click() {
+void FileCommands::Compact() {
   const std::string question = "Compact current database?\n[" + current_.DatabasePath + "]";
   if (dialogs_.ShowMessage(question, platform::MsgButtons::kYesNo, platform::MsgIcon::kNone, "Compact database?") ==
       platform::MsgAnswer::kNo) {

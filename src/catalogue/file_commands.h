@@ -52,10 +52,10 @@ class FileCommands {
   // File, "&New...": an empty catalogue under a name the user chooses (an
   // existing file is never replaced), laid out as `trackwise-cli new` does,
   // then opened and put at the top of the recent list.
-  void mnuFileNew_Click();
-  void mnuFileOpen_Click();
-  void mnuFileSaveAs_Click();
-  void mnuFileCompact_Click();
+  void CreateNew();
+  void Open();
+  void SaveAs();
+  void Compact();
 
   // Loads current.DatabasePath, then refreshes the views. A catalogue that
   // cannot be opened is named in one message with the reason; the one open

@@ -131,7 +131,7 @@ class ImportCommand : public Command {
           << EscapeControls(p.currentDirectory) << "\n";
     });
     walker.SetExtendedReading(extended);
-    walker.Run(structure, root, categoryId, artistId, albumId, subdirectories);
+    walker.Run(static_cast<import::ImportStructure>(structure), root, categoryId, artistId, albumId, subdirectories);
     const import::ImportProgress& p = walker.progress();
     // What failed is said once, at the end, with the first few names.
     if (const std::string problems = import::ImportProblems(p, EscapeControls); !problems.empty()) {

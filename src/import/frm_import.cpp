@@ -357,7 +357,8 @@ void frmImport::cmdImport_Click() {
       importing_ = true;
       ImportWalker walker(*catalogue_, sink_, [this](const ImportProgress& p) { ShowProgress(p, false); });
       walker.SetExtendedReading(extendedReading_);
-      walker.Run(structure, path, category, artist, album, structure == 4 && SubDirs->isChecked());
+      walker.Run(static_cast<import::ImportStructure>(structure), path, category, artist, album,
+                 structure == static_cast<int>(import::ImportStructure::kTracks) && SubDirs->isChecked());
       ShowProgress(walker.progress(), true);
       importing_ = false;
       // Input held back during the run arrives as soon as the event loop

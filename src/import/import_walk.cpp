@@ -466,10 +466,10 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
   }
 }
 
-void ImportWalker::Run(int structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
+void ImportWalker::Run(ImportStructure structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
                        std::int64_t albumId, bool subdirectories) {
   rootReal_ = RealPath(root);
-  if (structure == 5) extended_ = byTags_ = true;
+  if (structure == ImportStructure::kFromTags) extended_ = byTags_ = true;
   // The extended reading has its own prober: tags are read on worker threads.
   if (extended_) {
     prober_ = MakeExtendedProber();
@@ -482,11 +482,11 @@ void ImportWalker::Run(int structure, const std::string& root, std::int64_t cate
     Level& level = *read;
     descent_.insert(level.identity);
     switch (structure) {
-      case 1: ImportCategories(level); break;
-      case 2: ImportArtists(level, categoryId); break;
-      case 3: ImportAlbums(level, categoryId, artistId); break;
-      case 5: ImportTree(level, categoryId, artistId, albumId); break;
-      case 4:
+      case ImportStructure::kCategories: ImportCategories(level); break;
+      case ImportStructure::kArtists: ImportArtists(level, categoryId); break;
+      case ImportStructure::kAlbums: ImportAlbums(level, categoryId, artistId); break;
+      case ImportStructure::kFromTags: ImportTree(level, categoryId, artistId, albumId); break;
+      case ImportStructure::kTracks:
         if (subdirectories) {
           ImportTree(level, categoryId, artistId, albumId);
         } else {

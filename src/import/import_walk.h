@@ -91,6 +91,12 @@ void AppendNotImported(std::string& text, const char* what, const NotImported& i
 std::string ImportProblems(const ImportProgress& progress,
                            const std::function<std::string(std::string_view)>& shown = {});
 
+// The folder structures of an import, numbered as the import dialog's
+// choices and the command line's --structure (see the table above).
+enum class ImportStructure { kCategories = 1, kArtists = 2, kAlbums = 3, kTracks = 4, kFromTags = 5 };
+// A default folder left unset (no artist, no album).
+inline constexpr std::int64_t kNoFolder = -1;
+
 class ImportWalker : public ImportSink {
  public:
   // `sink` receives new folders; `progress` is told after each file and
@@ -99,12 +105,12 @@ class ImportWalker : public ImportSink {
                std::function<void(const ImportProgress&)> progress = {});
   ~ImportWalker() override;
 
-  // Runs the walk of `structure` (1 to 5) on `root` (a directory ending in
-  // "/") with the given defaults (-1: no artist, no album). With
-  // `subdirectories`, structure 4 also imports every directory below root.
-  // Structure 5 reads files the extended way.
-  void Run(int structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
-           std::int64_t albumId, bool subdirectories = false);
+  // Runs the walk of `structure` on `root` (a directory ending in "/") with
+  // the given default folders (kNoFolder: none). With `subdirectories`,
+  // kTracks also imports every directory below root. kFromTags reads files
+  // the extended way.
+  void Run(ImportStructure structure, const std::string& root, std::int64_t categoryId,
+           std::int64_t artistId = kNoFolder, std::int64_t albumId = kNoFolder, bool subdirectories = false);
 
   const ImportProgress& progress() const { return progress_; }
 

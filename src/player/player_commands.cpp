@@ -78,7 +78,7 @@ PlaySource PlayerCommands::CurrentPlaySource() const {
     for (int row = 0; row < playlist->EntryCount(); ++row) {
       source.entries.push_back(Source(playlist->EntryAt(row), playlist->IsSelected(row)));
     }
-  } else if (browser.FocusFlag == 1) {
+  } else if (browser.lastClicked() == browser::Browser::Pane::kList) {
     source.from = PlaySource::From::kTrackList;
     const browser::TrackListView* list = browser.list();
     for (int row = 0; row < list->EntryCount(); ++row) {

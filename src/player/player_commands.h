@@ -63,11 +63,11 @@ class PlayerCommands : public QObject {
 
   void mnuPlayerPlay_Click();
   void mnuPlayerGo_Click() { PlayMP3File(""); }
-  void mnuPlayerSelect_Click() { driver_.mnuPlayerSelect_Click(); }
-  void mnuPlayerPause_Click() { driver_.mnuPlayerPause_Click(); }
-  void mnuPlayerStop_Click() { driver_.mnuPlayerStop_Click(); }
-  void mnuPlayerPrev_Click() { driver_.mnuPlayerPrev_Click(); }
-  void mnuPlayerNext_Click() { driver_.mnuPlayerNext_Click(); }
+  void mnuPlayerSelect_Click() { driver_.SelectPlayer(); }
+  void mnuPlayerPause_Click() { driver_.Command(PlayerCommand::kPause); }
+  void mnuPlayerStop_Click() { driver_.Command(PlayerCommand::kStop); }
+  void mnuPlayerPrev_Click() { driver_.Command(PlayerCommand::kPrevious); }
+  void mnuPlayerNext_Click() { driver_.Command(PlayerCommand::kNext); }
   void mnuPlayerAlarm_Click();
   // Starts the player on one file (a track's path, or the playlist file with
   // its `tracks`). A player we started that still runs is ended first: one

@@ -124,7 +124,7 @@ std::optional<std::string> FindKnownPlayer(std::string_view pathVariable) {
   return std::nullopt;
 }
 
-void PlayerDriver::mnuPlayerSelect_Click() {
+void PlayerDriver::SelectPlayer() {
   platform::FileDialogOptions options;
   options.title = kSelectPlayerTitle;
   options.filter = kPlayerFilter;
@@ -159,7 +159,7 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName, const std::vector<st
     }
   }
   if (platform::FileExists(playerPath_, dialogs_) == 0) {
-    mnuPlayerSelect_Click();
+    SelectPlayer();
     if (platform::FileExists(playerPath_, dialogs_) == 0) {
       dialogs_.ShowMessage("No MP3 player was found at " + playerPath_ +
                            ".\nChoose one with \"Select\" in the menu \"MP3 Player\".");

@@ -81,7 +81,7 @@ class PlayerDriver {
 
   // Lets the user choose the player; the choice is kept and saved at once
   // under "Settings", "MP3 Player". Cancel changes nothing.
-  void mnuPlayerSelect_Click();
+  void SelectPlayer();
   // Starts the player with `fileName` as its one argument (none when empty;
   // an M3U list gets the option the player table names). When none is at
   // PlayerPath, a known player found on the PATH is taken (said once, and
@@ -89,13 +89,8 @@ class PlayerDriver {
   // false when it cannot be started. `tracks`, the files of the list, are
   // how the remote control knows the player that took the list over.
   bool PlayMP3File(const std::string& fileName, const std::vector<std::string>& tracks = {});
-  void mnuPlayerGo_Click() { PlayMP3File(""); }
   // Locates the player's window (and WinPlay3's five buttons).
   void FindPlayerWindow();
-  void mnuPlayerStop_Click() { Command(PlayerCommand::kStop); }
-  void mnuPlayerPause_Click() { Command(PlayerCommand::kPause); }
-  void mnuPlayerPrev_Click() { Command(PlayerCommand::kPrevious); }
-  void mnuPlayerNext_Click() { Command(PlayerCommand::kNext); }
   void Command(PlayerCommand command);
 
   // How the started player was found to stand.

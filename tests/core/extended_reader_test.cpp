@@ -240,7 +240,7 @@ TEST_F(ExtendedImportTest, AnImportReadingTagsFillsTitleNumberBitrateAndTime) {
   {
     ImportWalker walker(*catalogue, sink);
     walker.SetExtendedReading(true);
-    walker.Run(1, root, -1, -1, -1);
+    walker.Run(import::ImportStructure::kCategories, root, import::kNoFolder);
     EXPECT_TRUE(walker.progress().Complete());
   }
   EXPECT_EQ(Row("a.mp3"), "Variable|11|57|00:06");
@@ -257,7 +257,7 @@ TEST_F(ExtendedImportTest, StructureFiveFilesTracksByTheirTags) {
   Reopen();
   {
     ImportWalker walker(*catalogue, sink);
-    walker.Run(5, root, 1, 1, -1);
+    walker.Run(import::ImportStructure::kFromTags, root, 1, 1);
     EXPECT_TRUE(walker.progress().Complete()) << ImportProblems(walker.progress());
     EXPECT_EQ(walker.progress().tracksAdded, 5);
   }
@@ -275,7 +275,7 @@ TEST_F(ExtendedImportTest, StructureFiveFilesTracksByTheirTags) {
   test::ExecSql(path, "DELETE FROM Track;");
   Reopen();
   ImportWalker again(*catalogue, sink);
-  again.Run(5, root + "y/", 1, -1, -1);
+  again.Run(import::ImportStructure::kFromTags, root + "y/", 1);
   EXPECT_EQ(Tracks(), (std::map<std::string, std::string>{{"y/four.mp3", "Pop - -"}, {"y/five.mp3", "Pop - -"}}));
 }
 

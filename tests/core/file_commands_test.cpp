@@ -409,7 +409,7 @@ class FileMenuTest : public FileCommandsTest {
 
 TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   dialogs.AnswerFile(std::nullopt);
-  commands.mnuFileOpen_Click();
+  commands.Open();
   EXPECT_EQ(refreshes, 0);
   ASSERT_EQ(dialogs.shown().size(), 1u);
   const auto& options = dialogs.shown()[0].options;
@@ -422,7 +422,7 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   const std::string other = dir.File("Other.mdb");
   test::CreateCatalogue(other);
   dialogs.AnswerFile(other);
-  commands.mnuFileOpen_Click();
+  commands.Open();
   EXPECT_EQ(current.CatalogueDb->path(), other);
   EXPECT_EQ(host.caption, " Trackwise 'Other.mdb'");
   EXPECT_EQ(refreshes, 1);
@@ -431,7 +431,7 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   test::WriteFile(noise, std::string(4096, '\x01'));
   dialogs.Clear();
   dialogs.AnswerFile(noise);
-  commands.mnuFileOpen_Click();
+  commands.Open();
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[1].text.rfind(noise + ": not a Trackwise catalogue", 0), 0u) << dialogs.shown()[1].text;
   EXPECT_EQ(dialogs.shown()[1].icon, MsgIcon::kExclamation);
@@ -443,7 +443,7 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   dialogs.Clear();
   dialogs.AnswerFile(fifo);
-  commands.mnuFileOpen_Click();
+  commands.Open();
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[1].text, fifo + ": not a Trackwise catalogue (not a regular file)");
   EXPECT_EQ(current.CatalogueDb->path(), other);
@@ -452,7 +452,7 @@ TEST_F(FileMenuTest, OpenLoadsTheChosenFileOrSaysWhyNot) {
 TEST_F(FileMenuTest, NewLaysOutAnEmptyCatalogueOpensItAndNeverReplacesAFile) {
   const std::string made = dir.File("Fresh.mdb");
   dialogs.AnswerFile(made);
-  commands.mnuFileNew_Click();
+  commands.CreateNew();
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_EQ(dialogs.shown()[0].options.title, "New Trackwise database");
   EXPECT_EQ(dialogs.shown()[0].options.filter, kCatalogueFilter);
@@ -468,7 +468,7 @@ TEST_F(FileMenuTest, NewLaysOutAnEmptyCatalogueOpensItAndNeverReplacesAFile) {
     const std::string before = test::ReadFile(taken);
     dialogs.Clear();
     dialogs.AnswerFile(taken);
-    commands.mnuFileNew_Click();
+    commands.CreateNew();
     ASSERT_EQ(dialogs.shown().size(), 2u);
     EXPECT_EQ(dialogs.shown()[1].text,
               taken + " already exists: choose another name (an existing file is never replaced).");
@@ -481,7 +481,7 @@ TEST_F(FileMenuTest, SaveAsMakesTheCopyCurrentAndLeavesTheOldFile) {
   const std::string bytes = test::ReadFile(path);
   const std::string copy = dir.File("Copy.mdb");
   dialogs.AnswerFile(copy);
-  commands.mnuFileSaveAs_Click();
+  commands.SaveAs();
   EXPECT_EQ(dialogs.shown().at(0).options.title, "Save Trackwise database as...");
   EXPECT_EQ(current.DatabasePath, copy);
   EXPECT_EQ(current.CatalogueDb->path(), copy);
@@ -492,7 +492,7 @@ TEST_F(FileMenuTest, SaveAsMakesTheCopyCurrentAndLeavesTheOldFile) {
   // A copy that cannot be made is reported; nothing else changes.
   dialogs.Clear();
   dialogs.AnswerFile(dir.File("no/such/dir/x.mdb"));
-  commands.mnuFileSaveAs_Click();
+  commands.SaveAs();
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[1].text.rfind("Cannot save " + dir.File("no/such/dir/x.mdb"), 0), 0u);
   EXPECT_EQ(current.CatalogueDb->path(), copy);
@@ -501,7 +501,7 @@ TEST_F(FileMenuTest, SaveAsMakesTheCopyCurrentAndLeavesTheOldFile) {
 TEST_F(FileMenuTest, CompactAsksFirstAndSaysWhenItIsDone) {
   dialogs.AnswerMessage(MsgAnswer::kNo);
   const off_t before = SizeOf(path);
-  commands.mnuFileCompact_Click();
+  commands.Compact();
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_EQ(dialogs.shown()[0].title, "Compact database?");
   EXPECT_EQ(dialogs.shown()[0].text, "Compact current database?\n[" + path + "]");
@@ -510,7 +510,7 @@ TEST_F(FileMenuTest, CompactAsksFirstAndSaysWhenItIsDone) {
   EXPECT_NE(current.CatalogueDb, nullptr);
 
   dialogs.Clear();
-  commands.mnuFileCompact_Click();
+  commands.Compact();
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[1].text, "Completed!");
   EXPECT_EQ(dialogs.shown()[1].title, "Compact database");
@@ -523,7 +523,7 @@ TEST_F(FileMenuTest, CompactAsksFirstAndSaysWhenItIsDone) {
   dialogs.Clear();
   {
     OtherWriter writer(path);
-    commands.mnuFileCompact_Click();
+    commands.Compact();
   }
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[1].text, "Cannot compact " + path + ":\nthe file is locked by another program");

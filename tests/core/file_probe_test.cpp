@@ -192,7 +192,7 @@ class WaysTest : public test::ImportFixture {
       ImportWalker walker(*opened.value(), quiet);
       const Way way = prober->way();
       walker.SetFileProber(std::move(prober));
-      walker.Run(structure, root, 1, -1, -1, true);
+      walker.Run(static_cast<import::ImportStructure>(structure), root, 1, import::kNoFolder, import::kNoFolder, true);
       EXPECT_EQ(walker.fileWay(), way);
       const ImportProgress& p = walker.progress();
       problems = ImportProblems(p) + " seen " + std::to_string(p.filesSeen) + " added " +

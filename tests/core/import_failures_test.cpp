@@ -188,7 +188,7 @@ TEST_F(ImportFailureTest, FilesThatCannotBeReadAreNotImportedButNamed) {
     if (!opened.ok()) _exit(3);
     test::RecordingSink quiet;
     ImportWalker walker(*opened.value(), quiet);
-    walker.Run(1, root, -1, -1, -1);
+    walker.Run(import::ImportStructure::kCategories, root, import::kNoFolder);
     const ImportProgress& p = walker.progress();
     const bool named = p.files.named == std::vector<std::string>{root + "Rock/secret.mp3: Permission denied"};
     _exit(p.stopped.ok() && p.files.count == 1 && named && p.tracksAdded == 1 ? 0 : 4);

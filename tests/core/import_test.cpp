@@ -245,7 +245,7 @@ TEST_F(WalkTest, AnUnreadableDirectoryBecomesNoFolderAndIsReportedOnce) {
     if (!opened.ok()) _exit(3);
     RecordingSink quiet;
     ImportWalker walker(*opened.value(), quiet);
-    walker.Run(1, root, -1, -1, -1);
+    walker.Run(ImportStructure::kCategories, root, kNoFolder);
     const ImportProgress& p = walker.progress();
     const bool reported = p.directories.count == 1 && p.directories.named.size() == 1 &&
                           p.directories.named[0] == root + "Rock/Band/: Permission denied";
@@ -276,7 +276,7 @@ TEST_F(WalkTest, AKilledImportLosesAtMostItsLastBatchAndARerunCompletesIt) {
       }
       if (p.filesSeen == 400) ::kill(::getpid(), SIGKILL);
     });
-    walker.Run(1, root, -1, -1, -1);
+    walker.Run(ImportStructure::kCategories, root, kNoFolder);
     _exit(0);
   }
   int status = 0;

@@ -172,7 +172,7 @@ TEST_F(OddCatalogueTest, NamesCompareWithoutLetterCaseInAnyScriptAndAnyCatalogue
   std::filesystem::create_directories(music.File("ZAPPA"));
   std::filesystem::create_directories(music.File("électro"));
   import::ImportWalker walker(catalogue, sink);
-  walker.Run(1, music.path() + "/", -1, -1, -1);
+  walker.Run(import::ImportStructure::kCategories, music.path() + "/", import::kNoFolder);
   EXPECT_TRUE(walker.progress().Complete());
   EXPECT_EQ(walker.progress().foldersCreated, 0) << "ZAPPA is Zappa, électro is Électro";
 

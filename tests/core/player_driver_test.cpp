@@ -78,27 +78,27 @@ TEST_F(PlayerDriverTest, TheKindComesFromTheStoredFileNameWithItsLetterCase) {
 TEST_F(PlayerDriverTest, CommandsClickTheButtonsOfTheTable) {
   using Sent = RecordingWindows::Sent;
   struct Case {
-    void (PlayerDriver::*command)();
+    PlayerCommand command;
     WindowHandle winPlay3Button;
     std::int64_t winAmpPoint;
   };
   const Case cases[] = {
-      {&PlayerDriver::mnuPlayerStop_Click, 102, 0x57005A},
-      {&PlayerDriver::mnuPlayerPause_Click, 103, 0x570041},
-      {&PlayerDriver::mnuPlayerPrev_Click, 104, 0x570013},
-      {&PlayerDriver::mnuPlayerNext_Click, 105, 0x57006F},
+      {PlayerCommand::kStop, 102, 0x57005A},
+      {PlayerCommand::kPause, 103, 0x570041},
+      {PlayerCommand::kPrevious, 104, 0x570013},
+      {PlayerCommand::kNext, 105, 0x57006F},
   };
   for (const Case& c : cases) {
     playerPath = Program("WINPLAY3.EXE");
     PlayerDriver driver = Driver(starter);
     windows.sent.clear();
-    (driver.*c.command)();
+    driver.Command(c.command);
     EXPECT_EQ(windows.sent, (std::vector<Sent>{{c.winPlay3Button, 513, 0, 0}, {c.winPlay3Button, 514, 0, 0}}));
 
     playerPath = Program("WINAMP.EXE");
     PlayerDriver winAmp = Driver(starter);
     windows.sent.clear();
-    (winAmp.*c.command)();
+    winAmp.Command(c.command);
     EXPECT_EQ(windows.sent, (std::vector<Sent>{{200, 513, 0, c.winAmpPoint}, {200, 514, 0, c.winAmpPoint}}));
   }
   EXPECT_TRUE(remote.sent.empty()) << "the two known players get no remote commands";
@@ -107,8 +107,8 @@ TEST_F(PlayerDriverTest, CommandsClickTheButtonsOfTheTable) {
 TEST_F(PlayerDriverTest, WindowsAreFoundOnceAndKeptUntilTheNextStart) {
   playerPath = Program("WINPLAY3.EXE");
   PlayerDriver driver = Driver(starter);
-  driver.mnuPlayerPause_Click();
-  driver.mnuPlayerNext_Click();
+  driver.Command(PlayerCommand::kPause);
+  driver.Command(PlayerCommand::kNext);
   EXPECT_EQ(windows.finds, Strings{"Windows Layer III Player|WinPlay3"});
   EXPECT_EQ(driver.buttons(), (std::array<WindowHandle, 5>{101, 102, 103, 104, 105}));
   ASSERT_TRUE(driver.PlayMP3File(""));
@@ -116,7 +116,7 @@ TEST_F(PlayerDriverTest, WindowsAreFoundOnceAndKeptUntilTheNextStart) {
 
   playerPath = Program("WINAMP.EXE");
   PlayerDriver winAmp = Driver(starter);
-  winAmp.mnuPlayerStop_Click();
+  winAmp.Command(PlayerCommand::kStop);
   EXPECT_EQ(windows.finds.back(), "WinAMP666|<none>");
 }
 
@@ -126,10 +126,10 @@ TEST_F(PlayerDriverTest, OtherPlayersAreCommandedRemotelyAndGetNoClicks) {
   ASSERT_TRUE(driver.PlayMP3File("/music/list.m3u", {"/music/a.mp3"}));
   EXPECT_EQ(remote.started, std::vector<pid_t>{4242});
   EXPECT_EQ(remote.files, (Strings{"/music/a.mp3", "/music/list.m3u"})) << "how a hand-off is recognised";
-  driver.mnuPlayerStop_Click();
-  driver.mnuPlayerPause_Click();
-  driver.mnuPlayerPrev_Click();
-  driver.mnuPlayerNext_Click();
+  driver.Command(PlayerCommand::kStop);
+  driver.Command(PlayerCommand::kPause);
+  driver.Command(PlayerCommand::kPrevious);
+  driver.Command(PlayerCommand::kNext);
   using platform::RemoteCommand;
   EXPECT_EQ(remote.sent, (std::vector<RemoteCommand>{RemoteCommand::kStop, RemoteCommand::kPlayPause,
                                                      RemoteCommand::kPrevious, RemoteCommand::kNext}));
@@ -168,8 +168,8 @@ TEST_F(PlayerDriverTest, KnownPlayersGetTheOptionThatMakesThemReadTheList) {
     dialogs.Clear();
     starter.signalsSent.clear();
     remote.sent.clear();
-    driver.mnuPlayerPause_Click();
-    driver.mnuPlayerStop_Click();
+    driver.Command(PlayerCommand::kPause);
+    driver.Command(PlayerCommand::kStop);
     if (c.remote) {
       EXPECT_EQ(remote.sent.size(), 2u) << c.program;
       EXPECT_TRUE(starter.signalsSent.empty()) << c.program;
@@ -225,7 +225,7 @@ TEST_F(PlayerDriverTest, StartingHidesOrRaisesWhatWasFound) {
   EXPECT_EQ(windows.placed, (std::vector<std::tuple<WindowHandle, std::int64_t, unsigned>>{{200, -1, 19}}));
 
   // Go: the player alone, without an argument.
-  driver.mnuPlayerGo_Click();
+  driver.PlayMP3File("");
   EXPECT_EQ(starter.starts.back().second, Strings{});
 }
 
@@ -233,7 +233,7 @@ TEST_F(PlayerDriverTest, SelectingAPlayerStoresItAtOnceAndCancelChangesNothing) 
   playerPath = "C:\\WINPLAY3\\WINPLAY3.EXE";
   PlayerDriver driver = Driver(starter);
   dialogs.AnswerFile(std::nullopt);
-  driver.mnuPlayerSelect_Click();
+  driver.SelectPlayer();
   EXPECT_EQ(playerPath, "C:\\WINPLAY3\\WINPLAY3.EXE");
   EXPECT_TRUE(store.writes().empty());
   ASSERT_EQ(dialogs.shown().size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(PlayerDriverTest, SelectingAPlayerStoresItAtOnceAndCancelChangesNothing) 
 
   const std::string chosen = Program("my player");
   dialogs.AnswerFile(chosen);
-  driver.mnuPlayerSelect_Click();
+  driver.SelectPlayer();
   EXPECT_EQ(playerPath, chosen);
   EXPECT_EQ(store.writes(), (std::vector<platform::MemorySettingsStore::Entry>{{"Settings", "MP3 Player", chosen}}));
 }

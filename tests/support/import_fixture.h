@@ -64,7 +64,7 @@ class ImportFixture : public ::testing::Test {
   import::ImportProgress RunWalk(int structure, const std::string& from, std::int64_t c = -1, std::int64_t a = -1,
                                  std::int64_t b = -1, bool subdirectories = false) {
     import::ImportWalker walker(*catalogue, sink);
-    walker.Run(structure, from, c, a, b, subdirectories);
+    walker.Run(static_cast<import::ImportStructure>(structure), from, c, a, b, subdirectories);
     return walker.progress();
   }
   void Mp3(const std::string& relative, std::uint64_t length = 4000000) {

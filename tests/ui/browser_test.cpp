@@ -353,9 +353,9 @@ TEST_F(BrowserTest, KeysAndClicksReachTheirCommands) {
     QApplication::sendEvent(view->viewport(), &event);
   };
   click(list->details());
-  EXPECT_EQ(browser->FocusFlag, 1);
+  EXPECT_EQ(browser->lastClicked(), Browser::Pane::kList);
   click(tree);
-  EXPECT_EQ(browser->FocusFlag, 0);
+  EXPECT_EQ(browser->lastClicked(), Browser::Pane::kTree);
 }
 
 TEST_F(BrowserTest, DragsCarryTheSelectedNodeOrEntries) {
