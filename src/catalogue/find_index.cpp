@@ -17,114 +17,52 @@ namespace trackwise::catalogue {
 namespace {
 
 struct KindDef {
-  const char* table;
-  const char* index;    // the FTS5 table
-  const char* columns;  // what a hit carries
-  int textColumns;      // the first columns after the ID that are searched
-  const char* watched;  // the columns whose change the triggers record
+  Table table;
+  const char* index;  // the FTS5 table
+  int textColumns;    // the first columns after the ID that are searched
 };
 
 constexpr KindDef kKinds[kFindKinds] = {
-    {"Category", "TrackwiseFindCategory", "CategoryID, CategoryName", 1, "CategoryID, CategoryName"},
-    {"Artist", "TrackwiseFindArtist", "ArtistID, ArtistName", 1, "ArtistID, ArtistName"},
-    {"Album", "TrackwiseFindAlbum", "AlbumID, AlbumTitle", 1, "AlbumID, AlbumTitle"},
-    {"Track", "TrackwiseFindTrack",
-     "TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName, TrackNum, TrackBitrate, TrackTime",
-     3, "TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName"},
+    {Table::kCategory, "TrackwiseFindCategory", 1},
+    {Table::kArtist, "TrackwiseFindArtist", 1},
+    {Table::kAlbum, "TrackwiseFindAlbum", 1},
+    {Table::kTrack, "TrackwiseFindTrack", 3},
 };
 constexpr int kTrackKind = static_cast<int>(FindKind::kTrack);
 
-// The form of the indexed text, kept in TrackwiseFindState under the kind
-// kTextVersionKind: 2 adds to a track's text the names of its category,
-// artist and album. An index of another form is made again.
-constexpr int kTextVersionKind = -1;
-constexpr int kTextVersion = 2;
+// The version of the search structures is kept in TrackwiseFindState under
+// the kind kVersionKind. From version 2 on, a track's text holds the names
+// of its category, artist and album: tracks indexed before are indexed again.
+constexpr int kVersionKind = -1;
+constexpr int kFolderNamesSince = 2;
 
 const KindDef& Def(int kind) { return kKinds[kind]; }
 
 std::string Fts(int kind) { return Def(kind).index; }
+std::string TableName(int kind) { return std::string(Definition(Def(kind).table).name); }
+
+// The columns a hit carries, by the catalogue's one definition of the
+// table: a folder's identifier and name, every field of a track.
+const std::string& Columns(int kind) {
+  static const std::array<std::string, kFindKinds> columns = [] {
+    std::array<std::string, kFindKinds> all;
+    for (int k = 0; k < kFindKinds; ++k) {
+      const TableDef& def = Definition(Def(k).table);
+      std::string& list = all[k];
+      for (const FieldDef& field : def.fields) {
+        if (k == kTrackKind || field.name == def.idField || field.compare == Compare::kName) {
+          list += (list.empty() ? "" : ", ") + std::string(field.name);
+        }
+      }
+    }
+    return all;
+  }();
+  return columns[kind];
+}
 
 // Every object the structures consist of: 4 indexes, 2 tables, 12 triggers
 // for the rows of the four tables, and 9 for the tracks of a changed folder.
 constexpr int kStructureObjects = kFindKinds + 2 + kFindKinds * 3 + 9;
-
-std::string StructuresSql() {
-  std::string sql =
-      "CREATE TABLE IF NOT EXISTS TrackwiseFindState (Kind INTEGER PRIMARY KEY, BuiltTo INTEGER);"
-      "CREATE TABLE IF NOT EXISTS TrackwiseFindPending (Kind INTEGER, Row INTEGER, PRIMARY KEY (Kind, Row))"
-      " WITHOUT ROWID;";
-  for (int kind = 0; kind < kFindKinds; ++kind) {
-    const KindDef& def = Def(kind);
-    const std::string k = std::to_string(kind);
-    // Records a row once. Written without a conflict clause: a statement
-    // that fires a trigger imposes its own (OR FAIL, OR REPLACE, ...) on
-    // the statements inside it.
-    const auto pending = [&k](const std::string& row) {
-      return "INSERT INTO TrackwiseFindPending SELECT " + k + ", " + row +
-             " WHERE NOT EXISTS (SELECT 1 FROM TrackwiseFindPending WHERE Kind = " + k + " AND Row = " + row + "); ";
-    };
-    sql += std::string("CREATE VIRTUAL TABLE IF NOT EXISTS ") + def.index +
-           " USING fts5(Text, tokenize = 'trigram case_sensitive 1', detail = none, columnsize = 0);";
-    sql += "INSERT OR IGNORE INTO TrackwiseFindState VALUES (" + k + ", NULL);";
-    // Only rows the index has passed are recorded: rows past BuiltTo (an
-    // import appending, say) are indexed in their turn as they are then.
-    const std::string built = "(SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = " + k + ")";
-    sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Insert AFTER INSERT ON " + def.table +
-           " WHEN new.rowid <= " + built + " BEGIN " + pending("new.rowid") + "END;";
-    sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Update AFTER UPDATE OF " + def.watched +
-           " ON " + def.table + " WHEN old.rowid <= " + built + " OR new.rowid <= " + built + " BEGIN " +
-           pending("old.rowid") + pending("new.rowid") + "END;";
-    sql += std::string("CREATE TRIGGER IF NOT EXISTS ") + def.index + "Delete AFTER DELETE ON " + def.table +
-           " WHEN old.rowid <= " + built + " BEGIN " + pending("old.rowid") + "END;";
-  }
-  // A track is found by the names of its folders too: a folder added,
-  // renamed (or given another identifier) or deleted records the tracks
-  // filed in it that the index has passed. Each finds them through the
-  // index on the tracks' folder fields.
-  const std::string tracksBuilt = "(SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = 3)";
-  // The folder's values in the trigger: new, old, or both ("X" stands for
-  // the row's name in `where`).
-  const auto either = [](const std::string& field, const std::vector<std::string>& rows) {
-    std::string list;
-    for (const std::string& row : rows) list += (list.empty() ? "" : ", ") + row + "." + field;
-    return "(" + list + ")";
-  };
-  const auto wheres = [&either](const char* folder, const std::vector<std::string>& rows) -> std::string {
-    const std::string folderName = folder;
-    if (folderName == "Category") return "CategoryID IN " + either("CategoryID", rows);
-    if (folderName == "Artist") {
-      return "CategoryID IN " + either("CategoryID", rows) + " AND ArtistID IN " + either("ArtistID", rows);
-    }
-    std::string noArtist;
-    for (const std::string& row : rows) noArtist += (noArtist.empty() ? "" : " OR ") + row + ".ArtistID = -1";
-    return "CategoryID IN (SELECT CategoryID FROM Artist WHERE ArtistID IN " + either("ArtistID", rows) +
-           " UNION SELECT CategoryID FROM Category WHERE " + noArtist + ") AND ArtistID IN " +
-           either("ArtistID", rows) + " AND AlbumID IN " + either("AlbumID", rows);
-  };
-  struct Event {
-    const char* name;
-    std::string on;
-    std::vector<std::string> rows;
-  };
-  for (const char* folder : {"Category", "Artist", "Album"}) {
-    const std::string watched = std::string(folder) == "Category" ? "CategoryID, CategoryName"
-                                : std::string(folder) == "Artist" ? "ArtistID, ArtistName, CategoryID"
-                                                                  : "AlbumID, AlbumTitle, ArtistID";
-    const Event events[] = {{"Insert", "INSERT", {"new"}},
-                            {"Update", "UPDATE OF " + watched, {"old", "new"}},
-                            {"Delete", "DELETE", {"old"}}};
-    for (const Event& event : events) {
-      sql += std::string("CREATE TRIGGER IF NOT EXISTS TrackwiseFind") + folder + "Tracks" + event.name + " AFTER " +
-             event.on + " ON " + folder + " WHEN " + tracksBuilt +
-             " IS NOT NULL BEGIN INSERT INTO TrackwiseFindPending SELECT 3, rowid FROM Track WHERE " +
-             wheres(folder, event.rows) + " AND rowid <= " + tracksBuilt +
-             " AND NOT EXISTS (SELECT 1 FROM TrackwiseFindPending WHERE Kind = 3 AND Row = Track.rowid); END;";
-    }
-  }
-  sql += "INSERT OR REPLACE INTO TrackwiseFindState VALUES (" + std::to_string(kTextVersionKind) + ", " +
-         std::to_string(kTextVersion) + ");";
-  return sql;
-}
 
 // The folded names of the folders tracks are filed in, read once a search
 // or an index step: tracks come grouped by folder, so most are known.
@@ -257,7 +195,7 @@ class KindSearch {
 
   // Hits in rowid order, at most the limit; `more` when there were more.
   Status Run(bool indexed, std::vector<FindHit>& hits, bool& more, bool& wasCancelled) {
-    auto fetch = db_.Prepare(std::string("SELECT ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+    auto fetch = db_.Prepare(std::string("SELECT ") + Columns(kind_) + " FROM " + TableName(kind_) +
                              " WHERE rowid = ?");
     if (!fetch.ok()) return fetch.status();
     fetch_ = std::move(fetch.value());
@@ -361,9 +299,9 @@ class KindSearch {
     // not held, so a writer (the window's, another program's) never waits
     // for a long read.
     constexpr int kSlice = 4096;
-    auto first = db_.Prepare(std::string("SELECT rowid, ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+    auto first = db_.Prepare(std::string("SELECT rowid, ") + Columns(kind_) + " FROM " + TableName(kind_) +
                              " ORDER BY rowid LIMIT ?");
-    auto next = db_.Prepare(std::string("SELECT rowid, ") + Def(kind_).columns + " FROM " + Def(kind_).table +
+    auto next = db_.Prepare(std::string("SELECT rowid, ") + Columns(kind_) + " FROM " + TableName(kind_) +
                             " WHERE rowid > ? ORDER BY rowid LIMIT ?");
     if (!first.ok()) return first.status();
     if (!next.ok()) return next.status();
@@ -419,21 +357,24 @@ std::string FindText(FindKind kind, const Row& values) {
 }
 
 bool Finder::HasStructures() const {
+  if (StructuresVersion() != FindStructuresVersion()) return false;
+  // A catalogue of this version whose objects another program dropped is
+  // made whole again.
   auto stmt = db_.Prepare(
       "SELECT count(*) FROM sqlite_master WHERE name IN ('TrackwiseFindState', 'TrackwiseFindPending',"
       " 'TrackwiseFindCategory', 'TrackwiseFindArtist', 'TrackwiseFindAlbum', 'TrackwiseFindTrack')"
       " OR (type = 'trigger' AND name LIKE 'TrackwiseFind%')");
   if (!stmt.ok()) return false;
   sqlite::ResetOnExit reset(*stmt);
-  if (stmt->Step() != SQLITE_ROW || stmt->ColumnInt(0) != kStructureObjects) return false;
-  return TextVersion() == kTextVersion;
+  return stmt->Step() == SQLITE_ROW && stmt->ColumnInt(0) == kStructureObjects;
 }
 
-int Finder::TextVersion() const {
+int Finder::StructuresVersion() const {
   auto stmt = db_.Prepare("SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = ?");
-  if (!stmt.ok()) return 0;
+  if (!stmt.ok()) return 0;  // none yet
   sqlite::ResetOnExit reset(*stmt);
-  stmt->BindInt(1, kTextVersionKind);
+  stmt->BindInt(1, kVersionKind);
+  // The first structures kept no version.
   return stmt->Step() == SQLITE_ROW ? static_cast<int>(stmt->ColumnInt(0)) : 1;
 }
 
@@ -441,14 +382,26 @@ Status Finder::EnsureStructures() const {
   if (HasStructures()) return Status::Ok();
   sqlite::Transaction transaction(db_);
   if (!transaction.begun().ok()) return transaction.begun();
-  // An index of an older form: its tracks' trigger is replaced, and the
-  // tracks are indexed again with their folders' names.
-  const bool older = db_.Exec("SELECT 1 FROM TrackwiseFindState").ok() && TextVersion() < kTextVersion;
-  if (older) {
-    if (Status dropped = db_.Exec("DROP TRIGGER IF EXISTS TrackwiseFindTrackUpdate"); !dropped.ok()) return dropped;
+  const int version = StructuresVersion();
+  // Triggers of an older version (or a partial set) are made again from
+  // this version's SQL; the tables and what they hold are kept.
+  std::vector<std::string> triggers;
+  {
+    auto listed = db_.Prepare("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'TrackwiseFind%'");
+    if (!listed.ok()) return listed.status();
+    sqlite::ResetOnExit reset(*listed);
+    while (listed->Step() == SQLITE_ROW) triggers.emplace_back(listed->ColumnText(0));
   }
-  if (Status made = db_.Exec(StructuresSql()); !made.ok()) return made;
-  if (older) {
+  for (const std::string& trigger : triggers) {
+    if (Status dropped = db_.Exec("DROP TRIGGER IF EXISTS \"" + trigger + "\""); !dropped.ok()) return dropped;
+  }
+  if (Status made = db_.Exec(std::string(FindStructuresSql())); !made.ok()) return made;
+  if (Status stored = db_.Exec("INSERT OR REPLACE INTO TrackwiseFindState VALUES (" + std::to_string(kVersionKind) +
+                               ", " + std::to_string(FindStructuresVersion()) + ")");
+      !stored.ok()) {
+    return stored;
+  }
+  if (version > 0 && version < kFolderNamesSince) {
     if (Status forgotten = ForgetKind(kTrackKind); !forgotten.ok()) return forgotten;
   }
   return transaction.Commit();
@@ -470,7 +423,7 @@ Result<bool> Behind(const sqlite::Database& db) {
   for (int kind = 0; kind < kFindKinds; ++kind) {
     auto built = BuiltTo(db, kind);
     if (!built.ok()) return built.status();
-    auto past = db.Prepare(std::string("SELECT EXISTS (SELECT 1 FROM ") + Def(kind).table +
+    auto past = db.Prepare(std::string("SELECT EXISTS (SELECT 1 FROM ") + TableName(kind) +
                            (built.value() ? " WHERE rowid > ?)" : ")"));
     if (!past.ok()) return past.status();
     sqlite::ResetOnExit reset(*past);
@@ -482,99 +435,94 @@ Result<bool> Behind(const sqlite::Database& db) {
   return false;
 }
 
-}  // namespace
-
-Result<bool> Finder::IndexStep(int rows) const {
-  auto behind = Behind(db_);
-  if (!behind.ok()) return behind.status();
-  if (!behind.value()) return true;
-  sqlite::Transaction transaction(db_);
-  if (!transaction.begun().ok()) return transaction.begun();
-  int budget = rows;
+// Rows changed since they were indexed (TrackwiseFindPending): indexed
+// again, or taken out. Spends `budget`; false when rows were left for the
+// next step.
+Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNames& names) {
   bool complete = true;
-  FolderNames names(db_);
-
-  // Rows changed since they were indexed: indexed again, or taken out.
+  std::vector<std::pair<int, std::int64_t>> changed;
   {
-    std::vector<std::pair<int, std::int64_t>> changed;
-    {
-      auto pending = db_.Prepare("SELECT Kind, Row FROM TrackwiseFindPending LIMIT ?");
-      if (!pending.ok()) return pending.status();
-      sqlite::ResetOnExit reset(*pending);
-      pending->BindInt(1, budget + 1);
-      int rc = SQLITE_ROW;
-      while ((rc = pending->Step()) == SQLITE_ROW) {
-        changed.emplace_back(static_cast<int>(pending->ColumnInt(0)), pending->ColumnInt(1));
-      }
-      if (rc != SQLITE_DONE) return db_.LastError(rc);
+    auto pending = db.Prepare("SELECT Kind, Row FROM TrackwiseFindPending LIMIT ?");
+    if (!pending.ok()) return pending.status();
+    sqlite::ResetOnExit reset(*pending);
+    pending->BindInt(1, budget + 1);
+    int rc = SQLITE_ROW;
+    while ((rc = pending->Step()) == SQLITE_ROW) {
+      changed.emplace_back(static_cast<int>(pending->ColumnInt(0)), pending->ColumnInt(1));
     }
-    if (static_cast<int>(changed.size()) > budget) {
-      changed.pop_back();
-      complete = false;
-    }
-    budget -= static_cast<int>(changed.size());
-    auto done = db_.Prepare("DELETE FROM TrackwiseFindPending WHERE Kind = ? AND Row = ?");
-    if (!done.ok()) return done.status();
-    struct KindStatements {
-      bool ready = false;
-      std::optional<std::int64_t> builtTo;
-      sqlite::Statement remove, read, insert;
-    };
-    std::array<KindStatements, kFindKinds> statements;
-    for (const auto& [kind, rowid] : changed) {
-      if (kind >= 0 && kind < kFindKinds) {
-        KindStatements& k = statements[kind];
-        if (!k.ready) {
-          auto built = BuiltTo(db_, kind);
-          auto remove = db_.Prepare("DELETE FROM " + Fts(kind) + " WHERE rowid = ?");
-          auto read = db_.Prepare(std::string("SELECT ") + Def(kind).columns + " FROM " + Def(kind).table +
-                                  " WHERE rowid = ?");
-          auto insert = db_.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
-          if (!built.ok()) return built.status();
-          if (!remove.ok()) return remove.status();
-          if (!read.ok()) return read.status();
-          if (!insert.ok()) return insert.status();
-          k = {true, built.value(), std::move(remove.value()), std::move(read.value()), std::move(insert.value())};
-        }
-        // Rows past BuiltTo are indexed in their turn.
-        if (k.builtTo && rowid <= *k.builtTo) {
-          {
-            sqlite::ResetOnExit reset(k.remove);
-            k.remove.BindInt(1, rowid);
-            if (const int rc = k.remove.Step(); rc != SQLITE_DONE) return db_.LastError(rc);
-          }
-          sqlite::ResetOnExit reset(k.read);
-          k.read.BindInt(1, rowid);
-          const int rc = k.read.Step();
-          if (rc == SQLITE_ROW) {
-            sqlite::ResetOnExit insertReset(k.insert);
-            k.insert.BindInt(1, rowid);
-            k.insert.BindText(2, SearchText(kind, ReadRow(kind, k.read, 0), names));
-            if (const int irc = k.insert.Step(); irc != SQLITE_DONE) return db_.LastError(irc);
-          } else if (rc != SQLITE_DONE) {
-            return db_.LastError(rc);
-          }
-        }
-      }
-      sqlite::ResetOnExit reset(*done);
-      done->BindInt(1, kind);
-      done->BindInt(2, rowid);
-      if (const int rc = done->Step(); rc != SQLITE_DONE) return db_.LastError(rc);
-    }
+    if (rc != SQLITE_DONE) return db.LastError(rc);
   }
+  if (static_cast<int>(changed.size()) > budget) {
+    changed.pop_back();
+    complete = false;
+  }
+  budget -= static_cast<int>(changed.size());
+  auto done = db.Prepare("DELETE FROM TrackwiseFindPending WHERE Kind = ? AND Row = ?");
+  if (!done.ok()) return done.status();
+  struct KindStatements {
+    bool ready = false;
+    std::optional<std::int64_t> builtTo;
+    sqlite::Statement remove, read, insert;
+  };
+  std::array<KindStatements, kFindKinds> statements;
+  for (const auto& [kind, rowid] : changed) {
+    if (kind >= 0 && kind < kFindKinds) {
+      KindStatements& k = statements[kind];
+      if (!k.ready) {
+        auto built = BuiltTo(db, kind);
+        auto remove = db.Prepare("DELETE FROM " + Fts(kind) + " WHERE rowid = ?");
+        auto read = db.Prepare(std::string("SELECT ") + Columns(kind) + " FROM " + TableName(kind) +
+                                " WHERE rowid = ?");
+        auto insert = db.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
+        if (!built.ok()) return built.status();
+        if (!remove.ok()) return remove.status();
+        if (!read.ok()) return read.status();
+        if (!insert.ok()) return insert.status();
+        k = {true, built.value(), std::move(remove.value()), std::move(read.value()), std::move(insert.value())};
+      }
+      // Rows past BuiltTo are indexed in their turn.
+      if (k.builtTo && rowid <= *k.builtTo) {
+        {
+          sqlite::ResetOnExit reset(k.remove);
+          k.remove.BindInt(1, rowid);
+          if (const int rc = k.remove.Step(); rc != SQLITE_DONE) return db.LastError(rc);
+        }
+        sqlite::ResetOnExit reset(k.read);
+        k.read.BindInt(1, rowid);
+        const int rc = k.read.Step();
+        if (rc == SQLITE_ROW) {
+          sqlite::ResetOnExit insertReset(k.insert);
+          k.insert.BindInt(1, rowid);
+          k.insert.BindText(2, SearchText(kind, ReadRow(kind, k.read, 0), names));
+          if (const int irc = k.insert.Step(); irc != SQLITE_DONE) return db.LastError(irc);
+        } else if (rc != SQLITE_DONE) {
+          return db.LastError(rc);
+        }
+      }
+    }
+    sqlite::ResetOnExit reset(*done);
+    done->BindInt(1, kind);
+    done->BindInt(2, rowid);
+    if (const int rc = done->Step(); rc != SQLITE_DONE) return db.LastError(rc);
+  }
+  return complete;
+}
 
-  // Rows never indexed, in rowid order.
+// Rows never indexed (past BuiltTo), in rowid order, kind by kind. Spends
+// `budget`; false when rows were left for the next step.
+Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& names) {
+  bool complete = true;
   for (int kind = 0; kind < kFindKinds; ++kind) {
     if (budget <= 0) {
       complete = false;  // the next step tells
       break;
     }
-    auto built = BuiltTo(db_, kind);
+    auto built = BuiltTo(db, kind);
     if (!built.ok()) return built.status();
     const std::optional<std::int64_t> builtTo = built.value();
-    auto read = db_.Prepare(std::string("SELECT rowid, ") + Def(kind).columns + " FROM " + Def(kind).table +
+    auto read = db.Prepare(std::string("SELECT rowid, ") + Columns(kind) + " FROM " + TableName(kind) +
                             (builtTo ? " WHERE rowid > ?1" : "") + " ORDER BY rowid LIMIT ?2");
-    auto insert = db_.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
+    auto insert = db.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
     if (!read.ok()) return read.status();
     if (!insert.ok()) return insert.status();
     std::optional<std::int64_t> last;
@@ -594,22 +542,39 @@ Result<bool> Finder::IndexStep(int rows) const {
         sqlite::ResetOnExit insertReset(*insert);
         insert->BindInt(1, rowid);
         insert->BindText(2, SearchText(kind, ReadRow(kind, *read, 1), names));
-        if (const int irc = insert->Step(); irc != SQLITE_DONE) return db_.LastError(irc);
+        if (const int irc = insert->Step(); irc != SQLITE_DONE) return db.LastError(irc);
         last = rowid;
       }
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db_.LastError(rc);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db.LastError(rc);
       budget -= taken;
     }
     if (last) {
-      auto state = db_.Prepare("UPDATE TrackwiseFindState SET BuiltTo = ? WHERE Kind = ?");
+      auto state = db.Prepare("UPDATE TrackwiseFindState SET BuiltTo = ? WHERE Kind = ?");
       if (!state.ok()) return state.status();
       state->BindInt(1, *last);
       state->BindInt(2, kind);
-      if (const int rc = state->Step(); rc != SQLITE_DONE) return db_.LastError(rc);
+      if (const int rc = state->Step(); rc != SQLITE_DONE) return db.LastError(rc);
     }
   }
-  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
   return complete;
+}
+
+}  // namespace
+
+Result<bool> Finder::IndexStep(int rows) const {
+  auto behind = Behind(db_);
+  if (!behind.ok()) return behind.status();
+  if (!behind.value()) return true;
+  sqlite::Transaction transaction(db_);
+  if (!transaction.begun().ok()) return transaction.begun();
+  int budget = rows;
+  FolderNames names(db_);
+  auto changed = IndexChangedRows(db_, budget, names);
+  if (!changed.ok()) return changed.status();
+  auto fresh = IndexNewRows(db_, budget, names);
+  if (!fresh.ok()) return fresh.status();
+  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
+  return changed.value() && fresh.value();
 }
 
 Status Finder::ForgetKind(int kind) const {
@@ -627,7 +592,7 @@ Status Finder::ForgetRenumberedRows() const {
     auto aliased = db_.Prepare(
         "SELECT count(*) = 1 AND sum(pk = 1 AND upper(type) = 'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0");
     if (!aliased.ok()) return aliased.status();
-    aliased->BindText(1, Def(kind).table);
+    aliased->BindText(1, TableName(kind));
     const int rc = aliased->Step();
     if (rc != SQLITE_ROW) return db_.LastError(rc);
     const bool keepsRowids = aliased->ColumnInt(0) == 1;
@@ -675,7 +640,7 @@ Result<bool> Finder::IndexAgrees(std::vector<std::string>* disagreeing) const {
     if (!built.value()) continue;  // nothing indexed: nothing to disagree
     // Only a complete index is counted: then every row of the table is in
     // it, and the table's count is cheap (its smallest index).
-    const std::string table = Def(kind).table;
+    const std::string table = TableName(kind);
     auto past = Count(db_, "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE rowid > ?)", *built.value());
     if (!past.ok()) return past.status();
     if (past.value() != 0) continue;
@@ -704,7 +669,7 @@ Result<std::vector<std::string>> Finder::ForgetDisagreeingIndexes() const {
   if (!agrees.ok()) return agrees.status();
   if (tables.empty()) return tables;
   for (int kind = 0; kind < kFindKinds; ++kind) {
-    if (std::find(tables.begin(), tables.end(), Def(kind).table) == tables.end()) continue;
+    if (std::find(tables.begin(), tables.end(), TableName(kind)) == tables.end()) continue;
     if (Status s = ForgetKind(kind); !s.ok()) return s;
   }
   if (Status s = transaction.Commit(); !s.ok()) return s;

@@ -98,9 +98,9 @@ class Finder {
  private:
   // Empties one kind's index and its state: it is built again from nothing.
   Status ForgetKind(int kind) const;
-  // The form of the indexed text the file's index has (1: before it was
-  // kept; 0: no structures).
-  int TextVersion() const;
+  // The version of the file's search structures (1: before it was kept;
+  // 0: no structures).
+  int StructuresVersion() const;
 
   const sqlite::Database& db_;
   bool ignoreIndex_ = false;

@@ -46,4 +46,9 @@ inline constexpr int kSchemaVersion = 1;
 // The SQL that lays out an empty catalogue of kSchemaVersion.
 std::string_view SchemaSql();
 
+// The search structures this program makes (full-text tables, the state of
+// the index and the triggers that record changed rows), with their version.
+int FindStructuresVersion();
+std::string_view FindStructuresSql();
+
 }  // namespace trackwise::catalogue

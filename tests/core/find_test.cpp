@@ -236,6 +236,39 @@ TEST_F(FindTest, TracksAreFoundByTheirFoldersNamesAndAnOlderIndexIsMadeAgain) {
   EXPECT_EQ(Found("gudmundsdottir hyperballad"), hyperballad);
 }
 
+// The search structures carry a version: a catalogue made by an older
+// version gets this version's triggers (all of them, whatever it holds), and
+// keeps what its tables hold.
+TEST_F(FindTest, StructuresOfAnOlderVersionGetThisVersionsTriggers) {
+  const Finder finder(catalogue->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  ASSERT_TRUE(finder.IndexAll().ok());
+  const std::string current = test::QueryText(path, "SELECT sql FROM sqlite_master WHERE name = 'TrackwiseFindArtistUpdate'");
+  ASSERT_NE(current.find("UPDATE OF ArtistID, ArtistName ON Artist"), std::string::npos) << current;
+  EXPECT_EQ(test::QueryText(path, "SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = -1"),
+            std::to_string(FindStructuresVersion()));
+
+  // Version 1's trigger missed a changed identifier, and a stray trigger of
+  // ours that this version no longer has.
+  test::ExecSql(path,
+                "UPDATE TrackwiseFindState SET BuiltTo = 1 WHERE Kind = -1;"
+                "DROP TRIGGER TrackwiseFindArtistUpdate;"
+                "CREATE TRIGGER TrackwiseFindArtistUpdate AFTER UPDATE OF ArtistName ON Artist BEGIN SELECT 1; END;"
+                "CREATE TRIGGER TrackwiseFindArtistRetired AFTER INSERT ON Artist BEGIN SELECT 1; END;");
+  EXPECT_FALSE(finder.HasStructures());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  EXPECT_TRUE(finder.HasStructures());
+  EXPECT_EQ(test::QueryText(path, "SELECT sql FROM sqlite_master WHERE name = 'TrackwiseFindArtistUpdate'"), current);
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM sqlite_master WHERE name = 'TrackwiseFindArtistRetired'"), "0");
+  EXPECT_EQ(test::QueryText(path, "SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = -1"),
+            std::to_string(FindStructuresVersion()));
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindArtist"), "2") << "the index is kept";
+
+  // The new trigger records what the old one missed.
+  test::ExecSql(path, "UPDATE Artist SET ArtistID = 30 WHERE ArtistID = 1;");
+  EXPECT_NE(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending WHERE Kind = 1"), "0");
+}
+
 // Long words: the index is asked for a bounded part of each, so neither
 // time nor memory grows with the length of a word; the rows found are still
 // checked against the whole words.
