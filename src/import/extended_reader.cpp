@@ -15,14 +15,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
@@ -30,45 +25,6 @@
 namespace trackwise::import {
 
 namespace {
-
-// Where a stream's bytes come from: reads at an offset, as many as there are.
-class Bytes {
- public:
-  virtual ~Bytes() = default;
-  virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) = 0;
-};
-
-class FileBytes : public Bytes {
- public:
-  explicit FileBytes(int fd) : fd_(fd) {}
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-};
-
-class MemoryBytes : public Bytes {
- public:
-  explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-};
 
 // A read-only TagLib stream that shows only the parts of a file where tags
 // and the first frames lie: the head (the ID3v2 tag and the frame search
@@ -81,16 +37,16 @@ class WindowStream : public TagLib::IOStream {
   static constexpr std::uint64_t kKept = 16 * 1024;
   static constexpr std::uint64_t kTail = 1024 * 1024;
 
-  WindowStream(Bytes& bytes, std::uint64_t length) : bytes_(bytes), length_(length) {
+  WindowStream(ByteSource& bytes, std::uint64_t length) : bytes_(bytes), length_(length) {
     head_.resize(std::min(kKept, length_));
-    head_.resize(bytes_.ReadAt(0, head_.data(), head_.size()));
+    head_.resize(bytes_.ReadSome(0, head_.data(), head_.size()));
     const std::uint64_t tailStart = length_ - std::min(kKept, length_);
     if (head_.size() == length_) {
       // A small file: the head holds it whole, and so the tail.
       tail_.assign(head_.begin() + static_cast<std::ptrdiff_t>(tailStart), head_.end());
     } else {
       tail_.resize(length_ - tailStart);
-      tail_.resize(bytes_.ReadAt(tailStart, tail_.data(), tail_.size()));
+      tail_.resize(bytes_.ReadSome(tailStart, tail_.data(), tail_.size()));
     }
     tailStart_ = tailStart;
     // The head reaches past an ID3v2 tag (as its header gives its size) by
@@ -145,7 +101,7 @@ class WindowStream : public TagLib::IOStream {
       std::memcpy(out.data(), tail_.data() + (begin - tailStart_), n);
       got = n;
     } else {
-      got = bytes_.ReadAt(begin, out.data(), n);
+      got = bytes_.ReadSome(begin, out.data(), n);
     }
     out.resize(static_cast<unsigned int>(got));
     position_ = begin + got;
@@ -153,7 +109,7 @@ class WindowStream : public TagLib::IOStream {
   }
 
  private:
-  Bytes& bytes_;
+  ByteSource& bytes_;
   std::uint64_t length_;
   std::uint64_t position_ = 0;
   std::vector<char> head_, tail_;
@@ -176,7 +132,7 @@ bool MayBeFrame(const unsigned char* b) {
          (b[2] & 0xF0) != 0 && (b[2] & 0xF0) != 0xF0 && (b[2] & 0x0C) != 0x0C;
 }
 
-ExtendedInfo Read(Bytes& bytes, std::uint64_t length) {
+ExtendedInfo Read(ByteSource& bytes, std::uint64_t length) {
   ExtendedInfo info;
   WindowStream stream(bytes, length);
   TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
@@ -267,7 +223,7 @@ ExtendedInfo Read(Bytes& bytes, std::uint64_t length) {
 ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
   ExtendedInfo info;
   const int openError = ReadRegularFileAt(directoryFd, name, [&info](int fd, std::uint64_t length) {
-    FileBytes bytes(fd);
+    FileSource bytes(fd);
     info = Read(bytes, length);
     info.regularFile = true;
   });
@@ -278,125 +234,10 @@ ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
 ExtendedInfo ReadExtendedInfo(const std::string& path) { return ReadExtendedInfo(AT_FDCWD, path); }
 
 ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes) {
-  MemoryBytes source(bytes);
+  MemorySource source(bytes);
   ExtendedInfo info = Read(source, bytes.size());
   info.regularFile = true;
   return info;
-}
-
-namespace {
-
-class ExtendedProber : public FileProber {
- public:
-  explicit ExtendedProber(unsigned workers) {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
-  }
-  ~ExtendedProber() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
-
-  Way way() const override { return Way::kPlain; }
-
-  Ticket Start(int directoryFd, std::vector<std::string> names) override {
-    std::lock_guard lock(mutex_);
-    const Ticket ticket = next_++;
-    jobs_.emplace(ticket, Job{directoryFd, std::move(names), {}, State::kQueued});
-    queue_.push_back(ticket);
-    wake_.notify_one();
-    return ticket;
-  }
-
-  std::vector<ProbedFile> Finish(Ticket ticket) override {
-    std::unique_lock lock(mutex_);
-    const auto it = jobs_.find(ticket);
-    if (it == jobs_.end()) return {};
-    Job& job = it->second;
-    // Rather than wait, read: this job when nobody took it yet, else the
-    // next one queued (the walk has started those ahead of its turn).
-    while (job.state != State::kDone) {
-      if (job.state == State::kQueued) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
-        Run(lock, ticket);
-      } else if (!queue_.empty()) {
-        const Ticket other = queue_.front();
-        queue_.pop_front();
-        Run(lock, other);
-      } else {
-        done_.wait(lock);
-      }
-    }
-    std::vector<ProbedFile> files = std::move(job.files);
-    jobs_.erase(it);
-    return files;
-  }
-
- private:
-  enum class State { kQueued, kRunning, kDone };
-  struct Job {
-    int fd;
-    std::vector<std::string> names;
-    std::vector<ProbedFile> files;
-    State state;
-  };
-
-  static std::vector<ProbedFile> Read(int directoryFd, const std::vector<std::string>& names) {
-    std::vector<ProbedFile> files(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      try {
-        auto info = std::make_shared<ExtendedInfo>(ReadExtendedInfo(directoryFd, names[i]));
-        files[i].openError = info->openError;
-        files[i].extended = std::move(info);
-      } catch (const std::bad_alloc&) {
-        files[i].openError = ENOMEM;
-      }
-    }
-    return files;
-  }
-
-  // Reads the job `ticket`, taken off the queue by the caller, which holds
-  // `lock`; the lock is let go meanwhile.
-  void Run(std::unique_lock<std::mutex>& lock, Ticket ticket) {
-    // Jobs are only erased by Finish, which waits for a running one.
-    Job& job = jobs_.at(ticket);
-    job.state = State::kRunning;
-    lock.unlock();
-    std::vector<ProbedFile> files = Read(job.fd, job.names);
-    lock.lock();
-    job.files = std::move(files);
-    job.state = State::kDone;
-    done_.notify_all();
-  }
-
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      const Ticket ticket = queue_.front();
-      queue_.pop_front();
-      Run(lock, ticket);
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::unordered_map<Ticket, Job> jobs_;  // node-based: a job stays put while others come and go
-  std::deque<Ticket> queue_;
-  Ticket next_ = 1;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
-};
-
-}  // namespace
-
-std::unique_ptr<FileProber> MakeExtendedProber(unsigned maxWorkers) {
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::make_unique<ExtendedProber>(std::clamp(processors - 1, 1u, std::max(1u, maxWorkers)));
 }
 
 }  // namespace trackwise::import

@@ -1,4 +1,5 @@
 #include "import/file_probe.h"
+#include "platform/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,16 +20,7 @@ namespace trackwise::import {
 namespace {
 
 // Reads the head of an open file; returns how many bytes were read.
-std::size_t ReadHead(int fd, unsigned char* head) {
-  std::size_t done = 0;
-  while (done < kProbeBytes) {
-    const ssize_t n = ::pread(fd, head + done, kProbeBytes - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
+std::size_t ReadHead(int fd, unsigned char* head) { return platform::ReadFullyAt(fd, head, kProbeBytes, 0); }
 
 class PlainProber : public FileProber {
  public:
@@ -317,25 +309,22 @@ class BatchedProber : public FileProber {
 
 }  // namespace
 
-bool ProbedSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+std::size_t ProbedSource::ReadSome(std::uint64_t offset, void* buffer, std::size_t size) {
   if (offset <= file_.headSize && size <= file_.headSize - offset) {
     std::memcpy(buffer, file_.head.data() + offset, size);
-    return true;
+    return size;
   }
   if (file_.frameSize > 0 && offset >= file_.frameOffset && offset - file_.frameOffset <= file_.frameSize &&
       size <= file_.frameSize - (offset - file_.frameOffset)) {
     std::memcpy(buffer, file_.frame.data() + (offset - file_.frameOffset), size);
-    return true;
+    return size;
   }
-  return false;
+  return 0;
 }
 
 int ReadRegularFileAt(int directoryFd, const std::string& name,
                       const std::function<void(int fd, std::uint64_t length)>& read) {
-  int fd = -1;
-  do {
-    fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = platform::OpenAtRetrying(directoryFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) read(fd, static_cast<std::uint64_t>(info.st_size));
@@ -351,12 +340,7 @@ ProbedFile ProbeFile(int directoryFd, const std::string& name) {
     // After a leading ID3v2 tag, the frame header too.
     if (const auto end = Id3v2End(file.head.data(), file.headSize); end && *end < length) {
       file.frameOffset = *end;
-      for (;;) {
-        const ssize_t n = ::pread(fd, file.frame.data(), file.frame.size(), static_cast<off_t>(*end));
-        if (n < 0 && errno == EINTR) continue;
-        file.frameSize = n > 0 ? static_cast<std::size_t>(n) : 0;
-        break;
-      }
+      file.frameSize = platform::ReadFullyAt(fd, file.frame.data(), file.frame.size(), *end);
     }
   });
   return file;

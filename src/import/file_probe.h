@@ -49,13 +49,13 @@ struct ProbedFile {
   std::shared_ptr<const ExtendedInfo> extended;
 };
 
-// The probe as the reader's byte source: its length, and reads inside the
-// bytes that were read.
+// The probe as the reader's byte source: its length, and reads that lie
+// wholly inside the bytes that were read (any other reads nothing).
 class ProbedSource : public ByteSource {
  public:
   explicit ProbedSource(const ProbedFile& file) : file_(file) {}
   std::optional<std::uint64_t> Length() override { return file_.length; }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
+  std::size_t ReadSome(std::uint64_t offset, void* buffer, std::size_t size) override;
 
  private:
   const ProbedFile& file_;

@@ -1,4 +1,5 @@
 #include "import/import_walk.h"
+#include "platform/posix_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -173,10 +174,8 @@ std::optional<ImportWalker::Level> ImportWalker::ReadDirectory(const Level* pare
   Level level;
   level.path = parent ? parent->path + name + "/" : name;
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  int fd = -1;
-  do {
-    fd = parent && parent->dir ? ::openat(parent->dir.get(), name.c_str(), kFlags) : ::open(level.path.c_str(), kFlags);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = parent && parent->dir ? platform::OpenAtRetrying(parent->dir.get(), name.c_str(), kFlags)
+                                       : platform::OpenRetrying(level.path.c_str(), kFlags);
   if (fd < 0) {
     progress_.directories.Add(level.path + ": " + Reason(errno));
     return std::nullopt;

@@ -1,4 +1,5 @@
 #include "import/mpeg_reader.h"
+#include "platform/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,41 +40,6 @@ const std::int16_t* BitrateTable(int version, int layer) {
 }
 
 }  // namespace
-
-FileSource::FileSource(const std::string& path) {
-  do {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd_ < 0 && errno == EINTR);
-}
-
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<std::uint64_t> FileSource::Length() {
-  struct stat info {};
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool FileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-  if (fd_ < 0) return false;
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
-  if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-  std::memcpy(buffer, bytes_.data() + offset, size);
-  return true;
-}
 
 std::optional<std::uint64_t> Id3v2End(const unsigned char* head, std::size_t size) {
   if (size < 10 || std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xFF || head[4] == 0xFF) return std::nullopt;

@@ -16,6 +16,7 @@
 
 #include "common/play_time.h"
 #include "common/text.h"
+#include "import/byte_source.h"
 
 namespace trackwise::import {
 
@@ -34,42 +35,6 @@ struct MpegAudioInfo {
 // tag's single-byte code page (see Windows1252ToUtf8).
 struct Id3v1Tag {
   std::string title, artist, album, year, comment;
-};
-
-// Where the reader gets its bytes: a length and reads at an offset.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::optional<std::uint64_t> Length() = 0;
-  // Reads exactly `size` bytes at `offset`; false when that is not possible.
-  virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) = 0;
-};
-
-// A byte source over a file, opened read-only; reads nothing when the file
-// cannot be opened.
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(const std::string& path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  bool IsOpen() const { return fd_ >= 0; }
-  std::optional<std::uint64_t> Length() override;
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
-
- private:
-  int fd_ = -1;
-};
-
-// A byte source over bytes in memory, for tests and fuzzing.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::optional<std::uint64_t> Length() override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) override;
-
- private:
-  std::string_view bytes_;
 };
 
 // Where the audio of a file that begins with an ID3v2 tag starts: the tag's

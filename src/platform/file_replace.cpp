@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "platform/posix_file.h"
 
 namespace trackwise::platform {
 
@@ -84,12 +85,9 @@ bool LooksLikeSqlite(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   char head[sizeof kHeader] = {};
-  ssize_t n;
-  do {
-    n = ::pread(fd, head, sizeof head, 0);
-  } while (n < 0 && errno == EINTR);
+  const std::size_t n = ReadFullyAt(fd, head, sizeof head, 0);
   ::close(fd);
-  return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
+  return n == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0;
 }
 
 mode_t NewFileMode() {
@@ -157,13 +155,7 @@ Replacement::~Replacement() {
 }
 
 Status Replacement::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Errno(temp_);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Status::Ok();
+  return WriteFully(fd_, bytes.data(), bytes.size()) ? Status::Ok() : Errno(temp_);
 }
 
 Status Replacement::Commit(mode_t mode) {

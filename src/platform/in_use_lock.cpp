@@ -1,4 +1,5 @@
 #include "platform/in_use_lock.h"
+#include "platform/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,11 +46,7 @@ std::vector<int>& Spare() {
 }
 
 int OpenForMark(const std::string& path, bool writable) {
-  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  for (;;) {
-    const int fd = ::open(path.c_str(), flags | (writable ? O_RDWR : O_RDONLY));
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return OpenRetrying(path.c_str(), O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writable ? O_RDWR : O_RDONLY));
 }
 
 // Sets (F_RDLCK, F_WRLCK) or clears (F_UNLCK) the mark byte. 0, or errno.

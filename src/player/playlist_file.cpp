@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/private_directory.h"
+#include "platform/posix_file.h"
 
 namespace trackwise::player {
 
@@ -105,16 +106,10 @@ Status WriteTempPlaylist(const std::string& path, const std::string& content) {
   if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) return fail("Cannot remove", errno);
   const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail("Cannot create", errno);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return fail("Cannot write", err);
-    }
-    done += static_cast<std::size_t>(n);
+  if (!platform::WriteFully(fd, content.data(), content.size())) {
+    const int err = errno;
+    ::close(fd);
+    return fail("Cannot write", err);
   }
   if (::close(fd) != 0) return fail("Cannot write", errno);
   ::close(dirFd);

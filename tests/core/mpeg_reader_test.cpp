@@ -164,7 +164,7 @@ TEST(MpegReader, ASourceThatFailsGivesNothing) {
   class Failing : public ByteSource {
    public:
     std::optional<std::uint64_t> Length() override { return 4000000; }
-    bool ReadAt(std::uint64_t, void*, std::size_t) override { return false; }
+    std::size_t ReadSome(std::uint64_t, void*, std::size_t) override { return 0; }
   } failing;
   EXPECT_FALSE(ReadMpegAudioInfo(failing).valid);
   EXPECT_FALSE(ReadId3v1Tag(failing));
