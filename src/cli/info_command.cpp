@@ -4,7 +4,6 @@
 #include "cli/command.h"
 #include "common/text.h"
 #include "import/track_info.h"
-#include "platform/scripted_dialogs.h"
 
 namespace trackwise::cli {
 
@@ -29,9 +28,8 @@ class InfoCommand : public Command {
       err << "trackwise-cli: " << args[0] << ": no such file\n";
       return 1;
     }
-    platform::ScriptedDialogs quiet;
-    const import::TrackInfo info = import::ReadTrackInfo(args[0], quiet, ".", extended);
-    for (const auto& shown : quiet.shown()) err << "trackwise-cli: " << args[0] << ": " << shown.text << "\n";
+    const import::TrackInfo info = import::ReadTrackInfo(args[0], ".", extended);
+    if (!info.problem.ok()) err << "trackwise-cli: " << args[0] << ": " << info.problem.message() << "\n";
     // Tag texts come from the file: printed with their control characters escaped.
     out << "Song: " << EscapeControls(info.Song) << "\n"
         << "Artist: " << EscapeControls(info.Artist) << "\n"

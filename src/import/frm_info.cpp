@@ -60,8 +60,10 @@ void frmInfo::Form_Load() {
   const auto chosen = dialogs_.OpenFile(options);
   if (!chosen) return;
   const QString separator = QLocale().decimalPoint();
-  const TrackInfo info =
-      ReadTrackInfo(*chosen, dialogs_, separator.isEmpty() ? "." : separator.toStdString(), extendedReading_);
+  const TrackInfo info = ReadTrackInfo(*chosen, separator.isEmpty() ? "." : separator.toStdString(), extendedReading_);
+  if (!info.problem.ok()) {
+    dialogs_.ShowMessage(info.problem.message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+  }
   const std::pair<QLineEdit*, const std::string*> boxes[] = {
       {Song, &info.Song}, {Artist, &info.Artist},   {Album, &info.Album}, {Comment, &info.Comment},
       {Year, &info.Year}, {MP3Info, &info.MP3Info}, {Track, &info.Track}, {Genre, &info.Genre},

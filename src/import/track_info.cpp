@@ -40,10 +40,11 @@ TrackInfo ReadExtendedTrackInfo(const std::string& path, const std::string& deci
 
 }  // namespace
 
-TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator,
-                        bool extended) {
+TrackInfo ReadTrackInfo(const std::string& path, const std::string& decimalSeparator, bool extended) {
   TrackInfo info;
-  if (platform::FileExists(path, dialogs) == 0) return info;
+  const Result<std::int16_t> found = platform::FileExists(path);
+  if (!found.ok()) info.problem = found.status();
+  if (!found.ok() || found.value() == 0) return info;
   if (extended) return ReadExtendedTrackInfo(path, decimalSeparator);
   FileSource file(path);
   info.MP3Info = MpegInfoLine(ReadMpegAudioInfo(file), decimalSeparator);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dialogs.h"
+#include "common/status.h"
 
 namespace trackwise::import {
 
@@ -15,6 +15,9 @@ struct TrackInfo {
   // tag found ("ID3v2.3, ID3v1"), which the dialog shows only then.
   bool extended = false;
   std::string Track, Genre, Tags;
+  // Why the file could not be looked for (the initial texts stay), for the
+  // caller to report.
+  Status problem;
 };
 
 // Reads the file's header and tag (opening it once). A file that FileExists
@@ -22,7 +25,6 @@ struct TrackInfo {
 // "Unknown". Tag texts are converted from Windows-1252 to UTF-8.
 // With `extended`, the tags (ID3v2, APE, ID3v1) and the line (the average
 // bitrate and the play time of the stream) come from the extended reading.
-TrackInfo ReadTrackInfo(const std::string& path, platform::Dialogs& dialogs, const std::string& decimalSeparator = ".",
-                        bool extended = false);
+TrackInfo ReadTrackInfo(const std::string& path, const std::string& decimalSeparator = ".", bool extended = false);
 
 }  // namespace trackwise::import

@@ -77,6 +77,11 @@ TEST_F(FileExistsTest, AFailedSearchShowsItsReasonWithTheExclamationIcon) {
     EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::kExclamation);
     EXPECT_EQ(dialogs.shown()[0].title, "Trackwise");
     EXPECT_FALSE(dialogs.shown()[0].text.empty());
+    // The core's form is an error its caller reports (the command line on
+    // standard error).
+    const Result<std::int16_t> found = FileExists(path);
+    ASSERT_FALSE(found.ok()) << path;
+    EXPECT_EQ(found.status().message(), dialogs.shown()[0].text);
   }
 }
 
