@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -38,6 +37,7 @@
 #include "browser/frame_layout.h"
 #include "browser/frm_customize.h"
 #include "browser/frm_help.h"
+#include "browser/main_panes.h"
 #include "browser/main_status_bar.h"
 #include "browser/toolbar_buttons.h"
 #include "browser/track_list_view.h"
@@ -49,7 +49,6 @@ namespace trackwise::app {
 namespace {
 
 constexpr const char* kTrayTip = "<= Trackwise =>";
-constexpr double kCaptionStripTwips = 300;
 constexpr double kMinWindowHeightTwips = 3000;
 
 
@@ -57,24 +56,6 @@ constexpr double kMinWindowHeightTwips = 3000;
 QString MenuCaption(const std::string& caption) {
   if (caption.size() <= 3) return Q(caption);
   return Q(caption.substr(0, 3)) + Q(caption.substr(3)).replace('&', "&&");
-}
-
-QIcon ButtonIcon(QStyle* style, const std::string& key) {
-  static const std::pair<const char*, QStyle::StandardPixmap> kIcons[] = {
-      {"Open", QStyle::SP_DialogOpenButton},      {"Compact", QStyle::SP_DriveHDIcon},
-      {"Import", QStyle::SP_DirOpenIcon},         {"Insert", QStyle::SP_FileDialogNewFolder},
-      {"Delete", QStyle::SP_TrashIcon},           {"Options", QStyle::SP_FileDialogDetailedView},
-      {"Go", QStyle::SP_ComputerIcon},            {"Playlist", QStyle::SP_FileDialogListView},
-      {"Alarm", QStyle::SP_MessageBoxWarning},    {"Info", QStyle::SP_MessageBoxInformation},
-      {"About", QStyle::SP_DialogHelpButton},     {"Stop", QStyle::SP_MediaStop},
-      {"Play", QStyle::SP_MediaPlay},             {"Pause", QStyle::SP_MediaPause},
-      {"Prev", QStyle::SP_MediaSkipBackward},     {"Next", QStyle::SP_MediaSkipForward},
-      {"Find", QStyle::SP_FileDialogContentsView},
-  };
-  for (const auto& [name, pixmap] : kIcons) {
-    if (key == name) return style->standardIcon(pixmap);
-  }
-  return {};
 }
 
 }  // namespace
@@ -260,7 +241,9 @@ void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
       continue;
     }
     const browser::ToolbarButton* button = browser::FindToolbarButton(key);
-    QAction* action = tbToolBar->addAction(ButtonIcon(style(), key), Q(std::string(button->tip)));
+    const ToolbarCommand* command = FindToolbarCommand(key);
+    QAction* action = tbToolBar->addAction(command ? style()->standardIcon(command->icon) : QIcon(),
+                                           Q(std::string(button->tip)));
     action->setObjectName(Q(key));
     action->setToolTip(Q(std::string(button->tip)));
     action->setStatusTip(Q(std::string(button->description)));
@@ -291,21 +274,13 @@ void frmMain::ShowNowPlaying() {
 }
 
 void frmMain::CreatePanes() {
-  panes_ = new QWidget(this);
-  panes_->setObjectName("panes");
+  tvTreeView = new browser::FolderTree([this] { return CurrentCatalogue(); }, this);
+  lvListView = new browser::TrackListView(this);
+  panes_ = new browser::MainPanes(tvTreeView, lvListView, [this] { return frameGeometry().width(); }, this);
   setCentralWidget(panes_);
-
-  const char* titles[] = {"Category/Artist:", "Track(s):"};
-  for (int i = 0; i < 2; ++i) {
-    lblTitle[i] = new QLabel(titles[i], panes_);
-    lblTitle[i]->setObjectName(QStringLiteral("lblTitle%1").arg(i));
-    lblTitle[i]->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  }
-
-  tvTreeView = new browser::FolderTree([this] { return CurrentCatalogue(); }, panes_);
-  lblTitle[0]->setBuddy(tvTreeView);
-  lvListView = new browser::TrackListView(panes_);
-  lblTitle[1]->setBuddy(lvListView);
+  lblTitle = panes_->lblTitle;
+  imgSplitter = panes_->imgSplitter;
+  picSplitter = panes_->picSplitter;
   browser_ = new browser::Browser(tvTreeView, lvListView, *this, this);
   editCommands_ = new browser::EditCommands(*browser_, *this, this, this);
   // The tree's own menu: the commands on the folder under the pointer.
@@ -328,19 +303,6 @@ void frmMain::CreatePanes() {
   addToolBarBreak();
   addToolBar(Qt::TopToolBarArea, tbFind);
   tbFind->hide();
-
-  imgSplitter = new QFrame(panes_);
-  imgSplitter->setObjectName("imgSplitter");
-  imgSplitter->setAccessibleName("Splitter");
-  imgSplitter->setCursor(Qt::SplitHCursor);
-  imgSplitter->installEventFilter(this);
-
-  picSplitter = new QFrame(panes_);
-  picSplitter->setObjectName("picSplitter");
-  picSplitter->setAccessibleName("Splitter bar");
-  picSplitter->setFrameStyle(QFrame::Box | QFrame::Plain);
-  picSplitter->setStyleSheet("background: palette(dark);");
-  picSplitter->hide();
 }
 
 void frmMain::CreateStatusBar() {
@@ -372,7 +334,7 @@ void frmMain::Form_Load() {
   resize(place.size());
   // Shown maximised, with the stored place and size behind it.
   if (layout.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
-  ApplyPaneGeometry(layout.TreeViewWidth, layout.SplitterLeft, layout.ListViewLeft);
+  panes_->ApplyGeometry(layout.TreeViewWidth, layout.SplitterLeft, layout.ListViewLeft);
   SetListMode(layout.ViewMode);
   for (int c = 0; c < browser::TrackListView::kColumns; ++c) lvListView->setColumnWidth(c, Px(layout.Heading[c]));
   sbStatusBar->setVisible(layout.Statusbar);
@@ -488,9 +450,9 @@ ExitState frmMain::CollectExitState() const {
   state.mainWidth = static_cast<float>(Twips(restored.width()));
   state.mainHeight = static_cast<float>(Twips(restored.height()));
   state.viewMode = static_cast<std::int16_t>(lvListView->viewMode());
-  state.treeViewWidth = static_cast<float>(treeWidth_);
-  state.splitterLeft = static_cast<float>(splitterLeft_);
-  state.listViewLeft = static_cast<float>(listLeft_);
+  state.treeViewWidth = static_cast<float>(panes_->treeWidth());
+  state.splitterLeft = static_cast<float>(panes_->splitterLeft());
+  state.listViewLeft = static_cast<float>(panes_->listLeft());
   state.recentCaptions = recent_.captions();
   for (int c = 0; c < 6; ++c) state.headings[c] = static_cast<float>(Twips(lvListView->columnWidth(c)));
   if (frmPlaylist_) {
@@ -572,14 +534,14 @@ void frmMain::mnuViewToolbar_Click() {
   const bool show = tbToolBar->isHidden();
   tbToolBar->setVisible(show);
   mnuViewToolbar->setChecked(show);
-  SizeControls(splitterLeft_);
+  panes_->SizeControls(panes_->splitterLeft());
 }
 
 void frmMain::mnuViewStatusBar_Click() {
   const bool show = sbStatusBar->isHidden();
   sbStatusBar->setVisible(show);
   mnuViewStatusBar->setChecked(show);
-  SizeControls(splitterLeft_);
+  panes_->SizeControls(panes_->splitterLeft());
 }
 
 void frmMain::mnuViewPlaylist_Click() {
@@ -710,42 +672,36 @@ void frmMain::mnuHelpAbout_Click() {
   about.exec();
 }
 
-void frmMain::tbToolBar_ButtonClick(const QString& key) {
-  if (key == "Open") {
-    mnuFileOpen_Click();
-  } else if (key == "Compact") {
-    mnuFileCompact_Click();
-  } else if (key == "Options") {
-    mnuEditOptions_Click();
-  } else if (key == "Find") {
-    mnuEditFind_Click();
-  } else if (key == "Delete") {
-    mnuEditDelete_Click();
-  } else if (key == "Insert") {
-    mnuEditInsert_Click();
-  } else if (key == "Playlist") {
-    mnuViewPlaylist_Click();
-  } else if (key == "Import") {
-    mnuFileImport_Click();
-  } else if (key == "Info") {
-    mnuFileInfo_Click();
-  } else if (key == "About") {
-    mnuHelpAbout_Click();
-  } else if (key == "Go") {
-    player_->mnuPlayerGo_Click();
-  } else if (key == "Play") {
-    player_->mnuPlayerPlay_Click();
-  } else if (key == "Stop") {
-    player_->mnuPlayerStop_Click();
-  } else if (key == "Pause") {
-    player_->mnuPlayerPause_Click();
-  } else if (key == "Prev") {
-    player_->mnuPlayerPrev_Click();
-  } else if (key == "Next") {
-    player_->mnuPlayerNext_Click();
-  } else if (key == "Alarm") {
-    player_->mnuPlayerAlarm_Click();
+// Each tool bar button runs its menu command, with the menu item's own
+// checks and state.
+const frmMain::ToolbarCommand* frmMain::FindToolbarCommand(std::string_view key) {
+  static const ToolbarCommand kCommands[] = {
+      {"Open", &frmMain::mnuFileOpen, QStyle::SP_DialogOpenButton},
+      {"Compact", &frmMain::mnuFileCompact, QStyle::SP_DriveHDIcon},
+      {"Import", &frmMain::mnuFileImport, QStyle::SP_DirOpenIcon},
+      {"Info", &frmMain::mnuFileInfo, QStyle::SP_MessageBoxInformation},
+      {"Insert", &frmMain::mnuEditInsert, QStyle::SP_FileDialogNewFolder},
+      {"Delete", &frmMain::mnuEditDelete, QStyle::SP_TrashIcon},
+      {"Find", &frmMain::mnuEditFind, QStyle::SP_FileDialogContentsView},
+      {"Options", &frmMain::mnuEditOptions, QStyle::SP_FileDialogDetailedView},
+      {"Playlist", &frmMain::mnuViewPlaylist, QStyle::SP_FileDialogListView},
+      {"About", &frmMain::mnuHelpAbout, QStyle::SP_DialogHelpButton},
+      {"Go", &frmMain::mnuPlayerGo, QStyle::SP_ComputerIcon},
+      {"Play", &frmMain::mnuPlayerPlay, QStyle::SP_MediaPlay},
+      {"Pause", &frmMain::mnuPlayerPause, QStyle::SP_MediaPause},
+      {"Stop", &frmMain::mnuPlayerStop, QStyle::SP_MediaStop},
+      {"Prev", &frmMain::mnuPlayerPrev, QStyle::SP_MediaSkipBackward},
+      {"Next", &frmMain::mnuPlayerNext, QStyle::SP_MediaSkipForward},
+      {"Alarm", &frmMain::mnuPlayerAlarm, QStyle::SP_MessageBoxWarning},
+  };
+  for (const ToolbarCommand& command : kCommands) {
+    if (key == command.key) return &command;
   }
+  return nullptr;
+}
+
+void frmMain::tbToolBar_ButtonClick(const QString& key) {
+  if (const ToolbarCommand* command = FindToolbarCommand(key.toStdString())) (this->*command->action)->trigger();
 }
 
 // ---------------------------------------------------------------- tray icon
@@ -778,26 +734,8 @@ void frmMain::ShowInFront() {
 
 // ---------------------------------------------------------------- panes
 
-void frmMain::ApplyPaneGeometry(double treeWidth, double splitterLeft, double listLeft) {
-  const double W = Twips(frameGeometry().width());
-  treeWidth_ = treeWidth;
-  splitterLeft_ = splitterLeft;
-  listLeft_ = listLeft;
-  const double top = kCaptionStripTwips;
-  const double treeHeight = std::max(0.0, Twips(panes_->height()) - kCaptionStripTwips);
-  const double listWidth = std::max(0.0, W - (treeWidth + 140));
-  tvTreeView->setGeometry(0, Px(top), Px(treeWidth), Px(treeHeight));
-  imgSplitter->setGeometry(Px(splitterLeft), Px(top), Px(40), Px(treeHeight));
-  lvListView->setGeometry(Px(listLeft), Px(top), Px(listWidth), Px(treeHeight + 10));
-  lblTitle[0]->setGeometry(0, 0, Px(treeWidth), Px(kCaptionStripTwips));
-  lblTitle[1]->setGeometry(Px(listLeft + 20), 0, Px(std::max(0.0, listWidth - 40)), Px(kCaptionStripTwips));
-}
-
-void frmMain::SizeControls(double x) {
-  const double W = Twips(frameGeometry().width());
-  const browser::PaneLayout layout = browser::SizeControls(x, W, Twips(panes_->height()), kCaptionStripTwips);
-  ApplyPaneGeometry(layout.tree.width, layout.splitterStrip.left, layout.list.left);
-}
+void frmMain::SizeControls(double x) { panes_->SizeControls(x); }
+double frmMain::splitterLeft() const { return panes_->splitterLeft(); }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
@@ -808,39 +746,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
   }
   // The position the user chose, clamped to this width: a window shrunk to
   // its minimum and widened again has its splitter back where it was.
-  SizeControls(splitterWanted_.value_or(splitterLeft_));
-}
-
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != imgSplitter) return QMainWindow::eventFilter(watched, event);
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      if (mouse->button() != Qt::LeftButton) break;
-      picSplitter->setGeometry(imgSplitter->x(), imgSplitter->y(), imgSplitter->width(),
-                               std::max(0, imgSplitter->height() - Px(20)));
-      picSplitter->show();
-      picSplitter->raise();
-      splitterDragging_ = true;
-      return true;
-    case QEvent::MouseMove:
-      if (!splitterDragging_) break;
-      picSplitter->move(Px(browser::SplitterDragPosition(Twips(imgSplitter->x()), Twips(mouse->position().x()),
-                                                        Twips(frameGeometry().width()))),
-                        picSplitter->y());
-      return true;
-    case QEvent::MouseButtonRelease:
-      if (!splitterDragging_) break;
-      // Where the user put it: kept through any resize that squeezes it.
-      splitterWanted_ = Twips(picSplitter->x());
-      SizeControls(*splitterWanted_);
-      picSplitter->hide();
-      splitterDragging_ = false;
-      return true;
-    default:
-      break;
-  }
-  return QMainWindow::eventFilter(watched, event);
+  panes_->Relayout();
 }
 
 }  // namespace trackwise::app

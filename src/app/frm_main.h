@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStyle>
 #include <array>
 #include <functional>
 #include <optional>
@@ -36,6 +37,7 @@ class frmHelp;
 class FolderTree;
 class TrackListView;
 class FindBar;
+class MainPanes;
 }
 
 namespace trackwise::app {
@@ -109,7 +111,7 @@ class frmMain : public QMainWindow,
 
   // Lays the panes out for splitter position x (twips).
   void SizeControls(double x);
-  double splitterLeft() const { return splitterLeft_; }
+  double splitterLeft() const;
 
   // Controls, named as the program knows them.
   browser::FolderTree* tvTreeView = nullptr;
@@ -196,9 +198,14 @@ class frmMain : public QMainWindow,
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
+  // The menu command a tool bar button runs, and its picture.
+  struct ToolbarCommand {
+    std::string_view key;
+    QAction* frmMain::*action;
+    QStyle::StandardPixmap icon;
+  };
+  static const ToolbarCommand* FindToolbarCommand(std::string_view key);
   // Where the first start offers to make a catalogue.
   static std::string FirstCataloguePath();
   void CreateMenus();
@@ -209,7 +216,6 @@ class frmMain : public QMainWindow,
   void CreatePanes();
   void CreateStatusBar();
   void ApplyRecentList();
-  void ApplyPaneGeometry(double treeWidth, double splitterLeft, double listLeft);
   void SetListMode(int mode);
   void AddTrayIcon();
   // What our player plays, in the status bar, the tray and the Pause buttons.
@@ -234,12 +240,7 @@ class frmMain : public QMainWindow,
   bool firstActivate_ = false;
   bool unloaded_ = false;
 
-  // Pane geometry in twips, as last applied.
-  double treeWidth_ = 2500, splitterLeft_ = 2410, listLeft_ = 2545;
-  // The splitter position the user dragged to (none: as stored).
-  std::optional<double> splitterWanted_;
-  bool splitterDragging_ = false;
-  QWidget* panes_ = nullptr;
+  browser::MainPanes* panes_ = nullptr;
 };
 
 }  // namespace trackwise::app
