@@ -25,7 +25,7 @@
 
 #include "app/frm_about.h"
 #include "app/icons.h"
-#include "app/window_placement.h"
+#include "platform/window_placement.h"
 #include "common/twips.h"
 #include "import/frm_import.h"
 #include "import/frm_info.h"
@@ -327,9 +327,10 @@ void frmMain::Form_Load() {
   // A place or size that would leave the window out of reach takes the
   // default, so that the exit does not store it again either.
   const LayoutSettings defaults;
-  const QRect place = PlaceOnScreens({layout.MainLeft, layout.MainTop, layout.MainWidth, layout.MainHeight},
-                                     {defaults.MainLeft, defaults.MainTop, defaults.MainWidth, defaults.MainHeight},
-                                     logicalDpiX(), AvailableScreens());
+  const QRect place = platform::PlaceOnScreens(
+      {layout.MainLeft, layout.MainTop, layout.MainWidth, layout.MainHeight},
+      {defaults.MainLeft, defaults.MainTop, defaults.MainWidth, defaults.MainHeight}, logicalDpiX(),
+      platform::AvailableScreens());
   move(place.topLeft());
   resize(place.size());
   // Shown maximised, with the stored place and size behind it.
@@ -367,23 +368,8 @@ void frmMain::Form_Activate() {
 
   const PlaylistLayout playlist = ReadPlaylistLayout(store_);
   frmPlaylist_ = new playlist::frmPlaylist(this, this, settings_.PlaylistOnTop != 0);
-  for (int n = 0; n < 5; ++n) frmPlaylist_->setPanelVisible(n + 2, playlist.Button[n]);
-  const PlaylistLayout defaults;
-  QRect place = PlaceOnScreens({playlist.Left, playlist.Top, playlist.Width, playlist.Height},
-                               {defaults.Left, defaults.Top, defaults.Width, defaults.Height}, logicalDpiX(),
-                               AvailableScreens());
-  if (!store_.Read("Playlist", "Left") || !store_.Read("Playlist", "Top")) {
-    // Never placed yet: beside the main window rather than over its menu
-    // and tree.
-    place = PlaceBeside(frameGeometry(), place.size(), AvailableScreens());
-  }
-  frmPlaylist_->move(place.topLeft());
-  frmPlaylist_->resize(place.size());
-  for (int c = 0; c < 6; ++c) {
-    const int width = Px(playlist.PlaylistHeading[c]);
-    frmPlaylist_->lvPlaylist->setColumnHidden(c, width <= 0);
-    if (width > 0) frmPlaylist_->lvPlaylist->setColumnWidth(c, width);
-  }
+  frmPlaylist_->RestoreLayout(playlist, store_.Read("Playlist", "Left") && store_.Read("Playlist", "Top"),
+                              frameGeometry());
 
   recent_.SetCaptions(ReadRecentCaptions(store_));
   ApplyRecentList();
@@ -455,18 +441,7 @@ ExitState frmMain::CollectExitState() const {
   state.listViewLeft = static_cast<float>(panes_->listLeft());
   state.recentCaptions = recent_.captions();
   for (int c = 0; c < 6; ++c) state.headings[c] = static_cast<float>(Twips(lvListView->columnWidth(c)));
-  if (frmPlaylist_) {
-    for (int n = 0; n < 5; ++n) state.playlist.Button[n] = frmPlaylist_->isPanelVisible(n + 2);
-    for (int c = 0; c < 6; ++c) {
-      const auto* list = frmPlaylist_->lvPlaylist;
-      state.playlist.PlaylistHeading[c] =
-          static_cast<float>(list->isColumnHidden(c) ? 0 : Twips(list->columnWidth(c)));
-    }
-    state.playlist.Top = static_cast<float>(Twips(frmPlaylist_->pos().y()));
-    state.playlist.Left = static_cast<float>(Twips(frmPlaylist_->pos().x()));
-    state.playlist.Width = static_cast<float>(Twips(frmPlaylist_->width()));
-    state.playlist.Height = static_cast<float>(Twips(frmPlaylist_->height()));
-  }
+  if (frmPlaylist_) state.playlist = frmPlaylist_->CurrentLayout();
   return state;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/settings_store.h"
+#include "playlist/playlist_layout.h"
 
 namespace trackwise::app {
 
@@ -68,11 +69,7 @@ struct Settings {
 void ReadActivationSettings(platform::SettingsStore& store, Settings& settings);
 
 // Playlist window layout and recent list, also read at first activation.
-struct PlaylistLayout {
-  std::array<bool, 5> Button = {true, true, true, true, true};  // panels 2 to 6
-  float Top = 0, Left = 0, Width = 4800, Height = 3600;
-  std::array<float, 6> PlaylistHeading = {1500, 1500, 1500, 1500, 1500, 1500};
-};
+using playlist::PlaylistLayout;
 PlaylistLayout ReadPlaylistLayout(platform::SettingsStore& store);
 std::array<std::string, 4> ReadRecentCaptions(platform::SettingsStore& store);
 

@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "common/twips.h"
 #include "platform/qt_text.h"
+#include "platform/window_placement.h"
 
 namespace trackwise::playlist {
 
@@ -269,6 +270,38 @@ void frmPlaylist::lvPlaylist_KeyDown(int key) {
     case Qt::Key_Delete: RemoveSelected(); break;
     default: break;
   }
+}
+
+void frmPlaylist::RestoreLayout(const PlaylistLayout& layout, bool placedBefore, const QRect& owner) {
+  for (int n = 0; n < 5; ++n) setPanelVisible(n + 2, layout.Button[n]);
+  const PlaylistLayout defaults;
+  QRect place = platform::PlaceOnScreens({layout.Left, layout.Top, layout.Width, layout.Height},
+                                         {defaults.Left, defaults.Top, defaults.Width, defaults.Height},
+                                         logicalDpiX(), platform::AvailableScreens());
+  // Never placed yet: beside the main window rather than over its menu and
+  // tree.
+  if (!placedBefore) place = platform::PlaceBeside(owner, place.size(), platform::AvailableScreens());
+  move(place.topLeft());
+  resize(place.size());
+  for (int c = 0; c < 6; ++c) {
+    const int width = TwipsToPixels(layout.PlaylistHeading[c], logicalDpiX());
+    lvPlaylist->setColumnHidden(c, width <= 0);
+    if (width > 0) lvPlaylist->setColumnWidth(c, width);
+  }
+}
+
+PlaylistLayout frmPlaylist::CurrentLayout() const {
+  PlaylistLayout layout;
+  const auto twips = [this](int pixels) { return static_cast<float>(PixelsToTwips(pixels, logicalDpiX())); };
+  for (int n = 0; n < 5; ++n) layout.Button[n] = isPanelVisible(n + 2);
+  for (int c = 0; c < 6; ++c) {
+    layout.PlaylistHeading[c] = lvPlaylist->isColumnHidden(c) ? 0 : twips(lvPlaylist->columnWidth(c));
+  }
+  layout.Top = twips(pos().y());
+  layout.Left = twips(pos().x());
+  layout.Width = twips(width());
+  layout.Height = twips(height());
+  return layout;
 }
 
 void frmPlaylist::ShowPlayerState(bool playing, bool paused) {

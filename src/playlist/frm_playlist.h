@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/folder_contents.h"
+#include "playlist/playlist_layout.h"
 
 class QLabel;
 class QStatusBar;
@@ -86,6 +87,13 @@ class frmPlaylist : public QWidget {
 
   // Writes the counts into panel 1, by InfoDisplay modulo 10.
   void UpdatePanel();
+  // Takes its stored layout: panels, columns, and its place on the screens
+  // at hand; a window never placed before (`placedBefore` false) goes beside
+  // `owner`'s frame.
+  void RestoreLayout(const PlaylistLayout& layout, bool placedBefore, const QRect& owner);
+  // Its layout as it stands, to be stored.
+  PlaylistLayout CurrentLayout() const;
+
   // The player's own state, shown on the Stop, Play and Pause panels.
   void ShowPlayerState(bool playing, bool paused);
   // A click on a panel, by its key.

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "app/frm_main.h"
-#include "app/window_placement.h"
+#include "platform/window_placement.h"
 #include "browser/track_list_view.h"
 #include "common/twips.h"
 #include "platform/qt_settings_store.h"
@@ -28,6 +28,10 @@ namespace trackwise::app {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::AvailableScreens;
+using platform::PlaceBeside;
+using platform::PlaceOnScreens;
+using platform::TwipsRect;
 
 class LifecycleTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QRect>
 
-namespace trackwise::app {
+namespace trackwise::platform {
 
 struct TwipsRect {
   double left = 0, top = 0, width = 0, height = 0;
@@ -27,4 +27,4 @@ QRect PlaceBeside(const QRect& main, const QSize& size, const QList<QRect>& scre
 // The available geometry of every screen.
 QList<QRect> AvailableScreens();
 
-}  // namespace trackwise::app
+}  // namespace trackwise::platform

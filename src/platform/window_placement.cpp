@@ -1,11 +1,11 @@
-#include "app/window_placement.h"
+#include "platform/window_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
 
-namespace trackwise::app {
+namespace trackwise::platform {
 
 namespace {
 
@@ -77,4 +77,4 @@ QRect PlaceOnScreens(const TwipsRect& stored, const TwipsRect& defaults, double 
                static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 }
 
-}  // namespace trackwise::app
+}  // namespace trackwise::platform
