@@ -577,25 +577,7 @@ void frmMain::mnuEditOptions_Click() {
   }
 }
 
-std::int16_t& frmMain::Setting(options::Option option) {
-  using options::Option;
-  switch (option) {
-    case Option::kSaveWinPos: return settings_.SaveWinPos;
-    case Option::kSavePlayPos: return settings_.SavePlayPos;
-    case Option::kSaveToolbar: return settings_.SaveToolbar;
-    case Option::kHidePlayer: return settings_.HidePlayer;
-    case Option::kPlayerOnTop: return settings_.AlwaysOnTop;
-    case Option::kRandomize: return settings_.Randomize;
-    case Option::kShortNames: return settings_.ShortNames;
-    case Option::kRecursive: return settings_.Recursive;
-    case Option::kRecursiveOption: return settings_.RecursiveOption;
-    case Option::kPlaylistOnTop: return settings_.PlaylistOnTop;
-    case Option::kInfoDisplay: return settings_.InfoDisplay;
-    case Option::kExtendedReading: return settings_.ExtendedReading;
-    case Option::kPlayBackMode: break;
-  }
-  return settings_.PlayBackMode;
-}
+std::int16_t& frmMain::Setting(options::Option option) { return OptionSetting(settings_, option); }
 
 double frmMain::ColumnWidth(int column) { return Twips(lvListView->columnWidth(column)); }
 

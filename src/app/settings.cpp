@@ -192,4 +192,24 @@ void WriteExitSettings(platform::SettingsStore& store, const ExitState& state) {
   if (s.SaveWinPos != 0 && !state.minimized) store.Write(kSettings, "Maximized", FormatFlag(state.maximized ? 1 : 0));
 }
 
+std::int16_t& OptionSetting(Settings& settings, options::Option option) {
+  using options::Option;
+  switch (option) {
+    case Option::kSaveWinPos: return settings.SaveWinPos;
+    case Option::kSavePlayPos: return settings.SavePlayPos;
+    case Option::kSaveToolbar: return settings.SaveToolbar;
+    case Option::kHidePlayer: return settings.HidePlayer;
+    case Option::kPlayerOnTop: return settings.AlwaysOnTop;
+    case Option::kRandomize: return settings.Randomize;
+    case Option::kShortNames: return settings.ShortNames;
+    case Option::kRecursive: return settings.Recursive;
+    case Option::kRecursiveOption: return settings.RecursiveOption;
+    case Option::kPlaylistOnTop: return settings.PlaylistOnTop;
+    case Option::kInfoDisplay: return settings.InfoDisplay;
+    case Option::kExtendedReading: return settings.ExtendedReading;
+    case Option::kPlayBackMode: break;
+  }
+  return settings.PlayBackMode;
+}
+
 }  // namespace trackwise::app

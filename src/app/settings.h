@@ -15,6 +15,7 @@
 
 #include "platform/settings_store.h"
 #include "playlist/playlist_layout.h"
+#include "options/options.h"
 
 namespace trackwise::app {
 
@@ -65,6 +66,9 @@ struct Settings {
   // tags and VBR headers.
   std::int16_t ExtendedReading = 0;
 };
+// The setting an option of the Options dialog edits.
+std::int16_t& OptionSetting(Settings& settings, options::Option option);
+
 // The keys read at the main window's first activation, in their order.
 void ReadActivationSettings(platform::SettingsStore& store, Settings& settings);
 
