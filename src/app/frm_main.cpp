@@ -474,12 +474,7 @@ void frmMain::mnuFileImport_Click() {
   import::frmImport dialog(CurrentCatalogue(), *this, dialogs_, this, settings_.ExtendedReading != 0);
   dialog.exec();
   // What the import added reaches the sorted views now.
-  if (catalogue::Catalogue* catalogue = CurrentCatalogue()) {
-    catalogue->rsCategorySorted().Requery();
-    catalogue->rsArtistSorted().Requery();
-    catalogue->rsAlbumSorted().Requery();
-    catalogue->rsTrackSorted().Requery();
-  }
+  if (catalogue::Catalogue* catalogue = CurrentCatalogue()) catalogue->RequerySorted();
   mnuViewRefresh_Click();
 }
 

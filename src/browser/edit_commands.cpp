@@ -122,7 +122,7 @@ void EditCommands::mnuEditUpdate_Click(bool wholeCatalogue) {
   });
   progress.close();
   // What the list shows is read again: titles and times may have changed.
-  catalogue->rsTrackSorted().Requery();
+  catalogue->RequerySorted({catalogue::Table::kTrack});
   browser_.ShowSelectedFolder();
   std::string report = "Rescanned " + std::to_string(done.tracksSeen) + " tracks: " +
                        std::to_string(done.tracksUpdated) + " updated, " + std::to_string(done.tracksUnchanged) +

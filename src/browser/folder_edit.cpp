@@ -86,10 +86,9 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
   if (status.ok()) status = transaction.Commit();
   if (!status.ok()) return status;
   catalogue.RememberChange(std::move(change));
-  if (folder.kind == FolderKind::kCategory) catalogue.rsCategorySorted().Requery();
-  if (folder.kind != FolderKind::kAlbum) catalogue.rsArtistSorted().Requery();
-  catalogue.rsAlbumSorted().Requery();
-  catalogue.rsTrackSorted().Requery();
+  if (folder.kind == FolderKind::kCategory) catalogue.RequerySorted({Table::kCategory});
+  if (folder.kind != FolderKind::kAlbum) catalogue.RequerySorted({Table::kArtist});
+  catalogue.RequerySorted({Table::kAlbum, Table::kTrack});
   return Status::Ok();
 }
 
@@ -113,7 +112,7 @@ Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const st
     if (Status status = transaction.Commit(); !status.ok()) return status;
   }
   catalogue.RememberChange(std::move(change));
-  catalogue.rsTrackSorted().Requery();
+  catalogue.RequerySorted({catalogue::Table::kTrack});
   return found;
 }
 

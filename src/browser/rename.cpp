@@ -62,17 +62,17 @@ Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, co
     case FolderKind::kCategory: {
       Status status = EditField(catalogue, catalogue.rsCategory(), catalogue::Table::kCategory, {"CategoryID", folder.id},
                                 "CategoryName", name, kFolderGone);
-      return status.ok() ? catalogue.rsCategorySorted().Requery() : status;
+      return status.ok() ? catalogue.RequerySorted({catalogue::Table::kCategory}) : status;
     }
     case FolderKind::kArtist: {
       Status status = EditField(catalogue, catalogue.rsArtist(), catalogue::Table::kArtist, {"ArtistID", folder.id},
                                 "ArtistName", name, kFolderGone);
-      return status.ok() ? catalogue.rsArtistSorted().Requery() : status;
+      return status.ok() ? catalogue.RequerySorted({catalogue::Table::kArtist}) : status;
     }
     case FolderKind::kAlbum: {
       Status status = EditField(catalogue, catalogue.rsAlbum(), catalogue::Table::kAlbum, {"AlbumID", folder.id},
                                 "AlbumTitle", name, kFolderGone);
-      return status.ok() ? catalogue.rsAlbumSorted().Requery() : status;
+      return status.ok() ? catalogue.RequerySorted({catalogue::Table::kAlbum}) : status;
     }
     case FolderKind::kNone: break;
   }
@@ -83,7 +83,7 @@ Status RenameTrack(catalogue::Catalogue& catalogue, const catalogue::Value& trac
   if (auto why = CheckTrackTitle(title)) return Refused(*why);
   Status status = EditField(catalogue, catalogue.rsTrack(), catalogue::Table::kTrack, {"TrackID", trackId}, "TrackTitle",
                             title, kTrackGone);
-  return status.ok() ? catalogue.rsTrackSorted().Requery() : status;
+  return status.ok() ? catalogue.RequerySorted({catalogue::Table::kTrack}) : status;
 }
 
 }  // namespace trackwise::browser

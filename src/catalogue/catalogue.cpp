@@ -148,6 +148,27 @@ Status Catalogue::Create(const std::string& path) {
   return fail(Status::Error(Status::Code::kIo, std::strerror(errno)));
 }
 
+Recordset& Catalogue::Sorted(Table table) {
+  switch (table) {
+    case Table::kCategory: return rsCategorySorted();
+    case Table::kArtist: return rsArtistSorted();
+    case Table::kAlbum: return rsAlbumSorted();
+    case Table::kTrack: break;
+  }
+  return rsTrackSorted();
+}
+
+Status Catalogue::RequerySorted(std::initializer_list<Table> tables) {
+  const std::vector<Table> chosen =
+      tables.size() > 0 ? std::vector<Table>(tables) : std::vector<Table>(kAllTables.begin(), kAllTables.end());
+  Status first = Status::Ok();
+  for (Table table : chosen) {
+    Status status = Sorted(table).Requery();
+    if (first.ok()) first = std::move(status);
+  }
+  return first;
+}
+
 std::string DescribeReadFailure(const Status& failure) {
   if (failure.code() == Status::Code::kBusy) {
     return "the catalogue is locked by another program (" + failure.message() + ")";

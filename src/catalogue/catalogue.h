@@ -3,6 +3,7 @@
 // snapshots in display order.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,11 @@ class Catalogue {
   Recordset& rsArtistSorted() { return *rsArtistSorted_; }
   Recordset& rsCategorySorted() { return *rsCategorySorted_; }
   Recordset& rsTrackSorted() { return *rsTrackSorted_; }
+  Recordset& Sorted(Table table);
+  // Runs the sorted snapshots of `tables` again (all four when none is
+  // named), so that the program's own writes reach the views; the first
+  // failure is returned.
+  Status RequerySorted(std::initializer_list<Table> tables = {});
 
  private:
   static Result<std::unique_ptr<Catalogue>> Open(const std::string& path, bool readOnly);
