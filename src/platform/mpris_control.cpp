@@ -28,8 +28,11 @@ const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 // After our process handed the list on and ended, how long the player that
 // took it is looked for.
 constexpr qint64 kHandOffSearchMs = 10000;
-// How often a lost bus is tried again while something waits for it.
+// How often a lost bus is tried again while something waits for it: often
+// in the first seconds after a start or while a command waits, then seldom.
 constexpr int kRetryMs = 500;
+constexpr int kPatientRetryMs = 5000;
+constexpr qint64 kEagerMs = 10000;
 
 qint64 NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -118,6 +121,7 @@ class MprisWorker : public QObject {
 
   void Start(quint64 generation, pid_t pid, const QSet<QString>& files) {
     generation_ = generation;
+    startedAtMs_ = NowMs();
     pid_ = pid;
     files_ = files;
     ended_ = cleanly_ = gone_ = false;
@@ -323,6 +327,8 @@ class MprisWorker : public QObject {
   // again, and during a hand-off (whose player may show our file late).
   void UpdateTimer() {
     const bool wanted = !queue_.empty() || (Searching() && (!bus_ || needFullSearch_ || ended_));
+    // A bus that stays away is tried less often, unless a command waits.
+    retry_->setInterval(queue_.empty() && NowMs() - startedAtMs_ > kEagerMs ? kPatientRetryMs : kRetryMs);
     if (wanted && !retry_->isActive()) retry_->start();
     if (!wanted) retry_->stop();
   }
@@ -373,6 +379,7 @@ class MprisWorker : public QObject {
   QSet<QString> files_;
   bool ended_ = false, cleanly_ = false, gone_ = false;
   qint64 handOffUntilMs_ = 0;
+  qint64 startedAtMs_ = 0;
   QString owner_;
   NowPlaying now_;
   std::vector<Queued> queue_;
