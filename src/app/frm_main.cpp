@@ -248,7 +248,13 @@ void frmMain::CreateToolbar(const std::vector<std::string>& arrangement) {
     action->setToolTip(Q(std::string(button->tip)));
     action->setStatusTip(Q(std::string(button->description)));
     const QString name = Q(key);
-    connect(action, &QAction::triggered, this, [this, name] { tbToolBar_ButtonClick(name); });
+    connect(action, &QAction::triggered, this, [this, name, action] {
+      tbToolBar_ButtonClick(name);
+      // A click flips a checkable button; the player's own state decides.
+      if (action->isCheckable()) {
+        action->setChecked(player_->nowPlaying().state == platform::NowPlaying::State::kPaused);
+      }
+    });
     if (key == "Pause") {
       // Pressed while the player is paused, whoever paused it.
       action->setCheckable(true);

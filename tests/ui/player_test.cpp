@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStandardItemModel>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <csignal>
 #include <cstdlib>
@@ -314,6 +315,19 @@ TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
   remote->listener.nowPlaying({});
   EXPECT_EQ(shown->text(), "");
   EXPECT_FALSE(shown->isVisibleTo(window.get()));
+
+  // The tool bar's Pause button shows the player's state, not its own click.
+  QAction* pause = nullptr;
+  for (QAction* action : window->tbToolBar->actions()) {
+    if (action->objectName() == "Pause") pause = action;
+  }
+  ASSERT_NE(pause, nullptr);
+  pause->trigger();
+  EXPECT_FALSE(pause->isChecked()) << "nothing plays";
+  EXPECT_EQ(remote->sent.back(), platform::RemoteCommand::kPlayPause);
+  now.state = State::kPaused;
+  remote->listener.nowPlaying(now);
+  EXPECT_TRUE(pause->isChecked());
 }
 
 TEST_F(PlayerWindowTest, ToolbarButtonsRunTheirCommands) {
