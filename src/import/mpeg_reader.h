@@ -16,9 +16,13 @@
 
 #include "common/play_time.h"
 #include "common/text.h"
-#include "import/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace trackwise::import {
+
+using platform::ByteSource;
+using platform::FileSource;
+using platform::MemorySource;
 
 struct MpegAudioInfo {
   bool valid = false;  // byte 0 is 0xFF and byte 1 starts with three set bits

@@ -1,4 +1,4 @@
-#include "import/byte_source.h"
+#include "platform/byte_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 
 #include "platform/posix_file.h"
 
-namespace trackwise::import {
+namespace trackwise::platform {
 
 FileSource::FileSource(const std::string& path)
-    : fd_(platform::OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
+    : fd_(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
 
 FileSource::~FileSource() {
   if (owned_ && fd_ >= 0) ::close(fd_);
@@ -25,7 +25,7 @@ std::optional<std::uint64_t> FileSource::Length() {
 }
 
 std::size_t FileSource::ReadSome(std::uint64_t offset, void* buffer, std::size_t size) {
-  return fd_ < 0 ? 0 : platform::ReadFullyAt(fd_, buffer, size, offset);
+  return fd_ < 0 ? 0 : ReadFullyAt(fd_, buffer, size, offset);
 }
 
 std::size_t MemorySource::ReadSome(std::uint64_t offset, void* buffer, std::size_t size) {
@@ -35,4 +35,4 @@ std::size_t MemorySource::ReadSome(std::uint64_t offset, void* buffer, std::size
   return n;
 }
 
-}  // namespace trackwise::import
+}  // namespace trackwise::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace trackwise::import {
+namespace trackwise::platform {
 
 class ByteSource {
  public:
@@ -52,4 +52,4 @@ class MemorySource : public ByteSource {
   std::string_view bytes_;
 };
 
-}  // namespace trackwise::import
+}  // namespace trackwise::platform
