@@ -578,7 +578,21 @@ void frmMain::mnuEditOptions_Click() {
   }
 }
 
-std::int16_t& frmMain::Setting(options::Option option) { return OptionSetting(settings_, option); }
+options::OptionValues frmMain::Options() {
+  options::OptionValues values;
+  for (std::size_t i = 0; i < options::kOptionCount; ++i) {
+    const auto option = static_cast<options::Option>(i);
+    values[option] = OptionSetting(settings_, option);
+  }
+  return values;
+}
+
+void frmMain::ApplyOptions(const options::OptionValues& values) {
+  for (std::size_t i = 0; i < options::kOptionCount; ++i) {
+    const auto option = static_cast<options::Option>(i);
+    OptionSetting(settings_, option) = values[option];
+  }
+}
 
 double frmMain::ColumnWidth(int column) { return Twips(lvListView->columnWidth(column)); }
 

@@ -97,7 +97,8 @@ class frmMain : public QMainWindow,
   std::int16_t& InfoDisplay() override { return settings_.InfoDisplay; }
 
   // OptionsHost: the settings and the columns and panels the options show.
-  std::int16_t& Setting(options::Option option) override;
+  options::OptionValues Options() override;
+  void ApplyOptions(const options::OptionValues& values) override;
   double ColumnWidth(int column) override;
   void SetColumnWidth(int column, double twips) override;
   bool PlaylistPanelVisible(int number) override;

@@ -161,19 +161,20 @@ frmOptions::frmOptions(OptionsHost& host, QWidget* owner) : QDialog(owner), host
 }
 
 void frmOptions::Form_Load() {
-  chkWinSave->setChecked(host_.Setting(Option::kSaveWinPos) != 0);
-  chkPlaylistSave->setChecked(host_.Setting(Option::kSavePlayPos) != 0);
-  chkToolbar->setChecked(host_.Setting(Option::kSaveToolbar) != 0);
-  chkExtended->setChecked(host_.Setting(Option::kExtendedReading) != 0);
+  values_ = host_.Options();
+  chkWinSave->setChecked(values_[Option::kSaveWinPos] != 0);
+  chkPlaylistSave->setChecked(values_[Option::kSavePlayPos] != 0);
+  chkToolbar->setChecked(values_[Option::kSaveToolbar] != 0);
+  chkExtended->setChecked(values_[Option::kExtendedReading] != 0);
   tbsOptions->setCurrentIndex(0);
   for (int n = 1; n <= 5; ++n) chkListView[n]->setChecked(host_.ColumnWidth(n) != 0);
   // A stored value without a known choice shows (and on Apply stores) the
   // default choice, tracks and folders.
-  const int info = host_.Setting(Option::kInfoDisplay);
+  const int info = values_[Option::kInfoDisplay];
   rdStatusbar[InfoDisplayChoice(info)]->setChecked(true);
   chkStatusbar->setChecked(InfoDisplayPlaytime(info));
-  chkPlayerHide->setChecked(host_.Setting(Option::kHidePlayer) != 0);
-  chkPlayerOnTop->setChecked(host_.Setting(Option::kPlayerOnTop) != 0);
+  chkPlayerHide->setChecked(values_[Option::kHidePlayer] != 0);
+  chkPlayerOnTop->setChecked(values_[Option::kPlayerOnTop] != 0);
   // Hiding and raising reach a player only through its window: WinPlay3 and
   // WinAMP. For any other player the two would do nothing, and say so.
   const std::string player = host_.PlayerPath();
@@ -185,14 +186,14 @@ void frmOptions::Form_Load() {
                                                           ": only WinPlay3 and WinAMP players are hidden or kept on "
                                                           "top, through their windows."));
   }
-  chkPlayerRandom->setChecked(host_.Setting(Option::kRandomize) != 0);
-  chkPlayerShort->setChecked(host_.Setting(Option::kShortNames) != 0);
-  chkRecursive->setChecked(host_.Setting(Option::kRecursive) != 0);
-  const int recursive = host_.Setting(Option::kRecursiveOption);
+  chkPlayerRandom->setChecked(values_[Option::kRandomize] != 0);
+  chkPlayerShort->setChecked(values_[Option::kShortNames] != 0);
+  chkRecursive->setChecked(values_[Option::kRecursive] != 0);
+  const int recursive = values_[Option::kRecursiveOption];
   if (recursive >= 0 && recursive <= 2) rdRecursive[recursive]->setChecked(true);
   for (QRadioButton* choice : rdRecursive) choice->setEnabled(chkRecursive->isChecked());
-  chkPlaylistOnTop->setChecked(host_.Setting(Option::kPlaylistOnTop) != 0);
-  chkPlaylistPlayMode->setChecked(host_.Setting(Option::kPlayBackMode) != 0);
+  chkPlaylistOnTop->setChecked(values_[Option::kPlaylistOnTop] != 0);
+  chkPlaylistPlayMode->setChecked(values_[Option::kPlayBackMode] != 0);
   for (int i = 0; i < 5; ++i) chkPlaylistButtons[i]->setChecked(host_.PlaylistPanelVisible(i + 2));
   cmdApply->setEnabled(false);
 }
@@ -211,10 +212,10 @@ void frmOptions::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void frmOptions::cmdApply_Click() {
-  host_.Setting(Option::kSaveWinPos) = Flag(chkWinSave);
-  host_.Setting(Option::kSavePlayPos) = Flag(chkPlaylistSave);
-  host_.Setting(Option::kSaveToolbar) = Flag(chkToolbar);
-  host_.Setting(Option::kExtendedReading) = Flag(chkExtended);
+  values_[Option::kSaveWinPos] = Flag(chkWinSave);
+  values_[Option::kSavePlayPos] = Flag(chkPlaylistSave);
+  values_[Option::kSaveToolbar] = Flag(chkToolbar);
+  values_[Option::kExtendedReading] = Flag(chkExtended);
   for (int n = 1; n <= 5; ++n) {
     const double width = ColumnWidthOnApply(Ticked(chkListView[n]), host_.ColumnWidth(n));
     if (width != host_.ColumnWidth(n) || width == 0) host_.SetColumnWidth(n, width);
@@ -223,17 +224,18 @@ void frmOptions::cmdApply_Click() {
   for (int n = 1; n <= 3; ++n) {
     if (rdStatusbar[n]->isChecked()) choice = n;
   }
-  host_.Setting(Option::kInfoDisplay) = PackInfoDisplay(choice, Ticked(chkStatusbar));
-  host_.Setting(Option::kHidePlayer) = Flag(chkPlayerHide);
-  host_.Setting(Option::kPlayerOnTop) = Flag(chkPlayerOnTop);
-  host_.Setting(Option::kRandomize) = Flag(chkPlayerRandom);
-  host_.Setting(Option::kShortNames) = Flag(chkPlayerShort);
-  host_.Setting(Option::kRecursive) = Flag(chkRecursive);
+  values_[Option::kInfoDisplay] = PackInfoDisplay(choice, Ticked(chkStatusbar));
+  values_[Option::kHidePlayer] = Flag(chkPlayerHide);
+  values_[Option::kPlayerOnTop] = Flag(chkPlayerOnTop);
+  values_[Option::kRandomize] = Flag(chkPlayerRandom);
+  values_[Option::kShortNames] = Flag(chkPlayerShort);
+  values_[Option::kRecursive] = Flag(chkRecursive);
   for (int i = 0; i < 3; ++i) {
-    if (rdRecursive[i]->isChecked()) host_.Setting(Option::kRecursiveOption) = static_cast<std::int16_t>(i);
+    if (rdRecursive[i]->isChecked()) values_[Option::kRecursiveOption] = static_cast<std::int16_t>(i);
   }
-  host_.Setting(Option::kPlaylistOnTop) = Flag(chkPlaylistOnTop);
-  host_.Setting(Option::kPlayBackMode) = Flag(chkPlaylistPlayMode);
+  values_[Option::kPlaylistOnTop] = Flag(chkPlaylistOnTop);
+  values_[Option::kPlayBackMode] = Flag(chkPlaylistPlayMode);
+  host_.ApplyOptions(values_);
   for (int i = 0; i < 5; ++i) host_.SetPlaylistPanelVisible(i + 2, Ticked(chkPlaylistButtons[i]));
   host_.UpdatePlaylistPanel();
   cmdApply->setEnabled(false);

@@ -24,7 +24,9 @@ namespace trackwise::options {
 class OptionsHost {
  public:
   virtual ~OptionsHost() = default;
-  virtual std::int16_t& Setting(Option option) = 0;
+  // The options' values as they stand, and all of them back on Apply.
+  virtual OptionValues Options() = 0;
+  virtual void ApplyOptions(const OptionValues& values) = 0;
   // Width in twips of column `column` (0 to 5) of the main track list; 0
   // when hidden.
   virtual double ColumnWidth(int column) = 0;
@@ -85,6 +87,8 @@ class frmOptions : public QDialog {
   QRadioButton* Choice(QWidget* page, const char* name, const char* caption);
 
   OptionsHost& host_;
+  // A copy of the options, edited here and handed back whole on Apply.
+  OptionValues values_;
 };
 
 }  // namespace trackwise::options

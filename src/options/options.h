@@ -3,6 +3,8 @@
 // column's width becomes on Apply.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace trackwise::options {
@@ -22,6 +24,14 @@ enum class Option {
   kInfoDisplay,
   kPlayBackMode,
   kExtendedReading,  // "ExtendedReading" of section "Settings": read ID3v2 tags and VBR headers
+};
+inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(Option::kExtendedReading) + 1;
+
+// Every option's value, as the dialog takes them and hands them back whole.
+struct OptionValues {
+  std::array<std::int16_t, kOptionCount> values{};
+  std::int16_t& operator[](Option option) { return values[static_cast<std::size_t>(option)]; }
+  std::int16_t operator[](Option option) const { return values[static_cast<std::size_t>(option)]; }
 };
 
 // The status-bar choice (1 tracks and folders, 2 tracks, 3 folders) plus 10
