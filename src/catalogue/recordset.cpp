@@ -117,6 +117,12 @@ std::string Recordset::CriterionKey(const Criterion& criterion) const {
   return key;
 }
 
+std::string Recordset::WhereSql(const Criterion& criterion) const {
+  std::string where;
+  for (const auto& term : criterion.terms()) where += (where.empty() ? " WHERE " : " AND ") + TermSql(term);
+  return where;
+}
+
 std::string Recordset::TermSql(const Criterion::Term& term) const {
   const std::string column = Column(def_.FieldIndex(term.field));
   switch (FormOf(term)) {
@@ -629,11 +635,7 @@ Result<std::vector<Row>> Recordset::RowsMatching(const Criterion& criterion) {
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
       "A" + CriterionKey(criterion),
-      [&] {
-        std::string where;
-        for (const auto& term : criterion.terms()) where += (where.empty() ? " WHERE " : " AND ") + TermSql(term);
-        return "SELECT " + columns_ + " FROM " + std::string(def_.name) + where;
-      },
+      [&] { return "SELECT " + columns_ + " FROM " + std::string(def_.name) + WhereSql(criterion); },
       stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);
@@ -655,11 +657,7 @@ Result<std::int64_t> Recordset::DeleteAll(const Criterion& criterion) {
   sqlite::Statement* stmt = nullptr;
   Status status = Prepare(
       "X" + CriterionKey(criterion),
-      [&] {
-        std::string where;
-        for (const auto& term : criterion.terms()) where += (where.empty() ? " WHERE " : " AND ") + TermSql(term);
-        return "DELETE FROM " + std::string(def_.name) + where;
-      },
+      [&] { return "DELETE FROM " + std::string(def_.name) + WhereSql(criterion); },
       stmt);
   if (!status.ok()) return status;
   sqlite::ResetOnExit reset(*stmt);

@@ -145,6 +145,8 @@ class Recordset {
   // `index` on (returns the next index).
   std::string CriterionKey(const Criterion& criterion) const;
   std::string TermSql(const Criterion::Term& term) const;
+  // " WHERE term AND term ..." of the criterion (empty without terms).
+  std::string WhereSql(const Criterion& criterion) const;
   int BindTerm(sqlite::Statement& stmt, int index, const Criterion::Term& term) const;
   Status FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size);
   Status FetchRowByRowid(std::int64_t rowid, const Criterion* filter, std::optional<Row>& out);

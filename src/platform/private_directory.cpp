@@ -9,9 +9,11 @@
 
 namespace trackwise::platform {
 
-Status CheckOwnDirectory(const std::string& dir, Openness openness, bool close) {
-  struct stat info {};
-  if (::lstat(dir.c_str(), &info) != 0) return Status::Error(Status::Code::kIo, dir + ": " + std::strerror(errno));
+namespace {
+
+// What `info` says of the directory `dir`; with `close`, a directory of this
+// user that is too open is closed instead of refused.
+Status CheckOwnership(const struct stat& info, const std::string& dir, Openness openness, bool close) {
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
     return Status::Error(Status::Code::kReadOnly, dir + ": not a directory of this user");
   }
@@ -22,6 +24,20 @@ Status CheckOwnDirectory(const std::string& dir, Openness openness, bool close) 
                                                              : ": other users may write in it"));
   }
   return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckOwnDirectory(const std::string& dir, Openness openness, bool close) {
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0) return Status::Error(Status::Code::kIo, dir + ": " + std::strerror(errno));
+  return CheckOwnership(info, dir, openness, close);
+}
+
+Status CheckOwnDirectory(int fd, const std::string& dir, Openness openness) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Status::Error(Status::Code::kIo, dir + ": " + std::strerror(errno));
+  return CheckOwnership(info, dir, openness, false);
 }
 
 Result<std::string> PrivateDirectory() {

@@ -18,6 +18,9 @@ enum class Openness {
 // that is too open is closed (mode 0700) instead of refused. A refusal has
 // the code kReadOnly and names the directory and the reason.
 Status CheckOwnDirectory(const std::string& dir, Openness openness, bool close = false);
+// The same for a directory open as `fd` (opened without following a link),
+// named `dir` in a refusal; nothing is changed.
+Status CheckOwnDirectory(int fd, const std::string& dir, Openness openness);
 
 // A directory nobody else may enter: $XDG_RUNTIME_DIR when it is one, else
 // trackwise-UID in $TMPDIR (or /tmp), made with mode 0700 when missing.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -58,12 +57,7 @@ std::int64_t NowMs() {
       .count();
 }
 
-bool IsM3u(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string extension = path.substr(path.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".m3u";
-}
+bool IsM3u(std::string_view path) { return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".m3u"); }
 
 std::string Absolute(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;

@@ -86,16 +86,7 @@ Status WriteTempPlaylist(const std::string& path, const std::string& content) {
     }
     return Failed("Cannot open the directory", dir, errno);
   }
-  struct stat info {};
-  Status checked = Status::Ok();
-  if (::fstat(dirFd, &info) != 0) {
-    checked = Failed("Cannot open the directory", dir, errno);
-  } else if (info.st_uid != ::getuid()) {
-    checked = Status::Error(Status::Code::kReadOnly, dir + ": not a directory of this user");
-  } else if ((info.st_mode & 022) != 0) {
-    checked = Status::Error(Status::Code::kReadOnly, dir + ": other users may write in it");
-  }
-  if (!checked.ok()) {
+  if (Status checked = platform::CheckOwnDirectory(dirFd, dir, platform::Openness::kNoWrites); !checked.ok()) {
     ::close(dirFd);
     return checked;
   }

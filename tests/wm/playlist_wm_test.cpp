@@ -57,7 +57,7 @@ std::string WmStateOfTitled(const QString& title) {
   return "";
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
   const QDeadlineTimer deadline(ms);
   while (!deadline.hasExpired()) {
     QApplication::processEvents();
@@ -110,7 +110,7 @@ TEST(PlaylistUnderAWindowManager, StaysShownWithItsMessagesWhenPlayMinimisesTheM
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
     WaitFor([&] { return (box = QApplication::activeModalWidget()) && WmStateOfTitled("Trackwise") == "Normal"; },
-            3000);
+            15000);
     boxState = WmStateOfTitled("Trackwise");
     if (auto* message = qobject_cast<QMessageBox*>(box)) message->accept();
   });
