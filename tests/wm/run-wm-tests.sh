@@ -16,6 +16,7 @@ openbox >/dev/null 2>&1 &
 wm=$!
 # The window manager is up when it has claimed the screen (slow on a busy
 # machine: every test runs at once).
-for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window || { echo "openbox did not start" >&2; exit 1; }
+wm_up() { [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)" == *"window id"* ]]; }
+for _ in $(seq 200); do wm_up && break; sleep 0.1; done
+wm_up || { echo "openbox did not start" >&2; exit 1; }
 "$program"
