@@ -49,7 +49,7 @@ int FindBench(const std::vector<std::string>& args) {
       const catalogue::FindResult result = finder.Find(words, 1000);
       ms.push_back(watch.Ms());
       std::size_t tracks = 0;
-      for (const catalogue::FindHit& hit : result.hits) tracks += hit.kind == catalogue::FindKind::kTrack;
+      for (const catalogue::FindHit& hit : result.hits) tracks += hit.kind == catalogue::Table::kTrack;
       if (!result.status.ok() || tracks != expectTracks || result.more[3] != expectMore) {
         std::fprintf(stderr, "trackwise-bench: \"%s\" found %zu tracks\n", typed.c_str(), tracks);
         ok = false;

@@ -162,7 +162,7 @@ double Floor(const std::string& base, const std::string& root) {
 
 class NoSink : public import::ImportSink {
  public:
-  void InsertTreeItem(int, std::int64_t, std::int64_t, const std::string&) override {}
+  void InsertTreeItem(catalogue::FolderKind, std::int64_t, std::int64_t, const std::string&) override {}
   void RepaintFolderTree() override {}
   void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };

@@ -9,6 +9,8 @@
 
 namespace trackwise::bench {
 
+using catalogue::FolderKind;
+
 int PlayBench(const std::vector<std::string>& args) {
   const CatalogueShape shape = ShapeFor(IntOption(args, "--tracks", 1000000));
   const std::string path = SyntheticCatalogue(shape);
@@ -24,14 +26,14 @@ int PlayBench(const std::vector<std::string>& args) {
   // Folders spread over the catalogue; the median of several plays each.
   struct Level {
     const char* name;
-    browser::FolderKind kind;
+    FolderKind kind;
     std::int64_t count;
   };
   const std::int64_t artists = std::int64_t{shape.categories} * shape.artistsPerCategory;
   const Level levels[] = {
-      {"category", browser::FolderKind::kCategory, shape.categories},
-      {"artist", browser::FolderKind::kArtist, artists},
-      {"album", browser::FolderKind::kAlbum, artists * shape.albumsPerArtist},
+      {"category", FolderKind::kCategory, shape.categories},
+      {"artist", FolderKind::kArtist, artists},
+      {"album", FolderKind::kAlbum, artists * shape.albumsPerArtist},
   };
   for (const Level& level : levels) {
     std::vector<double> times;
@@ -39,7 +41,7 @@ int PlayBench(const std::vector<std::string>& args) {
     std::int64_t dropped = 0;
     for (int i = 0; i < 9; ++i) {
       player::PlaySource source;
-      source.node = browser::FolderRef{level.kind, 1 + (level.count - 1) * i / 8};
+      source.node = catalogue::FolderRef{level.kind, 1 + (level.count - 1) * i / 8};
       source.nodeExpanded = true;
       player::PlayQueue queue;
       const Stopwatch watch;

@@ -489,7 +489,8 @@ void frmMain::mnuFileInfo_Click() {
   dialog.exec();
 }
 
-void frmMain::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+void frmMain::InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                             const std::string& name) {
   browser_->InsertTreeItem(kind, id, parentId, name);
 }
 

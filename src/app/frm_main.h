@@ -84,7 +84,8 @@ class frmMain : public QMainWindow,
   void UpdateMainStatus() override;
 
   // ImportSink: new folders appear in the tree at once.
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override;
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                      const std::string& name) override;
   void RepaintFolderTree() override;
   void ShowMessage(const std::string& text) override;
 

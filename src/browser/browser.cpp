@@ -12,6 +12,10 @@
 
 namespace trackwise::browser {
 
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+using catalogue::ListEntry;
+
 namespace {
 
 // The three IDs of the folder a node stands for: a category alone, an artist
@@ -62,7 +66,7 @@ void Browser::FillFolderTree() {
   selecting_ = false;
 }
 
-void Browser::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+void Browser::InsertTreeItem(FolderKind kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
   tree_->InsertTreeItem(kind, id, parentId, name);
 }
 
@@ -224,16 +228,16 @@ void Browser::lvListView_DblClick() {
   const ListEntry entry = list_->EntryAt(row);
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
   switch (entry.kind) {
-    case EntryKind::kCategory:  // listed by a search
-    case EntryKind::kArtist:
-    case EntryKind::kAlbum: {
-      QTreeWidgetItem* node = tree_->FindNode(FolderKey(FolderOf(entry)));
+    case catalogue::Table::kCategory:  // listed by a search
+    case catalogue::Table::kArtist:
+    case catalogue::Table::kAlbum: {
+      QTreeWidgetItem* node = tree_->FindNode(catalogue::FolderKey(catalogue::FolderOf(entry)));
       if (!node) return;
       SelectNode(node);
       ShowNode(node);
       break;
     }
-    case EntryKind::kTrack:
+    case catalogue::Table::kTrack:
       if (catalogue && catalogue->rsTrackSorted().FindFirst({"TrackID", entry.id})) {
         host_.PlayMP3File(TrackPath(catalogue->rsTrackSorted()));
       }

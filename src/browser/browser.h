@@ -8,8 +8,8 @@
 #include <string>
 
 #include "browser/folder_contents.h"
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "platform/dialogs.h"
 
 class QTreeWidgetItem;
@@ -39,7 +39,7 @@ class Browser : public QObject {
   Browser(FolderTree* tree, TrackListView* list, BrowserHost& host, QObject* parent = nullptr);
 
   // View state.
-  FolderRef ShownFolder;
+  catalogue::FolderRef ShownFolder;
   // Where the user clicked last: Play takes the list's selection after a
   // click in the list, else the tree's folder.
   enum class Pane { kTree, kList };
@@ -51,7 +51,7 @@ class Browser : public QObject {
   // Rebuilds the tree and shows its first category (or clears the list).
   void mnuViewRefresh_Click();
   void FillFolderTree();
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name);
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId, const std::string& name);
   // Shows the folder of the tree's selected node (clears the list without one).
   void ShowSelectedFolder();
   // Makes the node the tree's current one (its parents opened, in view)
@@ -63,7 +63,7 @@ class Browser : public QObject {
                   const catalogue::Value& albumId);
   // Fills the list with what a search found; the shown folder stays what
   // it was, and showing any folder ends the search.
-  void ShowFound(const std::vector<ListEntry>& entries, const std::string& status);
+  void ShowFound(const std::vector<catalogue::ListEntry>& entries, const std::string& status);
   // Shows the folder shown before a search again.
   void EndFind();
   bool Finding() const { return finding_; }
@@ -90,7 +90,7 @@ class Browser : public QObject {
   void ReportDamage();
   // Empties the list and its counts; adds an entry and counts it.
   void ClearList();
-  void AppendListEntry(const ListEntry& entry);
+  void AppendListEntry(const catalogue::ListEntry& entry);
   // Records the node as the shown folder and fills the list with it.
   void ShowNode(QTreeWidgetItem* node);
 

@@ -14,6 +14,9 @@
 
 namespace trackwise::browser {
 
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+
 EditCommands::EditCommands(Browser& browser, BrowserHost& host, QWidget* window, QObject* parent)
     : QObject(parent), browser_(browser), host_(host), window_(window) {}
 
@@ -67,7 +70,7 @@ void EditCommands::DeleteTracks() {
   std::vector<catalogue::Value> ids;
   for (int row = 0; row < list->EntryCount(); ++row) {
     if (!list->IsSelected(row)) continue;
-    const ListEntry entry = list->EntryAt(row);
+    const catalogue::ListEntry entry = list->EntryAt(row);
     if (entry.IsFolder()) continue;  // folder entries are left alone
     rows.push_back(row);
     ids.push_back(entry.id);
@@ -167,8 +170,7 @@ void EditCommands::mnuEditInsert_Click() {
   frmInsert dialog(host_.CurrentCatalogue(), host_.dialogs(), window_);
   if (dialog.exec() != QDialog::Accepted || !dialog.inserted()) return;
   const frmInsert::Inserted& added = *dialog.inserted();
-  const int kind = added.kind == FolderKind::kCategory ? 0 : added.kind == FolderKind::kArtist ? 1 : 2;
-  browser_.InsertTreeItem(kind, added.id, added.parentId, added.name);
+  browser_.InsertTreeItem(added.kind, added.id, added.parentId, added.name);
   // The list shows the new folder at once when it shows the folder above it.
   FolderRef parent;
   if (added.kind == FolderKind::kArtist) parent = FolderRef{FolderKind::kCategory, added.parentId};

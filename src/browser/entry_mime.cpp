@@ -6,14 +6,20 @@
 
 namespace trackwise::browser {
 
+using catalogue::ListEntry;
+
 namespace {
 
-const char* KindPrefix(EntryKind kind) {
+const char* KindPrefix(catalogue::Table kind) {
   switch (kind) {
-    case EntryKind::kCategory: return "C ";
-    case EntryKind::kArtist: return "A ";
-    case EntryKind::kAlbum: return "AL ";
-    case EntryKind::kTrack: break;
+    case catalogue::Table::kCategory:
+      return "C ";
+    case catalogue::Table::kArtist:
+      return "A ";
+    case catalogue::Table::kAlbum:
+      return "AL ";
+    case catalogue::Table::kTrack:
+      break;
   }
   return "T ";
 }
@@ -56,10 +62,10 @@ std::vector<ListEntry> EntriesFromMime(const QMimeData* data) {
     qint32 kind = 0;
     QByteArray idLiteral, text;
     in >> kind >> idLiteral >> text;
-    if (kind < 0 || kind > static_cast<qint32>(EntryKind::kTrack)) break;
+    if (kind < 0 || kind > static_cast<qint32>(catalogue::Table::kTrack)) break;
     const auto id = catalogue::ParseLiteral(idLiteral.toStdString());
     if (!id) break;
-    ListEntry entry{static_cast<EntryKind>(kind), *id, text.toStdString(), {}};
+    ListEntry entry{static_cast<catalogue::Table>(kind), *id, text.toStdString(), {}};
     for (std::string& cell : entry.cells) {
       QByteArray bytes;
       in >> bytes;

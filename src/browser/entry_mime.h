@@ -19,13 +19,13 @@ namespace trackwise::browser {
 inline constexpr const char* kEntriesMimeType = "application/x-trackwise-entries";
 inline constexpr const char* kEntryDetailsMimeType = "application/x-trackwise-entry-details";
 
-QMimeData* EntriesMime(const std::vector<ListEntry>& entries);
+QMimeData* EntriesMime(const std::vector<catalogue::ListEntry>& entries);
 
 // An identifier as data of a view item: its literal (catalogue::Literal),
 // so that a value of any kind comes back as it was.
 QByteArray IdData(const catalogue::Value& id);
 std::optional<catalogue::Value> IdFromData(const QVariant& data);
 // The entries of dragged data; nothing for data of any other source.
-std::vector<ListEntry> EntriesFromMime(const QMimeData* data);
+std::vector<catalogue::ListEntry> EntriesFromMime(const QMimeData* data);
 
 }  // namespace trackwise::browser

@@ -7,38 +7,8 @@
 namespace trackwise::browser {
 
 using catalogue::Criterion;
+using catalogue::ListEntry;
 using catalogue::Recordset;
-
-std::int64_t ListEntry::Tag() const {
-  const std::int64_t number = id.ToInt();
-  switch (kind) {
-    case EntryKind::kCategory: return number + 20000;
-    case EntryKind::kArtist: return number + 10000;
-    case EntryKind::kAlbum:
-    case EntryKind::kTrack: break;
-  }
-  return number;
-}
-
-FolderRef FolderOf(const ListEntry& entry) {
-  switch (entry.kind) {
-    case EntryKind::kCategory: return {FolderKind::kCategory, entry.id};
-    case EntryKind::kArtist: return {FolderKind::kArtist, entry.id};
-    case EntryKind::kAlbum: return {FolderKind::kAlbum, entry.id, entry.category};
-    case EntryKind::kTrack: break;
-  }
-  return {};
-}
-
-EntryKind EntryKindOf(FolderKind kind) {
-  switch (kind) {
-    case FolderKind::kCategory: return EntryKind::kCategory;
-    case FolderKind::kArtist: return EntryKind::kArtist;
-    case FolderKind::kAlbum:
-    case FolderKind::kNone: break;
-  }
-  return EntryKind::kAlbum;
-}
 
 std::array<std::string, 5> TrackCells(const Recordset& tracks) {
   return TrackCells(tracks.Field("TrackDirectory"), tracks.Field("TrackName"), tracks.Field("TrackNum"),
@@ -53,21 +23,16 @@ std::array<std::string, 5> TrackCells(const catalogue::Value& directory, const c
 }
 
 std::vector<ListEntry> FoundEntries(const catalogue::FindResult& result) {
-  using catalogue::FindKind;
   std::vector<ListEntry> entries;
   entries.reserve(result.hits.size());
   for (const catalogue::FindHit& hit : result.hits) {
     const catalogue::Row& v = hit.values;
-    switch (hit.kind) {
-      case FindKind::kCategory:
-        entries.push_back({EntryKind::kCategory, catalogue::Identifier(v[0]), v[1].ToText(), {}});
-        break;
-      case FindKind::kArtist: entries.push_back({EntryKind::kArtist, catalogue::Identifier(v[0]), v[1].ToText(), {}}); break;
-      case FindKind::kAlbum: entries.push_back({EntryKind::kAlbum, catalogue::Identifier(v[0]), v[1].ToText(), {}}); break;
-      case FindKind::kTrack:
-        entries.push_back(
-            {EntryKind::kTrack, catalogue::Identifier(v[0]), v[4].ToText(), TrackCells(v[5], v[6], v[7], v[8], v[9])});
-        break;
+    // A hit's kind is its table, as an entry's is.
+    if (hit.kind == catalogue::Table::kTrack) {
+      entries.push_back(
+          {hit.kind, catalogue::Identifier(v[0]), v[4].ToText(), TrackCells(v[5], v[6], v[7], v[8], v[9])});
+    } else {
+      entries.push_back({hit.kind, catalogue::Identifier(v[0]), v[1].ToText(), {}});
     }
   }
   return entries;
@@ -75,7 +40,7 @@ std::vector<ListEntry> FoundEntries(const catalogue::FindResult& result) {
 
 std::string FoundStatusText(const catalogue::FindResult& result, std::size_t limit) {
   std::size_t tracks = 0, folders = 0;
-  for (const catalogue::FindHit& hit : result.hits) ++(hit.kind == catalogue::FindKind::kTrack ? tracks : folders);
+  for (const catalogue::FindHit& hit : result.hits) ++(hit.kind == catalogue::Table::kTrack ? tracks : folders);
   const bool moreFolders = result.more[0] || result.more[1] || result.more[2];
   const auto count = [limit](std::size_t n, bool more, const char* one, const char* many) {
     return (more ? "more than " + std::to_string(limit) : std::to_string(n)) + " " + (n == 1 && !more ? one : many);
@@ -97,22 +62,29 @@ void ForEachFolderEntry(catalogue::Catalogue& catalogue, const catalogue::Value&
     Recordset& artists = catalogue.rsArtistSorted();
     const Criterion criterion("CategoryID", categoryId);
     for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
-      visit({EntryKind::kArtist, catalogue::Identifier(artists.Field("ArtistID")), artists.Field("ArtistName").ToText(), {}});
+      visit({catalogue::Table::kArtist,
+             catalogue::Identifier(artists.Field("ArtistID")),
+             artists.Field("ArtistName").ToText(),
+             {}});
     }
     ForEachArtistlessAlbum(catalogue, categoryId, [&visit](const FolderEntry& album) {
-      visit({EntryKind::kAlbum, album.ref.id, album.name, {}, album.ref.category});
+      visit({catalogue::Table::kAlbum, album.ref.id, album.name, {}, album.ref.category});
     });
   } else {
     Recordset& albums = catalogue.rsAlbumSorted();
     const Criterion criterion("ArtistID", artistId);
     for (bool found = albums.FindFirst(criterion); found; found = albums.FindNext(criterion)) {
-      visit({EntryKind::kAlbum, catalogue::Identifier(albums.Field("AlbumID")), albums.Field("AlbumTitle").ToText(), {}});
+      visit({catalogue::Table::kAlbum,
+             catalogue::Identifier(albums.Field("AlbumID")),
+             albums.Field("AlbumTitle").ToText(),
+             {}});
     }
   }
   Recordset& tracks = catalogue.rsTrackSorted();
   const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    visit({EntryKind::kTrack, catalogue::Identifier(tracks.Field("TrackID")), tracks.Field("TrackTitle").ToText(), TrackCells(tracks)});
+    visit({catalogue::Table::kTrack, catalogue::Identifier(tracks.Field("TrackID")),
+           tracks.Field("TrackTitle").ToText(), TrackCells(tracks)});
   }
 }
 

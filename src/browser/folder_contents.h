@@ -9,41 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/find_index.h"
+#include "catalogue/folder.h"
 
 namespace trackwise::browser {
-
-// An entry of the track list or the playlist. The kind is kept beside the
-// identifier, so identifiers of any size stay apart.
-enum class EntryKind { kCategory, kArtist, kAlbum, kTrack };
-
-struct ListEntry {
-  ListEntry() = default;
-  ListEntry(EntryKind kind, catalogue::Value id, std::string text, std::array<std::string, 5> cells = {},
-            std::optional<catalogue::Value> category = std::nullopt)
-      : kind(kind), id(std::move(id)), text(std::move(text)), cells(std::move(cells)), category(std::move(category)) {}
-
-  EntryKind kind = EntryKind::kTrack;
-  // The identifier as the file holds it (see FolderRef::id).
-  catalogue::Value id = std::int64_t{0};
-  std::string text;                 // name, title or track title
-  std::array<std::string, 5> cells;  // tracks: directory, file name, number, bitrate, time
-  // An album without an artist listed under a category stands for that
-  // category's tracks in it (see FolderRef::category).
-  std::optional<catalogue::Value> category;
-
-  bool IsFolder() const { return kind != EntryKind::kTrack; }
-  // The classic list tag: artist ID + 10000, category ID + 20000, the album's
-  // or track's own ID. Meaningful for identifiers within the classic range.
-  std::int64_t Tag() const;
-};
-
-// The folder an entry of a folder kind stands for (kNone for a track).
-FolderRef FolderOf(const ListEntry& entry);
-// The list entry kind of a folder.
-EntryKind EntryKindOf(FolderKind kind);
 
 // Calls `visit` for each entry of the folder (categoryId, artistId, albumId),
 // where -1 stands for no artist and for no album: a category lists its
@@ -51,7 +21,7 @@ EntryKind EntryKindOf(FolderKind kind);
 // nothing; then the tracks whose three IDs are exactly these.
 void ForEachFolderEntry(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
                         const catalogue::Value& artistId, const catalogue::Value& albumId,
-                        const std::function<void(const ListEntry&)>& visit);
+                        const std::function<void(const catalogue::ListEntry&)>& visit);
 
 // The five cells of the track on which `tracks` stands: TrackDirectory and
 // TrackName as stored, TrackNum as " 5", TrackBitrate as " 128kBit/s" (empty
@@ -64,7 +34,7 @@ std::array<std::string, 5> TrackCells(const catalogue::Value& directory, const c
                                       const catalogue::Value& time);
 
 // What a search found as list entries: its folders, then its tracks.
-std::vector<ListEntry> FoundEntries(const catalogue::FindResult& result);
+std::vector<catalogue::ListEntry> FoundEntries(const catalogue::FindResult& result);
 // The status bar's text for it: "Found: 12 tracks - 3 folders", with "more
 // than 1000 tracks" when there were more than were listed.
 std::string FoundStatusText(const catalogue::FindResult& result, std::size_t limit);

@@ -6,6 +6,7 @@
 namespace trackwise::browser {
 
 using catalogue::Criterion;
+using catalogue::FolderKind;
 using catalogue::Recordset;
 
 namespace {
@@ -24,7 +25,7 @@ Status DeleteKept(Recordset& table, Table kind, const Criterion& criterion, cata
 
 }  // namespace
 
-Status DeleteFolder(catalogue::Catalogue& catalogue, const FolderRef& folder) {
+Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder) {
   if (folder.kind == FolderKind::kNone) return Status::Ok();
   // What goes is kept, folders first, so that Undo can put it back.
   catalogue::Change change;

@@ -6,6 +6,8 @@
 namespace trackwise::browser {
 
 using catalogue::Criterion;
+using catalogue::FolderKind;
+using catalogue::FolderRef;
 using catalogue::Recordset;
 
 void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent,

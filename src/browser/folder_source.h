@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 
 namespace trackwise::browser {
 
 struct FolderEntry {
-  FolderRef ref;
+  catalogue::FolderRef ref;
   catalogue::Value parentId;  // CategoryID of an artist, ArtistID of an album, 0 for a category
   std::string name;
 };
@@ -23,14 +23,14 @@ struct FolderEntry {
 // categories when parent.kind is kNone; the artists of a category, then its
 // albums without an artist; the albums of an artist. An album has no child
 // folders.
-void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent,
+void ForEachChildFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& parent,
                         const std::function<void(const FolderEntry&)>& visit);
 
 // The albums without an artist (ArtistID -1) that hold tracks of the
 // category, by title. An import by albums with no default artist files its
 // albums so; they are shown beside the category's artists. Such an album is
 // a folder of each category that holds its tracks: its ref names the
-// category (FolderRef::category), and it stands for that category's tracks
+// category (catalogue::FolderRef::category), and it stands for that category's tracks
 // in it only. Their parentId is -1.
 void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
                             const std::function<void(const FolderEntry&)>& visit);
@@ -41,12 +41,12 @@ bool HasArtistlessAlbums(catalogue::Catalogue& catalogue);
 // The names of the other categories whose tracks an album without an artist
 // holds, besides the category `album` names (by name). Empty for any other
 // folder.
-std::vector<std::string> OtherCategoriesOf(catalogue::Catalogue& catalogue, const FolderRef& album);
+std::vector<std::string> OtherCategoriesOf(catalogue::Catalogue& catalogue, const catalogue::FolderRef& album);
 
 // Whether the folder is in the catalogue: its row, and for an album without
 // an artist (a folder of one category) tracks of that category in it. An
 // album without an artist named without its category is no folder.
-bool FolderExists(catalogue::Catalogue& catalogue, const FolderRef& ref);
+bool FolderExists(catalogue::Catalogue& catalogue, const catalogue::FolderRef& ref);
 
 // Walks the whole folder tree depth-first in display order; `depth` is 0 for
 // categories, 1 for artists, 2 for albums.

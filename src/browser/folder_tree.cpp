@@ -13,6 +13,9 @@
 
 namespace trackwise::browser {
 
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
@@ -52,7 +55,9 @@ std::string FolderTree::KeyOf(const QTreeWidgetItem* node) {
   return node ? node->data(0, kKeyRole).toString().toStdString() : std::string();
 }
 
-FolderRef FolderTree::RefOf(const QTreeWidgetItem* node) { return ParseFolderKey(KeyOf(node)); }
+FolderRef FolderTree::RefOf(const QTreeWidgetItem* node) {
+  return catalogue::ParseFolderKey(KeyOf(node));
+}
 
 bool FolderTree::HasChildFolders(catalogue::Catalogue& catalogue, const FolderRef& ref) {
   // Albums without an artist are found only by reading the category's
@@ -68,7 +73,7 @@ bool FolderTree::HasChildFolders(catalogue::Catalogue& catalogue, const FolderRe
 QTreeWidgetItem* FolderTree::AddNode(QTreeWidgetItem* parent, const FolderRef& ref, const std::string& name,
                                      bool mayHaveChildren, bool attach) {
   const FolderKind kind = ref.kind;
-  const QString key = Q(FolderKey(ref));
+  const QString key = Q(catalogue::FolderKey(ref));
   if (nodes_.contains(key)) return nullptr;
   auto* node = new QTreeWidgetItem(QStringList{Q(name)});
   node->setData(0, kKeyRole, key);
@@ -129,16 +134,17 @@ void FolderTree::EnsureChildren(QTreeWidgetItem* node) {
 QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
   if (QTreeWidgetItem* node = nodes_.value(Q(key))) return node;
   catalogue::Catalogue* catalogue = catalogue_();
-  const FolderRef ref = ParseFolderKey(key);
+  const FolderRef ref = catalogue::ParseFolderKey(key);
   if (!catalogue || ref.kind == FolderKind::kCategory || ref.kind == FolderKind::kNone) return nullptr;
   // Find the parent's key from the catalogue and read the parent's children.
   std::string parentKey;
   if (ref.kind == FolderKind::kArtist) {
     if (!catalogue->rsArtist().FindFirst({"ArtistID", ref.id})) return nullptr;
-    parentKey = FolderKey(FolderKind::kCategory, catalogue::Identifier(catalogue->rsArtist().Field("CategoryID")));
+    parentKey =
+        catalogue::FolderKey(FolderKind::kCategory, catalogue::Identifier(catalogue->rsArtist().Field("CategoryID")));
   } else if (ref.category) {
     // An album without an artist, as a folder of one category.
-    parentKey = FolderKey(FolderKind::kCategory, *ref.category);
+    parentKey = catalogue::FolderKey(FolderKind::kCategory, *ref.category);
   } else {
     if (!catalogue->rsAlbum().FindFirst({"AlbumID", ref.id})) return nullptr;
     const catalogue::Value artistId = catalogue::Identifier(catalogue->rsAlbum().Field("ArtistID"));
@@ -147,10 +153,10 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
       // folder under the first category that holds its tracks.
       catalogue::Recordset& tracks = catalogue->rsTrack();
       if (!tracks.FindFirst(catalogue::Criterion("ArtistID", -1).And("AlbumID", ref.id))) return nullptr;
-      return FindNode(
-          FolderKey(FolderRef{FolderKind::kAlbum, ref.id, catalogue::Identifier(tracks.Field("CategoryID"))}));
+      return FindNode(catalogue::FolderKey(
+          FolderRef{FolderKind::kAlbum, ref.id, catalogue::Identifier(tracks.Field("CategoryID"))}));
     }
-    parentKey = FolderKey(FolderKind::kArtist, artistId);
+    parentKey = catalogue::FolderKey(FolderKind::kArtist, artistId);
   }
   QTreeWidgetItem* parent = FindNode(parentKey);
   if (!parent) return nullptr;
@@ -161,25 +167,24 @@ QTreeWidgetItem* FolderTree::FindNode(const std::string& key) {
 std::vector<QTreeWidgetItem*> FolderTree::NodesOfAlbum(const catalogue::Value& albumId) const {
   std::vector<QTreeWidgetItem*> found;
   for (auto it = nodes_.cbegin(); it != nodes_.cend(); ++it) {
-    const FolderRef ref = ParseFolderKey(it.key().toStdString());
+    const FolderRef ref = catalogue::ParseFolderKey(it.key().toStdString());
     if (ref.kind == FolderKind::kAlbum && ref.id == albumId) found.push_back(it.value());
   }
   return found;
 }
 
-void FolderTree::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
-  if (kind == 0) {
-    AddNode(nullptr, {FolderKind::kCategory, id}, name, false, true);
+void FolderTree::InsertTreeItem(FolderKind kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+  if (kind == FolderKind::kCategory) {
+    AddNode(nullptr, {kind, id}, name, false, true);
     return;
   }
-  const FolderKind ownKind = kind == 1 ? FolderKind::kArtist : FolderKind::kAlbum;
   // A key already in the tree (perhaps under a node not read yet) stays as it is.
-  if (FindNode(FolderKey(ownKind, id))) return;
-  const FolderKind parentKind = kind == 1 ? FolderKind::kCategory : FolderKind::kArtist;
-  QTreeWidgetItem* parent = FindNode(FolderKey(parentKind, parentId));
+  if (FindNode(catalogue::FolderKey(kind, id))) return;
+  const FolderKind parentKind = kind == FolderKind::kArtist ? FolderKind::kCategory : FolderKind::kArtist;
+  QTreeWidgetItem* parent = FindNode(catalogue::FolderKey(parentKind, parentId));
   if (!parent) return;
   EnsureChildren(parent);
-  AddNode(parent, {ownKind, id}, name, false, true);
+  AddNode(parent, {kind, id}, name, false, true);
 }
 
 void FolderTree::Forget(QTreeWidgetItem* node) {
@@ -209,10 +214,10 @@ void FolderTree::keyPressEvent(QKeyEvent* event) {
 QStringList FolderTree::mimeTypes() const { return {kEntriesMimeType, kEntryDetailsMimeType}; }
 
 QMimeData* FolderTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
-  std::vector<ListEntry> entries;
+  std::vector<catalogue::ListEntry> entries;
   for (const QTreeWidgetItem* item : items) {
     const FolderRef ref = RefOf(item);
-    entries.push_back({EntryKindOf(ref.kind), ref.id, item->text(0).toStdString(), {}, ref.category});
+    entries.push_back({catalogue::TableOf(ref.kind), ref.id, item->text(0).toStdString(), {}, ref.category});
   }
   return EntriesMime(entries);
 }

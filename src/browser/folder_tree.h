@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browser/entry_mime.h"
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 
 namespace trackwise::browser {
 
@@ -32,7 +32,7 @@ class FolderTree : public QTreeWidget {
   // Adds one node under its parent at once: kind 0 category, 1 artist (the
   // parent is a category), 2 album (the parent is an artist). Nothing happens
   // when the parent is missing or the key is already present.
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name);
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId, const std::string& name);
   // The node with this key, reading parents' children as needed; nullptr
   // when no such node exists (or its parent is missing).
   QTreeWidgetItem* FindNode(const std::string& key);
@@ -44,7 +44,7 @@ class FolderTree : public QTreeWidget {
   std::vector<QTreeWidgetItem*> NodesOfAlbum(const catalogue::Value& albumId) const;
 
   static std::string KeyOf(const QTreeWidgetItem* node);
-  static FolderRef RefOf(const QTreeWidgetItem* node);
+  static catalogue::FolderRef RefOf(const QTreeWidgetItem* node);
   // Removes a node with everything below it.
   void RemoveNode(QTreeWidgetItem* node);
 
@@ -62,9 +62,9 @@ class FolderTree : public QTreeWidget {
  private:
   // A new node for the key, unless the key is taken; attached under `parent`
   // (at the top without one) only when `attach` is set.
-  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const FolderRef& ref, const std::string& name,
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const catalogue::FolderRef& ref, const std::string& name,
                            bool mayHaveChildren, bool attach);
-  bool HasChildFolders(catalogue::Catalogue& catalogue, const FolderRef& ref);
+  bool HasChildFolders(catalogue::Catalogue& catalogue, const catalogue::FolderRef& ref);
   void Forget(QTreeWidgetItem* node);
 
   CatalogueSource catalogue_;

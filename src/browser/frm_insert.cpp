@@ -17,6 +17,9 @@
 
 namespace trackwise::browser {
 
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+
 namespace {
 
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "platform/dialogs.h"
 
 class QComboBox;
@@ -28,7 +28,7 @@ class frmInsert : public QDialog {
  public:
   // What Insert added.
   struct Inserted {
-    FolderKind kind;
+    catalogue::FolderKind kind;
     std::int64_t id;
     std::int64_t parentId;  // 0 for a category
     std::string name;

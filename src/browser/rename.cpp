@@ -4,6 +4,8 @@
 
 namespace trackwise::browser {
 
+using catalogue::FolderKind;
+
 namespace {
 
 constexpr std::size_t kNameLimit = 255;
@@ -56,7 +58,7 @@ std::optional<std::string> CheckTrackTitle(const std::string& title) {
   return std::nullopt;
 }
 
-Status RenameFolder(catalogue::Catalogue& catalogue, const FolderRef& folder, const std::string& name) {
+Status RenameFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder, const std::string& name) {
   if (auto why = CheckFolderName(folder.kind, name)) return Refused(*why);
   switch (folder.kind) {
     case FolderKind::kCategory: {

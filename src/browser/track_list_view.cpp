@@ -19,6 +19,8 @@
 
 namespace trackwise::browser {
 
+using catalogue::ListEntry;
+
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -41,7 +43,7 @@ class EntryModel : public QStandardItemModel {
     for (const QModelIndex& index : indexes) {
       if (index.column() != 0) continue;
       ListEntry entry;
-      entry.kind = static_cast<EntryKind>(index.data(kKindRole).toInt());
+      entry.kind = static_cast<catalogue::Table>(index.data(kKindRole).toInt());
       entry.id = IdFromData(index.data(kIdRole)).value_or(catalogue::Value());
       entry.category = IdFromData(index.data(kCategoryRole));
       entry.text = index.data().toString().toStdString();
@@ -66,7 +68,7 @@ class EntryView : public Base {
     const QModelIndexList rows = this->selectionModel()->selectedRows(0);
     if (rows.isEmpty()) return;
     const int selected = owner_->SelectedRow();
-    const bool track = selected >= 0 && owner_->EntryAt(selected).kind == EntryKind::kTrack;
+    const bool track = selected >= 0 && owner_->EntryAt(selected).kind == catalogue::Table::kTrack;
     auto* drag = new QDrag(this);
     drag->setMimeData(this->model()->mimeData(rows));
     drag->setPixmap((track ? TrackIcon() : FolderIcon()).pixmap(32, 32));
@@ -203,7 +205,7 @@ ListEntry TrackListView::EntryAt(int row) const {
   ListEntry entry;
   const QStandardItem* title = model_->item(row, 0);
   if (!title) return entry;
-  entry.kind = static_cast<EntryKind>(title->data(kKindRole).toInt());
+  entry.kind = static_cast<catalogue::Table>(title->data(kKindRole).toInt());
   entry.id = IdFromData(title->data(kIdRole)).value_or(catalogue::Value());
   entry.category = IdFromData(title->data(kCategoryRole));
   entry.text = title->text().toStdString();

@@ -47,9 +47,9 @@ class TrackListView : public QStackedWidget {
 
   // Entries.
   void Clear();
-  void AppendEntry(const ListEntry& entry);
+  void AppendEntry(const catalogue::ListEntry& entry);
   int EntryCount() const;
-  ListEntry EntryAt(int row) const;
+  catalogue::ListEntry EntryAt(int row) const;
   void RemoveEntry(int row);
   bool IsSelected(int row) const;
   void SelectRow(int row, bool only = true);

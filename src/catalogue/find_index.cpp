@@ -28,7 +28,7 @@ constexpr KindDef kKinds[kFindKinds] = {
     {Table::kAlbum, "TrackwiseFindAlbum", 1},
     {Table::kTrack, "TrackwiseFindTrack", 3},
 };
-constexpr int kTrackKind = static_cast<int>(FindKind::kTrack);
+constexpr int kTrackKind = static_cast<int>(Table::kTrack);
 
 // The version of the search structures is kept in TrackwiseFindState under
 // the kind kVersionKind. From version 2 on, a track's text holds the names
@@ -72,7 +72,7 @@ class FolderNames {
 
   // The track's own text, then the names of its category, artist and album.
   std::string TrackText(const Row& values) {
-    std::string text = FindText(FindKind::kTrack, values);
+    std::string text = FindText(Table::kTrack, values);
     for (int level = 0; level < 3; ++level) text += "\n" + Name(level, values[1 + level]);
     return text;
   }
@@ -118,12 +118,12 @@ class FolderNames {
 
 // The text a row of `kind` is indexed and checked by.
 std::string SearchText(int kind, const Row& values, FolderNames& names) {
-  return kind == kTrackKind ? names.TrackText(values) : FindText(static_cast<FindKind>(kind), values);
+  return kind == kTrackKind ? names.TrackText(values) : FindText(static_cast<Table>(kind), values);
 }
 
 // The values of a row as FindHit carries them, from column `first` on.
 Row ReadRow(int kind, const sqlite::Statement& stmt, int first) {
-  const int count = kind == static_cast<int>(FindKind::kTrack) ? 10 : 2;
+  const int count = kind == static_cast<int>(Table::kTrack) ? 10 : 2;
   Row row;
   row.reserve(count);
   for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt, first + i));
@@ -287,7 +287,7 @@ class KindSearch {
     if (rc != SQLITE_ROW) return db_.LastError(rc);
     Row values = ReadRow(kind_, fetch_, 0);
     if (ContainsAllWords(SearchText(kind_, values, names_), words_)) {
-      hits.push_back({static_cast<FindKind>(kind_), rowid, std::move(values)});
+      hits.push_back({static_cast<Table>(kind_), rowid, std::move(values)});
     }
     return Status::Ok();
   }
@@ -325,7 +325,7 @@ class KindSearch {
           return Status::Ok();
         }
         ++found;
-        hits.push_back({static_cast<FindKind>(kind_), *after, std::move(values)});
+        hits.push_back({static_cast<Table>(kind_), *after, std::move(values)});
       }
       if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db_.LastError(rc);
       if (stopped_ || rows < kSlice) return Status::Ok();
@@ -345,8 +345,8 @@ class KindSearch {
 
 }  // namespace
 
-std::string FindText(FindKind kind, const Row& values) {
-  const int first = kind == FindKind::kTrack ? 4 : 1;
+std::string FindText(Table kind, const Row& values) {
+  const int first = kind == Table::kTrack ? 4 : 1;
   const int count = Def(static_cast<int>(kind)).textColumns;
   std::string text;
   for (int i = 0; i < count && first + i < static_cast<int>(values.size()); ++i) {

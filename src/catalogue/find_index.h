@@ -29,14 +29,14 @@
 
 namespace trackwise::catalogue {
 
-enum class FindKind { kCategory, kArtist, kAlbum, kTrack };
+// A search looks in each of the four tables; a hit's kind is its table.
 inline constexpr int kFindKinds = 4;
 
 // A row found. Its values, in storage class: folders {ID, name}; tracks
 // {TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory,
 // TrackName, TrackNum, TrackBitrate, TrackTime}.
 struct FindHit {
-  FindKind kind = FindKind::kTrack;
+  Table kind = Table::kTrack;
   std::int64_t rowid = 0;
   Row values;
 };
@@ -109,6 +109,6 @@ class Finder {
 // The text a row is indexed and compared by: its folded fields joined by
 // line breaks (folding turns control characters into blanks, so no word
 // reaches across a break).
-std::string FindText(FindKind kind, const Row& values);
+std::string FindText(Table kind, const Row& values);
 
 }  // namespace trackwise::catalogue

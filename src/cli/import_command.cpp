@@ -15,6 +15,8 @@
 
 namespace trackwise::cli {
 
+using catalogue::FolderKind;
+
 namespace {
 
 using catalogue::Criterion;
@@ -32,7 +34,7 @@ std::optional<catalogue::Value> ExactMatch(catalogue::Recordset& rs, Criterion c
 class CliSink : public import::ImportSink {
  public:
   explicit CliSink(std::ostream& err) : err_(err) {}
-  void InsertTreeItem(int, std::int64_t, std::int64_t, const std::string&) override {}
+  void InsertTreeItem(FolderKind, std::int64_t, std::int64_t, const std::string&) override {}
   void RepaintFolderTree() override {}
   void ShowMessage(const std::string& text) override { err_ << "trackwise-cli: " << text << "\n"; }
 
@@ -91,8 +93,7 @@ class ImportCommand : public Command {
 
     std::int64_t categoryId = -1, artistId = -1, albumId = -1;
     // A default whose identifier is no whole number takes no new rows.
-    auto take = [&err](browser::FolderKind kind, const std::string& name, const catalogue::Value& id,
-                       std::int64_t& into) {
+    auto take = [&err](FolderKind kind, const std::string& name, const catalogue::Value& id, std::int64_t& into) {
       const auto whole = catalogue::WholeNumber(id);
       if (!whole) err << "trackwise-cli: " << browser::NotAParent(kind, name, id) << "\n";
       into = whole.value_or(-1);
@@ -102,19 +103,19 @@ class ImportCommand : public Command {
       auto id = ExactMatch(catalogue.rsCategorySorted(), {"CategoryName", *categoryName}, "CategoryName",
                            *categoryName, "CategoryID");
       if (!id) return NotFound(err, "category", *categoryName);
-      if (!take(browser::FolderKind::kCategory, *categoryName, *id, categoryId)) return 1;
+      if (!take(FolderKind::kCategory, *categoryName, *id, categoryId)) return 1;
     }
     if (artistName) {
       auto id = ExactMatch(catalogue.rsArtistSorted(), Criterion("ArtistName", *artistName).And("CategoryID", categoryId),
                            "ArtistName", *artistName, "ArtistID");
       if (!id) return NotFound(err, "artist", *artistName);
-      if (!take(browser::FolderKind::kArtist, *artistName, *id, artistId)) return 1;
+      if (!take(FolderKind::kArtist, *artistName, *id, artistId)) return 1;
     }
     if (albumName) {
       auto id = ExactMatch(catalogue.rsAlbumSorted(), Criterion("AlbumTitle", *albumName).And("ArtistID", artistId),
                            "AlbumTitle", *albumName, "AlbumID");
       if (!id) return NotFound(err, "album", *albumName);
-      if (!take(browser::FolderKind::kAlbum, *albumName, *id, albumId)) return 1;
+      if (!take(FolderKind::kAlbum, *albumName, *id, albumId)) return 1;
     }
     if (structure > 1 && categoryId < 0) {
       err << "trackwise-cli: Must fill in a Category! (--category NAME)\n";

@@ -2,9 +2,9 @@
 //   [--output FILE]: the playlist that Play writes for a folder of the tree.
 #include <sys/stat.h>
 
-#include "browser/folder_key.h"
 #include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "cli/command.h"
 #include "common/text.h"
 #include "platform/file_replace.h"
@@ -41,8 +41,8 @@ class PlaylistCommand : public Command {
     if (positional.size() != 2) {
       return UsageError(err);
     }
-    const browser::FolderRef node = browser::ParseFolderKey(positional[1]);
-    if (node.kind == browser::FolderKind::kNone) return UsageError(err, NotAFolderKey(positional[1]));
+    const catalogue::FolderRef node = catalogue::ParseFolderKey(positional[1]);
+    if (node.kind == catalogue::FolderKind::kNone) return UsageError(err, NotAFolderKey(positional[1]));
     if (output) {
       if (const Status usable = CheckOutput(*output, positional[0]); !usable.ok()) {
         err << "trackwise-cli: cannot write " << EscapeControls(usable.message()) << "\n";

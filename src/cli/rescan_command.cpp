@@ -2,14 +2,16 @@
 // of one folder) read again the extended way, their rows updated in place.
 #include <chrono>
 
-#include "browser/folder_key.h"
 #include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "cli/command.h"
 #include "common/text.h"
 #include "import/rescan.h"
 
 namespace trackwise::cli {
+
+using catalogue::FolderKind;
 
 namespace {
 
@@ -28,17 +30,17 @@ class RescanCommand : public Command {
     if (args.empty() || args.size() > 2) {
       return UsageError(err);
     }
-    browser::FolderRef folder;
+    catalogue::FolderRef folder;
     if (args.size() == 2) {
-      folder = browser::ParseFolderKey(args[1]);
-      if (folder.kind == browser::FolderKind::kNone) return UsageError(err, NotAFolderKey(args[1]));
+      folder = catalogue::ParseFolderKey(args[1]);
+      if (folder.kind == FolderKind::kNone) return UsageError(err, NotAFolderKey(args[1]));
     }
     auto opened = catalogue::Catalogue::Open(args[0]);
     if (!opened.ok()) {
       err << "trackwise-cli: " << opened.status().message() << "\n";
       return 1;
     }
-    if (folder.kind != browser::FolderKind::kNone && !browser::FolderExists(**opened, folder)) {
+    if (folder.kind != FolderKind::kNone && !browser::FolderExists(**opened, folder)) {
       err << "trackwise-cli: no folder with the key \"" << EscapeControls(args[1]) << "\" in " << args[0] << "\n";
       return 1;
     }

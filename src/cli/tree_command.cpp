@@ -26,7 +26,8 @@ class TreeCommand : public Command {
       return 1;
     }
     browser::WalkFolderTree(**opened, [&out](const browser::FolderEntry& entry, int depth) {
-      out << std::string(2 * depth, ' ') << browser::FolderKey(entry.ref) << ' ' << EscapeControls(entry.name) << '\n';
+      out << std::string(2 * depth, ' ') << catalogue::FolderKey(entry.ref) << ' ' << EscapeControls(entry.name)
+          << '\n';
     });
     out.flush();
     // A damaged file ends the walk early: that is no success.

@@ -8,17 +8,16 @@
 namespace trackwise::import {
 
 using catalogue::Criterion;
+using catalogue::FolderKind;
 using catalogue::Recordset;
 
 namespace {
 
 struct FolderTable {
-  catalogue::Table table;
-  browser::FolderKind kind;
+  FolderKind kind;
   const char* idField;
   const char* nameField;
   const char* parentField;  // nullptr for a category
-  int treeKind;
 };
 
 Result<std::int64_t> FindOrCreate(catalogue::Catalogue& catalogue, Recordset& table, const FolderTable& def,
@@ -34,10 +33,10 @@ Result<std::int64_t> FindOrCreate(catalogue::Catalogue& catalogue, Recordset& ta
   }
   if (!table.LastError().ok()) return table.LastError();
 
-  const auto added = catalogue::AddFolderRow(catalogue, def.table, name, parentId);
+  const auto added = catalogue::AddFolderRow(catalogue, catalogue::TableOf(def.kind), name, parentId);
   if (!added.ok()) return added;
   // The row holds exactly what was written: its values go to the tree.
-  sink.InsertTreeItem(def.treeKind, added.value(), def.parentField ? parentId : 0, name);
+  sink.InsertTreeItem(def.kind, added.value(), def.parentField ? parentId : 0, name);
   if (!def.parentField) sink.RepaintFolderTree();
   return added;
 }
@@ -59,19 +58,19 @@ bool CannotWriteCatalogue(const Status& status) {
 
 Result<std::int64_t> FindOrCreateCategory(catalogue::Catalogue& catalogue, const std::string& name,
                                           ImportSink& sink) {
-  return FindOrCreate(catalogue, catalogue.rsCategory(),
-                      {catalogue::Table::kCategory, browser::FolderKind::kCategory, "CategoryID", "CategoryName", nullptr, 0}, name, 0, sink);
+  return FindOrCreate(catalogue, catalogue.rsCategory(), {FolderKind::kCategory, "CategoryID", "CategoryName", nullptr},
+                      name, 0, sink);
 }
 
 Result<std::int64_t> FindOrCreateArtist(catalogue::Catalogue& catalogue, const std::string& name,
                                         std::int64_t categoryId, ImportSink& sink) {
-  return FindOrCreate(catalogue, catalogue.rsArtist(),
-                      {catalogue::Table::kArtist, browser::FolderKind::kArtist, "ArtistID", "ArtistName", "CategoryID", 1}, name, categoryId, sink);
+  return FindOrCreate(catalogue, catalogue.rsArtist(), {FolderKind::kArtist, "ArtistID", "ArtistName", "CategoryID"},
+                      name, categoryId, sink);
 }
 
 Result<std::int64_t> FindOrCreateAlbum(catalogue::Catalogue& catalogue, const std::string& title,
                                        std::int64_t artistId, ImportSink& sink) {
-  return FindOrCreate(catalogue, catalogue.rsAlbum(), {catalogue::Table::kAlbum, browser::FolderKind::kAlbum, "AlbumID", "AlbumTitle", "ArtistID", 2},
+  return FindOrCreate(catalogue, catalogue.rsAlbum(), {FolderKind::kAlbum, "AlbumID", "AlbumTitle", "ArtistID"},
                       FirstCharacters(title, kAlbumTitleChars), artistId, sink);
 }
 

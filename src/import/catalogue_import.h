@@ -7,8 +7,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "catalogue/catalogue.h"
 #include <optional>
+#include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 
 #include "import/extended_reader.h"
 #include "import/mpeg_reader.h"
@@ -20,8 +21,10 @@ namespace trackwise::import {
 class ImportSink {
  public:
   virtual ~ImportSink() = default;
-  // Kind 0 category (parent 0), 1 artist (parent CategoryID), 2 album (parent ArtistID).
-  virtual void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) = 0;
+  // A new folder: a category (parent 0), an artist (parent CategoryID) or an
+  // album (parent ArtistID).
+  virtual void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                              const std::string& name) = 0;
   virtual void RepaintFolderTree() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
 };

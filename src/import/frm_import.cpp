@@ -26,6 +26,8 @@
 
 namespace trackwise::import {
 
+using catalogue::FolderKind;
+
 namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
@@ -227,13 +229,13 @@ void frmImport::cmdNewCategory_Click() {
   if (!catalogue_) return;
   const auto name = dialogs_.AskText(" New category", "Name of the new category:", "");
   if (!name) return;
-  const auto added = browser::InsertFolder(*catalogue_, browser::FolderKind::kCategory, *name, 0);
+  const auto added = browser::InsertFolder(*catalogue_, FolderKind::kCategory, *name, 0);
   if (!added.ok()) {
     dialogs_.ShowMessage(added.status().message());
     return;
   }
   // In the tree at once, as the import's own new categories are.
-  sink_.InsertTreeItem(0, added.value(), 0, *name);
+  sink_.InsertTreeItem(FolderKind::kCategory, added.value(), 0, *name);
   sink_.RepaintFolderTree();
   FillCategoryList();
   const int index = ComboCategory->findText(Q(*name));
@@ -321,16 +323,16 @@ void frmImport::cmdImport_Click() {
   // The defaults chosen, as whole numbers (-1: none); a folder whose
   // identifier is no whole number takes no new rows, and says so.
   std::string notAParent;
-  auto chosen = [this, &notAParent](const QComboBox* combo, browser::FolderKind kind) -> std::int64_t {
+  auto chosen = [this, &notAParent](const QComboBox* combo, FolderKind kind) -> std::int64_t {
     const auto id = SelectedId(combo);
     if (!id) return -1;
     const auto whole = catalogue::WholeNumber(*id);
     if (!whole && notAParent.empty()) notAParent = browser::NotAParent(kind, combo->currentText().toStdString(), *id);
     return whole.value_or(-1);
   };
-  const std::int64_t category = chosen(ComboCategory, browser::FolderKind::kCategory);
-  const std::int64_t artist = chosen(ComboArtist, browser::FolderKind::kArtist);
-  const std::int64_t album = artist < 0 ? -1 : chosen(ComboAlbum, browser::FolderKind::kAlbum);
+  const std::int64_t category = chosen(ComboCategory, FolderKind::kCategory);
+  const std::int64_t artist = chosen(ComboArtist, FolderKind::kArtist);
+  const std::int64_t album = artist < 0 ? -1 : chosen(ComboAlbum, FolderKind::kAlbum);
   const int structure = importStructure_;
   const char* captions[] = {nullptr,           " Importing categories...", " Importing artists...",
                             " Importing albums...", " Importing tracks...",    " Importing by tags..."};

@@ -109,7 +109,8 @@ void ImportWalker::Report() {
   if (onProgress_) onProgress_(progress_);
 }
 
-void ImportWalker::InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) {
+void ImportWalker::InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                                  const std::string& name) {
   ++progress_.foldersCreated;
   ++batchFolders_;
   sink_.InsertTreeItem(kind, id, parentId, name);

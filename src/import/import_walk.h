@@ -126,7 +126,8 @@ class ImportWalker : public ImportSink {
   FileProber::Way fileWay() const { return fileWay_; }
 
   // ImportSink, counting new folders on the way through.
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override;
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                      const std::string& name) override;
   void RepaintFolderTree() override { sink_.RepaintFolderTree(); }
   void ShowMessage(const std::string& text) override { sink_.ShowMessage(text); }
 

@@ -11,6 +11,9 @@
 
 namespace trackwise::import {
 
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+
 namespace {
 
 using catalogue::Value;
@@ -26,17 +29,17 @@ struct TrackRow {
 
 class Rescanner {
  public:
-  Rescanner(catalogue::Catalogue& catalogue, const browser::FolderRef& folder,
+  Rescanner(catalogue::Catalogue& catalogue, const FolderRef& folder,
             const std::function<void(const RescanProgress&)>& progress)
       : catalogue_(catalogue), folder_(folder), onProgress_(progress) {}
 
   RescanProgress Run() {
-    const char* field = folder_.kind == browser::FolderKind::kCategory ? "CategoryID"
-                        : folder_.kind == browser::FolderKind::kArtist ? "ArtistID"
-                        : folder_.kind == browser::FolderKind::kAlbum  ? "AlbumID"
-                                                                       : nullptr;
+    const char* field = folder_.kind == FolderKind::kCategory ? "CategoryID"
+                        : folder_.kind == FolderKind::kArtist ? "ArtistID"
+                        : folder_.kind == FolderKind::kAlbum  ? "AlbumID"
+                                                              : nullptr;
     // An album without an artist: its tracks in that one category.
-    const bool scoped = folder_.kind == browser::FolderKind::kAlbum && folder_.category;
+    const bool scoped = folder_.kind == FolderKind::kAlbum && folder_.category;
     // The rows are read in row ID order, a few at a time, so that the
     // updates between the reads cannot move a row ahead of the walk.
     std::string select =
@@ -171,7 +174,7 @@ class Rescanner {
   }
 
   catalogue::Catalogue& catalogue_;
-  browser::FolderRef folder_;
+  FolderRef folder_;
   const std::function<void(const RescanProgress&)>& onProgress_;
   RescanProgress progress_;
   sqlite::Statement read_, update_;
@@ -182,7 +185,7 @@ class Rescanner {
 
 }  // namespace
 
-RescanProgress Rescan(catalogue::Catalogue& catalogue, const browser::FolderRef& folder,
+RescanProgress Rescan(catalogue::Catalogue& catalogue, const FolderRef& folder,
                       const std::function<void(const RescanProgress&)>& progress) {
   return Rescanner(catalogue, folder, progress).Run();
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "import/import_walk.h"
 
 namespace trackwise::import {
@@ -27,7 +27,7 @@ struct RescanProgress {
 // Rescans every track of the catalogue, or those of one folder (a category,
 // an artist or an album, by its identifier). Writes are grouped and
 // committed at least every half second, as an import's are.
-RescanProgress Rescan(catalogue::Catalogue& catalogue, const browser::FolderRef& folder,
+RescanProgress Rescan(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder,
                       const std::function<void(const RescanProgress&)>& progress = {});
 
 // The end of a rescan in words: why it stopped and what was not read or

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "common/status.h"
 #include "player/play_queue.h"
 #include "player/track_collector.h"
@@ -24,7 +24,7 @@ struct PlaySource {
   // The playlist window's or the track list's entries, first to last.
   std::vector<SourceEntry> entries;
   // The folder tree's selected node (none: the tree is empty).
-  std::optional<browser::FolderRef> node;
+  std::optional<catalogue::FolderRef> node;
   bool nodeExpanded = false;
   bool listShowsTracks = false;
 };

@@ -29,7 +29,7 @@ constexpr int kHandOnCheckMs = 3000;
 constexpr int kEndBoundMs = 2000;
 constexpr int kStartAnywayMs = 2500;
 
-SourceEntry Source(const browser::ListEntry& entry, bool selected) {
+SourceEntry Source(const catalogue::ListEntry& entry, bool selected) {
   return {entry.kind, entry.id, selected, entry.category};
 }
 

@@ -4,9 +4,9 @@
 
 namespace trackwise::player {
 
-using browser::EntryKind;
-using browser::FolderKind;
 using catalogue::Criterion;
+using catalogue::FolderKind;
+using catalogue::FolderRef;
 using catalogue::Recordset;
 using catalogue::Value;
 
@@ -74,7 +74,7 @@ void TrackCollector::PlayArtist(const Value& artistId, bool ownTracksOnly) {
 }
 
 // An album is played under its artist and that artist's category.
-void TrackCollector::PlayAlbum(const browser::FolderRef& album) {
+void TrackCollector::PlayAlbum(const FolderRef& album) {
   const Value& albumId = album.id;
   Recordset& albums = catalogue_.rsAlbumSorted();
   Recordset& artists = catalogue_.rsArtistSorted();
@@ -106,7 +106,7 @@ void TrackCollector::PlayAlbum(const browser::FolderRef& album) {
   AddTracks(Value(artists.Field("CategoryID")), Value(artists.Field("ArtistID")), albumId);
 }
 
-void TrackCollector::CollectFromFolderTree(const browser::FolderRef& node, bool ownTracksOnly) {
+void TrackCollector::CollectFromFolderTree(const FolderRef& node, bool ownTracksOnly) {
   switch (node.kind) {
     case FolderKind::kCategory:
       if (ownTracksOnly) {
@@ -123,10 +123,18 @@ void TrackCollector::CollectFromFolderTree(const browser::FolderRef& node, bool 
 
 void TrackCollector::Dispatch(const SourceEntry& entry) {
   switch (entry.kind) {
-    case EntryKind::kCategory: AddArtist(entry.id); break;
-    case EntryKind::kArtist: PlayArtist(entry.id, false); break;
-    case EntryKind::kAlbum: PlayAlbum({FolderKind::kAlbum, entry.id, entry.category}); break;
-    case EntryKind::kTrack: AddTrackID(entry.id); break;
+    case catalogue::Table::kCategory:
+      AddArtist(entry.id);
+      break;
+    case catalogue::Table::kArtist:
+      PlayArtist(entry.id, false);
+      break;
+    case catalogue::Table::kAlbum:
+      PlayAlbum({FolderKind::kAlbum, entry.id, entry.category});
+      break;
+    case catalogue::Table::kTrack:
+      AddTrackID(entry.id);
+      break;
   }
 }
 
@@ -146,7 +154,7 @@ void TrackCollector::CollectFromPlaylist(const std::vector<SourceEntry>& entries
   }
 }
 
-bool FolderHasOwnTracks(catalogue::Catalogue& catalogue, const browser::FolderRef& folder) {
+bool FolderHasOwnTracks(catalogue::Catalogue& catalogue, const FolderRef& folder) {
   Recordset& tracks = catalogue.rsTrackSorted();
   switch (folder.kind) {
     case FolderKind::kCategory:

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browser/folder_contents.h"
-#include "browser/folder_key.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "player/play_queue.h"
 
 namespace trackwise::player {
@@ -20,14 +20,14 @@ namespace trackwise::player {
 // An entry of the track list or the playlist window as Play sees it.
 struct SourceEntry {
   SourceEntry() = default;
-  SourceEntry(browser::EntryKind kind, catalogue::Value id, bool selected,
+  SourceEntry(catalogue::Table kind, catalogue::Value id, bool selected,
               std::optional<catalogue::Value> category = std::nullopt)
       : kind(kind), id(std::move(id)), selected(selected), category(std::move(category)) {}
 
-  browser::EntryKind kind = browser::EntryKind::kTrack;
+  catalogue::Table kind = catalogue::Table::kTrack;
   catalogue::Value id = std::int64_t{0};
   bool selected = false;
-  std::optional<catalogue::Value> category;  // of an album without an artist (ListEntry::category)
+  std::optional<catalogue::Value> category;  // of an album without an artist (catalogue::ListEntry::category)
 };
 
 class TrackCollector {
@@ -47,7 +47,7 @@ class TrackCollector {
   // The folder tree's selected node. With `ownTracksOnly` (the node is
   // collapsed and the track list shows at least one track) a category or an
   // artist plays its own tracks only; otherwise everything below it.
-  void CollectFromFolderTree(const browser::FolderRef& node, bool ownTracksOnly);
+  void CollectFromFolderTree(const catalogue::FolderRef& node, bool ownTracksOnly);
   // The selected entries of the track list, first to last.
   void CollectFromTrackList(const std::vector<SourceEntry>& entries);
   // The playlist window's entries: all of them with PlayBackMode 0; with 1
@@ -60,7 +60,7 @@ class TrackCollector {
  private:
   void Dispatch(const SourceEntry& entry);
   void PlayArtist(const catalogue::Value& artistId, bool ownTracksOnly);
-  void PlayAlbum(const browser::FolderRef& album);
+  void PlayAlbum(const catalogue::FolderRef& album);
 
   catalogue::Catalogue& catalogue_;
   PlayQueue& queue_;
@@ -70,6 +70,6 @@ class TrackCollector {
 // Whether the track list of a category or an artist shows at least one
 // track: the folder has tracks filed directly in it. False for a missing
 // folder and for an album (which plays the same either way).
-bool FolderHasOwnTracks(catalogue::Catalogue& catalogue, const browser::FolderRef& folder);
+bool FolderHasOwnTracks(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder);
 
 }  // namespace trackwise::player

@@ -21,6 +21,8 @@
 
 namespace trackwise::playlist {
 
+using catalogue::ListEntry;
+
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -197,7 +199,7 @@ void frmPlaylist::SetInset(int number, bool inset) {
   panels_[number - 1]->setFrameStyle(QFrame::Panel | (inset ? QFrame::Sunken : QFrame::Raised));
 }
 
-void frmPlaylist::AppendEntry(const browser::ListEntry& entry) {
+void frmPlaylist::AppendEntry(const ListEntry& entry) {
   auto* item = new QTreeWidgetItem(lvPlaylist);
   item->setText(0, Q(entry.text));
   item->setIcon(0, entry.IsFolder() ? browser::FolderIcon() : browser::TrackIcon());
@@ -212,11 +214,11 @@ void frmPlaylist::AppendEntry(const browser::ListEntry& entry) {
 
 int frmPlaylist::EntryCount() const { return lvPlaylist->topLevelItemCount(); }
 
-browser::ListEntry frmPlaylist::EntryAt(int row) const {
-  browser::ListEntry entry;
+ListEntry frmPlaylist::EntryAt(int row) const {
+  ListEntry entry;
   const QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
   if (!item) return entry;
-  entry.kind = static_cast<browser::EntryKind>(item->data(0, kKindRole).toInt());
+  entry.kind = static_cast<catalogue::Table>(item->data(0, kKindRole).toInt());
   entry.id = browser::IdFromData(item->data(0, kIdRole)).value_or(catalogue::Value());
   entry.category = browser::IdFromData(item->data(0, kCategoryRole));
   entry.text = item->text(0).toStdString();
@@ -241,8 +243,8 @@ void frmPlaylist::UpdatePanel() {
   panels_[0]->setText(Q(text));
 }
 
-void frmPlaylist::lvPlaylist_DragDrop(const std::vector<browser::ListEntry>& entries) {
-  for (const browser::ListEntry& entry : entries) AppendEntry(entry);
+void frmPlaylist::lvPlaylist_DragDrop(const std::vector<ListEntry>& entries) {
+  for (const ListEntry& entry : entries) AppendEntry(entry);
   UpdatePanel();
 }
 
@@ -250,7 +252,7 @@ void frmPlaylist::RemoveSelected() {
   for (int row = lvPlaylist->topLevelItemCount() - 1; row >= 0; --row) {
     QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
     if (!item->isSelected()) continue;
-    const bool folder = static_cast<browser::EntryKind>(item->data(0, kKindRole).toInt()) != browser::EntryKind::kTrack;
+    const bool folder = static_cast<catalogue::Table>(item->data(0, kKindRole).toInt()) != catalogue::Table::kTrack;
     --(folder ? folders_ : tracks_);
     delete item;
   }

@@ -46,7 +46,7 @@ class PlaylistView : public QTreeWidget {
   void HandleDrop(QDropEvent* event);
 
  signals:
-  void entriesDropped(const std::vector<browser::ListEntry>& entries);
+  void entriesDropped(const std::vector<catalogue::ListEntry>& entries);
   void keyCommand(int key);
 
  protected:
@@ -77,9 +77,9 @@ class frmPlaylist : public QWidget {
   bool isPanelInset(int number) const { return inset_[number - 1]; }
 
   // Entries: folders and tracks, each with its kind and identifier.
-  void AppendEntry(const browser::ListEntry& entry);
+  void AppendEntry(const catalogue::ListEntry& entry);
   int EntryCount() const;
-  browser::ListEntry EntryAt(int row) const;
+  catalogue::ListEntry EntryAt(int row) const;
   bool IsSelected(int row) const;
 
   int TracksCount() const { return tracks_; }
@@ -98,7 +98,7 @@ class frmPlaylist : public QWidget {
   void ShowPlayerState(bool playing, bool paused);
   // A click on a panel, by its key.
   void sbStatusBar_PanelClick(const QString& key);
-  void lvPlaylist_DragDrop(const std::vector<browser::ListEntry>& entries);
+  void lvPlaylist_DragDrop(const std::vector<catalogue::ListEntry>& entries);
   void lvPlaylist_KeyDown(int key);
 
  protected:

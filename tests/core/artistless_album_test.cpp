@@ -15,6 +15,10 @@
 #include "support/temp_dir.h"
 
 namespace trackwise::browser {
+
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+using catalogue::ListEntry;
 namespace {
 
 class ArtistlessAlbumTest : public ::testing::Test {
@@ -46,7 +50,7 @@ class ArtistlessAlbumTest : public ::testing::Test {
 TEST_F(ArtistlessAlbumTest, IsAFolderOfEachCategoryThatFilesTracksInIt) {
   std::vector<std::string> tree;
   WalkFolderTree(*catalogue, [&tree](const FolderEntry& entry, int depth) {
-    tree.push_back(std::string(2 * depth, ' ') + FolderKey(entry.ref) + " " + entry.name);
+    tree.push_back(std::string(2 * depth, ' ') + catalogue::FolderKey(entry.ref) + " " + entry.name);
   });
   const std::vector<std::string> expected = {"C 2 Pop", "  AL 7/C 2 Live", "C 1 Rock", "  A 5 Band",
                                              "    AL 8 Studio", "  AL 7/C 1 Live"};
@@ -59,7 +63,7 @@ TEST_F(ArtistlessAlbumTest, IsAFolderOfEachCategoryThatFilesTracksInIt) {
   std::vector<ListEntry> rock;
   ForEachFolderEntry(*catalogue, 1, -1, -1, [&rock](const ListEntry& e) { rock.push_back(e); });
   ASSERT_EQ(rock.size(), 2u);
-  EXPECT_EQ(FolderOf(rock[1]), (FolderRef{FolderKind::kAlbum, 7, 1}));
+  EXPECT_EQ(catalogue::FolderOf(rock[1]), (FolderRef{FolderKind::kAlbum, 7, 1}));
   std::vector<std::string> titles;
   ForEachFolderEntry(*catalogue, 1, -1, 7, [&titles](const ListEntry& e) { titles.push_back(e.text); });
   EXPECT_EQ(titles, (std::vector<std::string>{"r1", "r2"}));
@@ -79,9 +83,9 @@ TEST_F(ArtistlessAlbumTest, PlaysItsCategorysTracksOnlyFromTheTreeTheListAndTheC
   // The entry of Rock's list, as the list and the playlist window hand it on.
   player::PlaySource list;
   list.from = player::PlaySource::From::kTrackList;
-  list.entries = {{EntryKind::kAlbum, 7, true, 1}};
+  list.entries = {{catalogue::Table::kAlbum, 7, true, 1}};
   EXPECT_EQ(Played(list), rock);
-  list.entries = {{EntryKind::kAlbum, 7, true, 2}};
+  list.entries = {{catalogue::Table::kAlbum, 7, true, 2}};
   EXPECT_EQ(Played(list), std::vector<std::string>{"/pop/p1.mp3"});
 
   std::string printed;

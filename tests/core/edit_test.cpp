@@ -11,6 +11,9 @@
 #include "support/temp_dir.h"
 
 namespace trackwise::browser {
+
+using catalogue::FolderKind;
+using catalogue::FolderRef;
 namespace {
 
 using Ids = std::vector<std::int64_t>;
@@ -80,8 +83,8 @@ TEST_F(EditTest, DeletingAFolderTakesWhatIsFiledUnderItByKind) {
   };
   for (const Case& c : cases) {
     Fresh();
-    ASSERT_TRUE(DeleteFolder(*catalogue, c.folder).ok()) << FolderKey(c.folder);
-    EXPECT_EQ(All(), c.left) << FolderKey(c.folder);
+    ASSERT_TRUE(DeleteFolder(*catalogue, c.folder).ok()) << catalogue::FolderKey(c.folder);
+    EXPECT_EQ(All(), c.left) << catalogue::FolderKey(c.folder);
   }
 }
 
@@ -99,8 +102,8 @@ TEST_F(EditTest, UndoPutsBackTheLastDeleteOrRename) {
     const std::string rows = test::QueryText(path, wholeRows);
     ASSERT_TRUE(DeleteFolder(*catalogue, folder).ok());
     ASSERT_TRUE(catalogue->LastChange().has_value());
-    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok()) << FolderKey(folder);
-    EXPECT_EQ(All(), before) << FolderKey(folder);
+    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok()) << catalogue::FolderKey(folder);
+    EXPECT_EQ(All(), before) << catalogue::FolderKey(folder);
     EXPECT_EQ(test::QueryText(path, wholeRows), rows) << "every value as it was";
     EXPECT_TRUE(catalogue->rsArtistSorted().FindFirst({"ArtistID", 5})) << "the views see it again";
   }

@@ -23,7 +23,7 @@ TEST(FolderTree, WalksInDisplayOrderAndLeavesOrphansOut) {
   ASSERT_TRUE(opened.ok());
   std::vector<std::string> lines;
   WalkFolderTree(**opened, [&](const FolderEntry& entry, int depth) {
-    lines.push_back(std::string(2 * depth, ' ') + FolderKey(entry.ref) + " " + entry.name + " <" +
+    lines.push_back(std::string(2 * depth, ' ') + catalogue::FolderKey(entry.ref) + " " + entry.name + " <" +
                     entry.parentId.ToText() + ">");
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"C 2 Blues <0>", "  A 6 alpha <2>", "  A 5 Band <2>",

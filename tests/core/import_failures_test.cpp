@@ -16,6 +16,10 @@
 #include "support/import_fixture.h"
 
 namespace trackwise::import {
+
+using catalogue::FolderKind;
+using catalogue::FolderRef;
+using catalogue::ListEntry;
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,27 +216,27 @@ TEST_F(ImportFailureTest, AlbumsWithoutAnArtistAreShownBesideTheArtistsAndPlay) 
   Reopen();  // the sorted views see the import, as after the dialog closes
   std::vector<std::string> tree;
   browser::WalkFolderTree(*catalogue, [&tree](const browser::FolderEntry& entry, int depth) {
-    tree.push_back(std::string(2 * depth, ' ') + browser::FolderKey(entry.ref) + " " + entry.name);
+    tree.push_back(std::string(2 * depth, ' ') + catalogue::FolderKey(entry.ref) + " " + entry.name);
   });
   EXPECT_EQ(tree,
             (std::vector<std::string>{"C 1 Default", "  A 1 Zed", "  AL 1/C 1 Early", "  AL 2/C 1 Live", "C 2 Other"}));
 
   std::vector<std::string> list;
-  browser::ForEachFolderEntry(*catalogue, 1, -1, -1, [&list](const browser::ListEntry& e) { list.push_back(e.text); });
+  browser::ForEachFolderEntry(*catalogue, 1, -1, -1, [&list](const ListEntry& e) { list.push_back(e.text); });
   EXPECT_EQ(list, (std::vector<std::string>{"Zed", "Early", "Live", "own"}));
   list.clear();
-  browser::ForEachFolderEntry(*catalogue, 1, -1, 2, [&list](const browser::ListEntry& e) { list.push_back(e.text); });
+  browser::ForEachFolderEntry(*catalogue, 1, -1, 2, [&list](const ListEntry& e) { list.push_back(e.text); });
   EXPECT_EQ(list, (std::vector<std::string>{"a", "b"})) << "the album shows its tracks only";
 
   player::PlayQueue queue;
   player::PlayOutcome outcome;
   player::PlaySource album;
-  album.node = browser::FolderRef{browser::FolderKind::kAlbum, 2, 1};
+  album.node = FolderRef{FolderKind::kAlbum, 2, 1};
   player::CollectPlaylist(catalogue.get(), album, {}, queue, outcome);
   EXPECT_EQ(queue.entries(), (std::vector<std::string>{root + "Albums/Live/a.mp3", root + "Albums/Live/b.mp3"}));
   EXPECT_EQ(outcome.missingFolders, 0);
   player::PlaySource category;
-  category.node = browser::FolderRef{browser::FolderKind::kCategory, 1};
+  category.node = FolderRef{FolderKind::kCategory, 1};
   category.nodeExpanded = true;
   player::CollectPlaylist(catalogue.get(), category, {}, queue, outcome);
   EXPECT_EQ(queue.entries(), (std::vector<std::string>{root + "Albums/Early/e.mp3", root + "Albums/Live/a.mp3",

@@ -20,9 +20,8 @@
 namespace trackwise::player {
 namespace {
 
-using browser::EntryKind;
-using browser::FolderKind;
-using browser::FolderRef;
+using catalogue::FolderKind;
+using catalogue::FolderRef;
 using Strings = std::vector<std::string>;
 
 // The lines of a playlist text, each checked to end with CR LF.
@@ -112,21 +111,21 @@ TEST_F(PlayTest, TheFolderTreePlaysTheNodesOwnTracksOrEverythingBelowIt) {
 
 TEST_F(PlayTest, TheTrackListPlaysItsSelectedEntriesInListOrder) {
   const PlaySource source = Entries(PlaySource::From::kTrackList, {
-                                                                      {EntryKind::kArtist, 6, true},
-                                                                      {EntryKind::kArtist, 5, false},
-                                                                      {EntryKind::kTrack, 1, true},
-                                                                      {EntryKind::kAlbum, 3, true},
-                                                                      {EntryKind::kTrack, 5, false},
+                                                                      {catalogue::Table::kArtist, 6, true},
+                                                                      {catalogue::Table::kArtist, 5, false},
+                                                                      {catalogue::Table::kTrack, 1, true},
+                                                                      {catalogue::Table::kAlbum, 3, true},
+                                                                      {catalogue::Table::kTrack, 5, false},
                                                                   });
   EXPECT_EQ(Names(Collect(source)), (Strings{"o.mp3", "intro.mp3", "a.mp3", "b.mp3"}));
 }
 
 TEST_F(PlayTest, ThePlaylistPlaysSelectedEntriesOrAllKeepingDuplicates) {
   const std::vector<SourceEntry> entries = {
-      {EntryKind::kCategory, 1, false},
-      {EntryKind::kTrack, 1, true},
-      {EntryKind::kAlbum, 3, false},
-      {EntryKind::kTrack, 1, true},
+      {catalogue::Table::kCategory, 1, false},
+      {catalogue::Table::kTrack, 1, true},
+      {catalogue::Table::kAlbum, 3, false},
+      {catalogue::Table::kTrack, 1, true},
   };
   PlayOptions onlySelected;
   onlySelected.playBackMode = 1;
@@ -144,8 +143,9 @@ TEST_F(PlayTest, ThePlaylistPlaysSelectedEntriesOrAllKeepingDuplicates) {
 }
 
 TEST_F(PlayTest, AFolderNoLongerInTheCatalogueIsPassedOverAndReported) {
-  Collect(Entries(PlaySource::From::kPlaylist,
-                  {{EntryKind::kArtist, 99, false}, {EntryKind::kAlbum, 77, false}, {EntryKind::kTrack, 5, false}}));
+  Collect(Entries(PlaySource::From::kPlaylist, {{catalogue::Table::kArtist, 99, false},
+                                                {catalogue::Table::kAlbum, 77, false},
+                                                {catalogue::Table::kTrack, 5, false}}));
   EXPECT_EQ(queue.entries(), Strings{"/m/big.mp3"});
   EXPECT_EQ(outcome.missingFolders, 2);
   EXPECT_NE(outcome.Problems().find("2 folders are no longer in the catalogue"), std::string::npos)

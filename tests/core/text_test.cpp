@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "browser/folder_key.h"
 #include "catalogue/criterion.h"
+#include "catalogue/folder.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/wildcard.h"
 #include "platform/dialogs.h"
 
 namespace trackwise {
+
+using catalogue::FolderRef;
 namespace {
 
 TEST(NumText, LeavesABlankForTheSignOfZeroAndPositiveNumbers) {
@@ -88,11 +90,11 @@ TEST(Wildcard, MatchesLikeTheClassicFileSearch) {
 }
 
 TEST(FolderKey, WritesAndParsesTheThreeKinds) {
-  using browser::FolderKind;
-  EXPECT_EQ(browser::FolderKey(FolderKind::kCategory, 12), "C 12");
-  EXPECT_EQ(browser::FolderKey(FolderKind::kArtist, 7), "A 7");
-  EXPECT_EQ(browser::FolderKey(FolderKind::kAlbum, 3), "AL 3");
-  EXPECT_EQ(browser::FolderKey(FolderKind::kArtist, 40000), "A 40000");
+  using catalogue::FolderKind;
+  EXPECT_EQ(catalogue::FolderKey(FolderKind::kCategory, 12), "C 12");
+  EXPECT_EQ(catalogue::FolderKey(FolderKind::kArtist, 7), "A 7");
+  EXPECT_EQ(catalogue::FolderKey(FolderKind::kAlbum, 3), "AL 3");
+  EXPECT_EQ(catalogue::FolderKey(FolderKind::kArtist, 40000), "A 40000");
 
   struct Case {
     const char* key;
@@ -114,10 +116,10 @@ TEST(FolderKey, WritesAndParsesTheThreeKinds) {
       {"AL 1/", FolderKind::kNone, 0},
   };
   for (std::int64_t id : {INT64_MAX, INT64_MIN, std::int64_t{0}, std::int64_t{-1}}) {
-    EXPECT_EQ(browser::ParseFolderKey(browser::FolderKey(FolderKind::kAlbum, id)).id, id);
+    EXPECT_EQ(catalogue::ParseFolderKey(catalogue::FolderKey(FolderKind::kAlbum, id)).id, id);
   }
   for (const Case& c : cases) {
-    const auto ref = browser::ParseFolderKey(c.key);
+    const auto ref = catalogue::ParseFolderKey(c.key);
     EXPECT_EQ(ref.kind, c.kind) << c.key;
     EXPECT_EQ(ref.id, c.id) << c.key;
     EXPECT_FALSE(ref.category) << c.key;
@@ -129,22 +131,22 @@ TEST(FolderKey, WritesAndParsesTheThreeKinds) {
       {"C X'4142'", catalogue::Value(catalogue::Blob{"AB"})}, {"C -0.5", catalogue::Value(-0.5)},
   };
   for (const auto& [key, id] : odd) {
-    const auto ref = browser::ParseFolderKey(key);
+    const auto ref = catalogue::ParseFolderKey(key);
     EXPECT_NE(ref.kind, FolderKind::kNone) << key;
     EXPECT_EQ(ref.id, id) << key;
-    EXPECT_EQ(browser::FolderKey(ref), key);
+    EXPECT_EQ(catalogue::FolderKey(ref), key);
   }
-  EXPECT_EQ(browser::FolderKey(FolderKind::kCategory, catalogue::Value("7")), "C 7") << "a text that is a number";
-  EXPECT_EQ(browser::FolderKey(FolderKind::kCategory, catalogue::Value(7.0)), "C 7");
+  EXPECT_EQ(catalogue::FolderKey(FolderKind::kCategory, catalogue::Value("7")), "C 7") << "a text that is a number";
+  EXPECT_EQ(catalogue::FolderKey(FolderKind::kCategory, catalogue::Value(7.0)), "C 7");
   for (const char* key : {"C '7'", "C 7.0", "C 'abc", "C abc", "C X'41", "C X'4G'", "C null", "C  'a'"}) {
-    EXPECT_EQ(browser::ParseFolderKey(key).kind, FolderKind::kNone) << key;
+    EXPECT_EQ(catalogue::ParseFolderKey(key).kind, FolderKind::kNone) << key;
   }
 
   // An album without an artist, as a folder of one category.
-  const browser::FolderRef scoped{FolderKind::kAlbum, 5, 2};
-  EXPECT_EQ(browser::FolderKey(scoped), "AL 5/C 2");
-  EXPECT_EQ(browser::ParseFolderKey("AL 5/C 2"), scoped);
-  EXPECT_EQ(browser::ParseFolderKey("AL-5/C-2"), (browser::FolderRef{FolderKind::kAlbum, -5, -2}));
+  const FolderRef scoped{FolderKind::kAlbum, 5, 2};
+  EXPECT_EQ(catalogue::FolderKey(scoped), "AL 5/C 2");
+  EXPECT_EQ(catalogue::ParseFolderKey("AL 5/C 2"), scoped);
+  EXPECT_EQ(catalogue::ParseFolderKey("AL-5/C-2"), (FolderRef{FolderKind::kAlbum, -5, -2}));
 }
 
 TEST(FileFilter, BecomesOneEntryPerPairWithBothLetterCases) {

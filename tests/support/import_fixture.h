@@ -21,8 +21,10 @@ namespace trackwise::test {
 
 class RecordingSink : public import::ImportSink {
  public:
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t parentId, const std::string& name) override {
-    inserted.push_back(std::to_string(kind) + " " + std::to_string(id) + " " + std::to_string(parentId) + " " + name);
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                      const std::string& name) override {
+    inserted.push_back(std::to_string(static_cast<int>(catalogue::TableOf(kind))) + " " + std::to_string(id) + " " +
+                       std::to_string(parentId) + " " + name);
   }
   void RepaintFolderTree() override { ++repaints; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }

@@ -19,6 +19,9 @@
 #include "support/temp_dir.h"
 
 namespace trackwise::browser {
+
+using catalogue::FolderKind;
+using catalogue::FolderRef;
 namespace {
 
 using catalogue::Criterion;
@@ -106,7 +109,7 @@ TEST_F(BrowserTest, RefreshShowsTheFirstCategoryWithItsArtistsThenItsOwnTracks) 
   EXPECT_EQ(browser->FoldersShown, 2);
   EXPECT_EQ(browser->TracksShown, 1);
   EXPECT_GE(host.statusUpdates, 1);
-  EXPECT_EQ(list->EntryAt(0).kind, EntryKind::kArtist);
+  EXPECT_EQ(list->EntryAt(0).kind, catalogue::Table::kArtist);
   EXPECT_EQ(list->EntryAt(0).Tag(), 10006);
   EXPECT_EQ(list->EntryAt(2).Tag(), 1);
 }
@@ -171,7 +174,7 @@ TEST_F(BrowserTest, ACatalogueThatFailsToReadIsReportedOnce) {
 
 TEST_F(BrowserTest, AnEmptyCatalogueGivesAnEmptyTreeAndClearsTheList) {
   test::ExecSql(path, "DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;");
-  list->AppendEntry({EntryKind::kTrack, 9, "stale", {}});
+  list->AppendEntry({catalogue::Table::kTrack, 9, "stale", {}});
   browser->TracksShown = 1;
   host.catalogue->rsCategorySorted().Requery();
   const int updates = host.statusUpdates;
@@ -209,7 +212,7 @@ TEST_F(BrowserTest, FoldersListTheirOwnEntriesOnly) {
   EXPECT_EQ(browser->FoldersShown, 0);
   EXPECT_EQ(browser->TracksShown, 2);
 
-  const ListEntry songB = list->EntryAt(RowOf("Song B"));
+  const catalogue::ListEntry songB = list->EntryAt(RowOf("Song B"));
   EXPECT_EQ(songB.cells, (std::array<std::string, 5>{"/m/Blues/Band/Live/", "b.mp3", " 5", " 128kBit/s", "04:10"}));
   EXPECT_EQ(list->EntryAt(RowOf("song a")).cells[4], "125:04");
   browser->tvTreeView_NodeClick(tree->FindNode("AL 8"));
@@ -371,16 +374,16 @@ TEST_F(BrowserTest, DragsCarryTheSelectedNodeOrEntries) {
 
 TEST_F(BrowserTest, InsertTreeItemAddsANodeUnderItsParentAtOnce) {
   browser->mnuViewRefresh_Click();
-  browser->InsertTreeItem(0, 3, 0, "Jazz");
+  browser->InsertTreeItem(FolderKind::kCategory, 3, 0, "Jazz");
   EXPECT_EQ(tree->topLevelItem(2)->text(0), "Jazz") << "appended, not sorted";
-  browser->InsertTreeItem(1, 9, 3, "Trio");
+  browser->InsertTreeItem(FolderKind::kArtist, 9, 3, "Trio");
   EXPECT_EQ(FolderTree::KeyOf(tree->FindNode("A 9")->parent()), "C 3");
   // Under a category whose artists were not read yet: they come first.
-  browser->InsertTreeItem(2, 30, 40000, "New album");
+  browser->InsertTreeItem(FolderKind::kAlbum, 30, 40000, "New album");
   EXPECT_EQ(Children(tree->FindNode("A 40000")), (Strings{"Wide", "New album"}));
-  browser->InsertTreeItem(1, 10, 77, "No such category");
+  browser->InsertTreeItem(FolderKind::kArtist, 10, 77, "No such category");
   EXPECT_EQ(tree->FindNode("A 10"), nullptr);
-  browser->InsertTreeItem(1, 5, 1, "Duplicate key");
+  browser->InsertTreeItem(FolderKind::kArtist, 5, 1, "Duplicate key");
   EXPECT_EQ(tree->FindNode("A 5")->text(0), "Band");
 }
 

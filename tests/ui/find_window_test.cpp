@@ -80,7 +80,7 @@ TEST_F(FindWindowTest, TypingListsWhatIsFoundAndEscReturnsToTheFolder) {
   EXPECT_EQ(ListTexts(), (Strings{"Blues", "Blues Intro", "Song B", "song a", "Loose", "Early one", "Only one",
                                   "A Blues Outro"}));
   EXPECT_EQ(Status(), "Found: 7 tracks - 1 folder");
-  EXPECT_EQ(window->lvListView->EntryAt(0).kind, EntryKind::kCategory);
+  EXPECT_EQ(window->lvListView->EntryAt(0).kind, catalogue::Table::kCategory);
 
   Type("one b");  // both words, the b in a title or in a folder's name (Blues, Band)
   EXPECT_EQ(ListTexts(), (Strings{"Big one", "Early one", "Only one"}));

@@ -35,8 +35,9 @@ namespace fs = std::filesystem;
 
 class RecordingSink : public ImportSink {
  public:
-  void InsertTreeItem(int kind, std::int64_t id, std::int64_t, const std::string& name) override {
-    inserted.push_back(std::to_string(kind) + " " + std::to_string(id) + " " + name);
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t, const std::string& name) override {
+    inserted.push_back(std::to_string(static_cast<int>(catalogue::TableOf(kind))) + " " + std::to_string(id) + " " +
+                       name);
   }
   void RepaintFolderTree() override {}
   void ShowMessage(const std::string& text) override { messages.push_back(text); }

@@ -34,7 +34,6 @@
 namespace trackwise::player {
 namespace {
 
-using browser::EntryKind;
 using Strings = std::vector<std::string>;
 
 class PlayerWindowTest : public ::testing::Test {
@@ -191,9 +190,9 @@ TEST_F(PlayerWindowTest, AVisiblePlaylistWindowIsPlayedAndTheMainWindowMinimized
   EXPECT_EQ(starter->starts.size(), starts) << "an empty playlist starts nothing";
   EXPECT_FALSE(window->isMinimized());
 
-  list->AppendEntry({EntryKind::kAlbum, 3, "Live", {}});
-  list->AppendEntry({EntryKind::kTrack, 5, "Big one", {}});
-  list->AppendEntry({EntryKind::kAlbum, 3, "Live", {}});
+  list->AppendEntry({catalogue::Table::kAlbum, 3, "Live", {}});
+  list->AppendEntry({catalogue::Table::kTrack, 5, "Big one", {}});
+  list->AppendEntry({catalogue::Table::kAlbum, 3, "Live", {}});
   window->mnuPlayerPlay->trigger();
   EXPECT_EQ(Playlist(), "/m/a.mp3\r\n/m/b.mp3\r\n/m/big.mp3\r\n/m/a.mp3\r\n/m/b.mp3\r\n");
   EXPECT_TRUE(window->isMinimized());

@@ -31,9 +31,9 @@
 #include "support/temp_dir.h"
 
 namespace trackwise::playlist {
-namespace {
 
-using browser::EntryKind;
+using catalogue::FolderKind;
+namespace {
 
 // Folders with ID 7 of every kind, and three tracks in Blues' list.
 constexpr const char* kFixture = R"sql(
@@ -76,12 +76,13 @@ class PlaylistTest : public ::testing::Test {
   QMimeData* TreeNode(const std::string& key) {
     QTreeWidgetItem* node = window->tvTreeView->FindNode(key);
     EXPECT_NE(node, nullptr) << key;
-    return browser::EntriesMime({{browser::FolderTree::RefOf(node).kind == browser::FolderKind::kCategory
-                                      ? EntryKind::kCategory
-                                  : browser::FolderTree::RefOf(node).kind == browser::FolderKind::kArtist
-                                      ? EntryKind::kArtist
-                                      : EntryKind::kAlbum,
-                                  browser::FolderTree::RefOf(node).id, node->text(0).toStdString(), {}}});
+    return browser::EntriesMime(
+        {{browser::FolderTree::RefOf(node).kind == FolderKind::kCategory ? catalogue::Table::kCategory
+          : browser::FolderTree::RefOf(node).kind == FolderKind::kArtist ? catalogue::Table::kArtist
+                                                                         : catalogue::Table::kAlbum,
+          browser::FolderTree::RefOf(node).id,
+          node->text(0).toStdString(),
+          {}}});
   }
   std::vector<std::int64_t> Tags() const {
     std::vector<std::int64_t> tags;
@@ -139,7 +140,7 @@ TEST_F(PlaylistTest, DropsFromTheListCopyTheSelectedEntriesInOrder) {
 }
 
 TEST_F(PlaylistTest, KeysRemovePlayAndHide) {
-  for (std::int64_t id : {1, 2, 3}) playlist->AppendEntry({EntryKind::kTrack, id, "t", {}});
+  for (std::int64_t id : {1, 2, 3}) playlist->AppendEntry({catalogue::Table::kTrack, id, "t", {}});
   playlist->lvPlaylist->topLevelItem(0)->setSelected(true);
   playlist->lvPlaylist->topLevelItem(1)->setSelected(true);
   playlist->lvPlaylist_KeyDown(Qt::Key_Delete);

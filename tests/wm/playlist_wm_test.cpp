@@ -97,7 +97,7 @@ TEST(PlaylistUnderAWindowManager, StaysShownWithItsMessagesWhenPlayMinimisesTheM
   window.mnuViewPlaylist_Click();
   playlist::frmPlaylist* list = window.playlistWindow();
   ASSERT_TRUE(WaitFor([&] { return WmState(list) == "Normal"; })) << WmState(list);
-  list->AppendEntry({browser::EntryKind::kAlbum, 3, "Live", {}});
+  list->AppendEntry({catalogue::Table::kAlbum, 3, "Live", {}});
   list->activateWindow();
   list->sbStatusBar_PanelClick("Play");
   ASSERT_TRUE(WaitFor([&] { return WmState(&window) == "Iconic"; })) << "Play minimises the main window";

@@ -1,17 +1,69 @@
-#include "browser/folder_key.h"
+#include "catalogue/folder.h"
 
 #include <charconv>
 
 #include "common/number_text.h"
 
-namespace trackwise::browser {
+namespace trackwise::catalogue {
+
+Table TableOf(FolderKind kind) {
+  switch (kind) {
+    case FolderKind::kCategory:
+      return Table::kCategory;
+    case FolderKind::kArtist:
+      return Table::kArtist;
+    case FolderKind::kAlbum:
+      return Table::kAlbum;
+    case FolderKind::kNone:
+      break;
+  }
+  return Table::kTrack;
+}
+
+FolderKind FolderKindOf(Table table) {
+  switch (table) {
+    case Table::kCategory:
+      return FolderKind::kCategory;
+    case Table::kArtist:
+      return FolderKind::kArtist;
+    case Table::kAlbum:
+      return FolderKind::kAlbum;
+    case Table::kTrack:
+      break;
+  }
+  return FolderKind::kNone;
+}
+
+std::int64_t ListEntry::Tag() const {
+  const std::int64_t number = id.ToInt();
+  switch (kind) {
+    case Table::kCategory:
+      return number + 20000;
+    case Table::kArtist:
+      return number + 10000;
+    case Table::kAlbum:
+    case Table::kTrack:
+      break;
+  }
+  return number;
+}
+
+FolderRef FolderOf(const ListEntry& entry) {
+  const FolderKind kind = FolderKindOf(entry.kind);
+  if (kind == FolderKind::kNone) return {};
+  return {kind, entry.id, kind == FolderKind::kAlbum ? entry.category : std::nullopt};
+}
 
 std::string_view KindText(FolderKind kind) {
   switch (kind) {
-    case FolderKind::kCategory: return "C ";
-    case FolderKind::kArtist: return "A ";
-    case FolderKind::kAlbum: return "AL";
-    case FolderKind::kNone: break;
+    case FolderKind::kCategory:
+      return "C ";
+    case FolderKind::kArtist:
+      return "A ";
+    case FolderKind::kAlbum:
+      return "AL";
+    case FolderKind::kNone:
+      break;
   }
   return "";
 }
@@ -24,9 +76,9 @@ const char* Prefix(FolderKind kind) {
 
 // The identifier part of a key: a whole number in the sign-blank form, any
 // other value as a literal after a blank.
-std::string IdText(const catalogue::Value& id) {
-  if (const std::optional<std::int64_t> whole = catalogue::WholeNumber(id)) return NumText(*whole);
-  return " " + catalogue::Literal(id);
+std::string IdText(const Value& id) {
+  if (const std::optional<std::int64_t> whole = WholeNumber(id)) return NumText(*whole);
+  return " " + Literal(id);
 }
 
 // A kind and an identifier: a number in the sign-blank form, or a literal
@@ -53,14 +105,14 @@ std::optional<FolderRef> ParseOne(std::string_view key) {
     return FolderRef{kind, number};
   }
   if (rest.empty() || rest.front() != ' ') return std::nullopt;
-  const auto literal = catalogue::ParseLiteral(rest.substr(1));
+  const auto literal = ParseLiteral(rest.substr(1));
   if (!literal) return std::nullopt;
   return FolderRef{kind, *literal};
 }
 
 }  // namespace
 
-std::string FolderKey(FolderKind kind, const catalogue::Value& id) {
+std::string FolderKey(FolderKind kind, const Value& id) {
   return kind == FolderKind::kNone ? std::string() : Prefix(kind) + IdText(id);
 }
 
@@ -87,4 +139,4 @@ FolderRef ParseFolderKey(std::string_view key) {
   return *ref;
 }
 
-}  // namespace trackwise::browser
+}  // namespace trackwise::catalogue
