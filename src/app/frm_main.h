@@ -4,50 +4,41 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QStyle>
 #include <array>
 #include <functional>
 #include <optional>
 
+#include "app/main_commands.h"
+#include "app/main_options.h"
 #include "app/recent_list.h"
-#include "browser/browser.h"
-#include "browser/main_status_bar.h"
 #include "app/settings.h"
+#include "browser/browser.h"
+#include "browser/edit_commands.h"
+#include "browser/main_status_bar.h"
 #include "catalogue/file_commands.h"
 #include "catalogue/load_database.h"
-#include "import/catalogue_import.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "player/player_commands.h"
-#include "options/frm_options.h"
 #include "playlist/frm_playlist.h"
 
 class QAction;
-class QActionGroup;
 class QFrame;
-class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
-class QTreeWidget;
 
 namespace trackwise::browser {
-class EditCommands;
-class frmHelp;
 class FolderTree;
 class TrackListView;
 class FindBar;
 class MainPanes;
-}
+class Manual;
+}  // namespace trackwise::browser
 
 namespace trackwise::app {
 
-class frmMain : public QMainWindow,
-                public catalogue::CatalogueHost,
-                public browser::BrowserHost,
-                public import::ImportSink,
-                public playlist::PlaylistHost,
-                public options::OptionsHost {
+class frmMain : public QMainWindow, public catalogue::CatalogueHost, public browser::BrowserHost {
   Q_OBJECT
  public:
   // Without player adapters the window uses those of the desktop.
@@ -78,34 +69,10 @@ class frmMain : public QMainWindow,
   // BrowserHost
   catalogue::Catalogue* CurrentCatalogue() override { return current_.CatalogueDb.get(); }
   platform::Dialogs& dialogs() override { return dialogs_; }
-  void PlayMP3File(const std::string& path) override;
-  void mnuEditDelete_Click() override;
-  void mnuEditInsert_Click() override;
+  void PlayMP3File(const std::string& path) override { player_->PlayMP3File(path); }
+  void mnuEditDelete_Click() override { editCommands_->mnuEditDelete_Click(); }
+  void mnuEditInsert_Click() override { editCommands_->mnuEditInsert_Click(); }
   void UpdateMainStatus() override;
-
-  // ImportSink: new folders appear in the tree at once.
-  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
-                      const std::string& name) override;
-  void RepaintFolderTree() override;
-  void ShowMessage(const std::string& text) override;
-
-  // PlaylistHost: the playlist window's buttons and keys.
-  void mnuPlayerPlay_Click() override { player_->mnuPlayerPlay_Click(); }
-  void mnuPlayerPause_Click() override { player_->mnuPlayerPause_Click(); }
-  void mnuPlayerStop_Click() override { player_->mnuPlayerStop_Click(); }
-  void mnuPlayerPrev_Click() override { player_->mnuPlayerPrev_Click(); }
-  void mnuPlayerNext_Click() override { player_->mnuPlayerNext_Click(); }
-  std::int16_t& InfoDisplay() override { return settings_.InfoDisplay; }
-
-  // OptionsHost: the settings and the columns and panels the options show.
-  options::OptionValues Options() override;
-  void ApplyOptions(const options::OptionValues& values) override;
-  double ColumnWidth(int column) override;
-  void SetColumnWidth(int column, double twips) override;
-  bool PlaylistPanelVisible(int number) override;
-  void SetPlaylistPanelVisible(int number, bool visible) override;
-  void UpdatePlaylistPanel() override;
-  std::string PlayerPath() const override { return settings_.PlayerPath; }
 
   // Twips <-> pixels on this window's screen.
   int Px(double twips) const;
@@ -121,10 +88,9 @@ class frmMain : public QMainWindow,
   QToolBar* tbToolBar = nullptr;
   browser::FindBar* tbFind = nullptr;
   browser::MainStatusBar* sbStatusBar = nullptr;
-  std::array<QLabel*, 2> lblTitle{};
   QFrame* imgSplitter = nullptr;
-  QFrame* picSplitter = nullptr;
 
+  // The commands, one action each, shared by the menus and the tool bar.
   QMenu* mnuFile = nullptr;
   QAction* mnuFileNew = nullptr;
   QAction* mnuFileOpen = nullptr;
@@ -134,7 +100,6 @@ class frmMain : public QMainWindow,
   QAction* mnuFileInfo = nullptr;
   QAction* mnuFileBar3 = nullptr;
   std::array<QAction*, RecentList::kSize> mnuFileMRU{};
-  QAction* mnuFileBar4 = nullptr;
   QAction* mnuFileExit = nullptr;
   QMenu* mnuEdit = nullptr;
   QAction* mnuEditDelete = nullptr;
@@ -170,26 +135,16 @@ class frmMain : public QMainWindow,
  public slots:
   void Form_Activate();
   void Form_Unload();
-  void mnuFileNew_Click() { fileCommands_->CreateNew(); }
-  void mnuFileOpen_Click() { fileCommands_->Open(); }
-  void mnuFileSaveAs_Click() { fileCommands_->SaveAs(); }
-  void mnuFileCompact_Click() { fileCommands_->Compact(); }
   void mnuFileImport_Click();
-  void mnuEditRename_Click();
-  void mnuFileInfo_Click();
   void mnuFileMRU_Click(int index);
-  void mnuFileExit_Click();
   void mnuViewToolbar_Click();
   void mnuViewStatusBar_Click();
-  void mnuViewPlaylist_Click() override;
-  void mnuViewListMode_Click(int index);
+  void mnuViewPlaylist_Click();
+  void mnuViewListMode_Click(int mode);
   void mnuViewRefresh_Click();
   void mnuEditOptions_Click();
-  void mnuEditFind_Click();
   void mnuEditCustomize_Click();
-  void mnuHelpContents_Click();
-  void mnuHelpSearch_Click();
-  void mnuHelpAbout_Click();
+  // A tool bar button, by its key: runs the command it shares.
   void tbToolBar_ButtonClick(const QString& key);
   // A click on the status bar's text panel: the next InfoDisplay.
   void sbStatusBar_PanelClick();
@@ -200,29 +155,14 @@ class frmMain : public QMainWindow,
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+
  private:
-  // The menu command a tool bar button runs, and its picture.
-  struct ToolbarCommand {
-    std::string_view key;
-    QAction* frmMain::*action;
-    QStyle::StandardPixmap icon;
-  };
-  static const ToolbarCommand* FindToolbarCommand(std::string_view key);
-  // Where the first start offers to make a catalogue.
-  static std::string FirstCataloguePath();
-  void CreateMenus();
-  void CreatePlayerMenu();
   void CreateToolbar(const std::vector<std::string>& arrangement);
-  // Shows the manual, at a topic when one is given.
-  void ShowHelp(const std::optional<QString>& anchor);
   void CreatePanes();
-  void CreateStatusBar();
   void ApplyRecentList();
-  void SetListMode(int mode);
   void AddTrayIcon();
-  // What our player plays, in the status bar, the tray and the Pause buttons.
+  // What our player plays, in the status bar, the tray and the Pause button.
   void ShowNowPlaying();
-  void RemoveTrayIcon();
   ExitState CollectExitState() const;
 
   platform::Dialogs& dialogs_;
@@ -234,15 +174,16 @@ class frmMain : public QMainWindow,
   playlist::frmPlaylist* frmPlaylist_ = nullptr;
   QSystemTrayIcon* trayIcon_ = nullptr;
   std::function<void()> endProgram_;
+  browser::MainPanes* panes_ = nullptr;
   browser::Browser* browser_ = nullptr;
+  browser::EditCommands* editCommands_ = nullptr;
+  browser::Manual* manual_ = nullptr;
   player::PlayerCommands* player_ = nullptr;
   std::unique_ptr<catalogue::FileCommands> fileCommands_;
-  browser::EditCommands* editCommands_ = nullptr;
-  browser::frmHelp* frmHelp_ = nullptr;
+  std::unique_ptr<MainOptions> options_;
+  std::unique_ptr<MainCommands> commands_;
   bool firstActivate_ = false;
   bool unloaded_ = false;
-
-  browser::MainPanes* panes_ = nullptr;
 };
 
 }  // namespace trackwise::app

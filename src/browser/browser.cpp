@@ -70,6 +70,14 @@ void Browser::InsertTreeItem(FolderKind kind, std::int64_t id, std::int64_t pare
   tree_->InsertTreeItem(kind, id, parentId, name);
 }
 
+void Browser::RepaintFolderTree() {
+  tree_->viewport()->update();
+}
+
+void Browser::ShowMessage(const std::string& text) {
+  host_.dialogs().ShowMessage(text);
+}
+
 void Browser::SelectNode(QTreeWidgetItem* node) {
   selecting_ = true;
   for (QTreeWidgetItem* up = node ? node->parent() : nullptr; up; up = up->parent()) up->setExpanded(true);

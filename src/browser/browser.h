@@ -10,6 +10,7 @@
 #include "browser/folder_contents.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/folder.h"
+#include "import/catalogue_import.h"
 #include "platform/dialogs.h"
 
 class QTreeWidgetItem;
@@ -33,7 +34,8 @@ class BrowserHost {
   virtual void UpdateMainStatus() = 0;
 };
 
-class Browser : public QObject {
+// New folders of an import reach the tree through it at once.
+class Browser : public QObject, public import::ImportSink {
   Q_OBJECT
  public:
   Browser(FolderTree* tree, TrackListView* list, BrowserHost& host, QObject* parent = nullptr);
@@ -51,7 +53,11 @@ class Browser : public QObject {
   // Rebuilds the tree and shows its first category (or clears the list).
   void mnuViewRefresh_Click();
   void FillFolderTree();
-  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId, const std::string& name);
+  // ImportSink
+  void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,
+                      const std::string& name) override;
+  void RepaintFolderTree() override;
+  void ShowMessage(const std::string& text) override;
   // Shows the folder of the tree's selected node (clears the list without one).
   void ShowSelectedFolder();
   // Makes the node the tree's current one (its parents opened, in view)

@@ -145,6 +145,16 @@ bool EditCommands::CanUndo() const {
   return catalogue && catalogue->LastChange().has_value();
 }
 
+void EditCommands::OfferUpdateForExtendedReading() {
+  if (!host_.CurrentCatalogue()) return;
+  if (host_.dialogs().ShowMessage("Files imported from now on are read the extended way: their ID3v2 tags and VBR "
+                                  "headers.\n\nUpdate the tracks already in the catalogue from their files now?",
+                                  platform::MsgButtons::kYesNo, platform::MsgIcon::kQuestion,
+                                  " Update from files") == platform::MsgAnswer::kYes) {
+    mnuEditUpdate_Click(true);
+  }
+}
+
 void EditCommands::mnuEditUndo_Click() {
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
   if (!catalogue || !catalogue->LastChange()) return;

@@ -30,6 +30,9 @@ class EditCommands : public QObject {
   // their title, number, bitrate and time updated in place, with progress,
   // then one report as trackwise-cli rescan gives it.
   void mnuEditUpdate_Click(bool wholeCatalogue = false);
+  // Once the extended reading is switched on: the tracks catalogued so far
+  // were read the default way, so updating them all is offered.
+  void OfferUpdateForExtendedReading();
   // "&Undo": puts back what the last delete or rename took or changed, as
   // long as the catalogue stays open (nothing happens when there is none);
   // says why when the catalogue was changed since by another program.

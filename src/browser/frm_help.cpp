@@ -126,4 +126,22 @@ QString frmHelpSearch::chosenAnchor() const {
   return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
+void Manual::Show(const std::optional<QString>& anchor) {
+  if (ManualHtml().isEmpty()) {
+    dialogs_.ShowMessage(kNoHelp, platform::MsgButtons::kOk, platform::MsgIcon::kInformation);
+    return;
+  }
+  if (!window_) window_ = new frmHelp(owner_);
+  window_->ShowTopic(anchor.value_or(QString()));
+}
+
+void Manual::Search() {
+  if (ManualHtml().isEmpty()) {
+    dialogs_.ShowMessage(kNoHelp, platform::MsgButtons::kOk, platform::MsgIcon::kInformation);
+    return;
+  }
+  frmHelpSearch search(owner_);
+  if (search.exec() == QDialog::Accepted) Show(search.chosenAnchor());
+}
+
 }  // namespace trackwise::browser

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <optional>
+
+#include "platform/dialogs.h"
 
 class QLineEdit;
 class QListWidget;
@@ -52,6 +55,23 @@ class frmHelpSearch : public QDialog {
 
  private:
   QList<HelpTopic> topics_;
+};
+
+// Help's commands over the manual; its window is made on first use and
+// kept. Without a manual built in, each says so.
+class Manual : public QObject {
+  Q_OBJECT
+ public:
+  Manual(QWidget* owner, platform::Dialogs& dialogs) : QObject(owner), owner_(owner), dialogs_(dialogs) {}
+  // Help, "&Contents": the manual from its start, or at a topic.
+  void Show(const std::optional<QString>& anchor = std::nullopt);
+  // Help, "&Search For Help On...": a topic chosen by its words.
+  void Search();
+
+ private:
+  QWidget* owner_;
+  platform::Dialogs& dialogs_;
+  frmHelp* window_ = nullptr;
 };
 
 }  // namespace trackwise::browser

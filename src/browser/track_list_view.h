@@ -17,7 +17,7 @@ class QTreeView;
 
 namespace trackwise::browser {
 
-class TrackListView : public QStackedWidget {
+class TrackListView : public QStackedWidget, public catalogue::EntryList {
   Q_OBJECT
  public:
   static constexpr int kLargeIcons = 0;
@@ -48,10 +48,10 @@ class TrackListView : public QStackedWidget {
   // Entries.
   void Clear();
   void AppendEntry(const catalogue::ListEntry& entry);
-  int EntryCount() const;
-  catalogue::ListEntry EntryAt(int row) const;
+  int EntryCount() const override;
+  catalogue::ListEntry EntryAt(int row) const override;
   void RemoveEntry(int row);
-  bool IsSelected(int row) const;
+  bool IsSelected(int row) const override;
   void SelectRow(int row, bool only = true);
   // The selected entry: the current row when it is selected, else the first
   // selected row; -1 when nothing is selected.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "catalogue/find_index.h"
+#include "platform/file_exists.h"
 #include "platform/file_replace.h"
 #include "platform/in_use_lock.h"
 #include "platform/sqlite.h"
@@ -235,6 +236,12 @@ void FileCommands::CreateNew() {
   if (!CreateCatalogueFile(path)) return;
   current_.DatabasePath = path;
   LoadAndRefresh();
+}
+
+bool FileCommands::OpenAtStart(const std::string& proposed) {
+  if (platform::FileExists(current_.DatabasePath, dialogs_) == 0 && !ChooseFirstCatalogue(proposed)) return false;
+  LoadAndRefresh();
+  return true;
 }
 
 bool FileCommands::ChooseFirstCatalogue(const std::string& proposed) {

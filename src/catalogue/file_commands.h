@@ -68,6 +68,11 @@ class FileCommands {
   // it; otherwise current.DatabasePath names the catalogue to load.
   bool ChooseFirstCatalogue(const std::string& proposed);
 
+  // The program's start: loads current.DatabasePath, or, when there is no
+  // catalogue there (yet, or any more), makes the first-start choice first.
+  // False when the user ended the program there: nothing is loaded.
+  bool OpenAtStart(const std::string& proposed);
+
  private:
   platform::FileDialogOptions CatalogueDialog(const char* title) const;
   // Lays out a new catalogue at `path` (which must not exist); the message

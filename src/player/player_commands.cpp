@@ -13,7 +13,6 @@
 #include "platform/mpris_control.h"
 #include "player/now_playing.h"
 #include "player/playlist_file.h"
-#include "playlist/frm_playlist.h"
 
 namespace trackwise::player {
 
@@ -29,8 +28,14 @@ constexpr int kHandOnCheckMs = 3000;
 constexpr int kEndBoundMs = 2000;
 constexpr int kStartAnywayMs = 2500;
 
-SourceEntry Source(const catalogue::ListEntry& entry, bool selected) {
-  return {entry.kind, entry.id, selected, entry.category};
+// A list's entries, first to last, each with whether it is selected.
+std::vector<SourceEntry> SourceEntries(const catalogue::EntryList& list) {
+  std::vector<SourceEntry> entries;
+  for (int row = 0; row < list.EntryCount(); ++row) {
+    const catalogue::ListEntry entry = list.EntryAt(row);
+    entries.push_back({entry.kind, entry.id, list.IsSelected(row), entry.category});
+  }
+  return entries;
 }
 
 }  // namespace
@@ -71,19 +76,14 @@ std::string PlayerCommands::NowPlayingText() const { return nowPlayingText_; }
 
 PlaySource PlayerCommands::CurrentPlaySource() const {
   PlaySource source;
-  const playlist::frmPlaylist* playlist = context_.playlist ? context_.playlist() : nullptr;
+  const catalogue::EntryList* playlist = context_.playlist ? context_.playlist() : nullptr;
   browser::Browser& browser = *context_.browser;
-  if (playlist && playlist->isVisible()) {
+  if (playlist) {
     source.from = PlaySource::From::kPlaylist;
-    for (int row = 0; row < playlist->EntryCount(); ++row) {
-      source.entries.push_back(Source(playlist->EntryAt(row), playlist->IsSelected(row)));
-    }
+    source.entries = SourceEntries(*playlist);
   } else if (browser.lastClicked() == browser::Browser::Pane::kList) {
     source.from = PlaySource::From::kTrackList;
-    const browser::TrackListView* list = browser.list();
-    for (int row = 0; row < list->EntryCount(); ++row) {
-      source.entries.push_back(Source(list->EntryAt(row), list->IsSelected(row)));
-    }
+    source.entries = SourceEntries(*browser.list());
   } else {
     source.from = PlaySource::From::kFolderTree;
     const QTreeWidgetItem* node = browser.tree()->currentItem();

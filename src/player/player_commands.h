@@ -12,6 +12,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/folder.h"
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "player/play_command.h"
@@ -23,9 +24,6 @@ class QWidget;
 
 namespace trackwise::browser {
 class Browser;
-}
-namespace trackwise::playlist {
-class frmPlaylist;
 }
 
 namespace trackwise::player {
@@ -53,7 +51,8 @@ class PlayerCommands : public QObject {
   struct Context {
     QWidget* mainWindow = nullptr;
     browser::Browser* browser = nullptr;
-    std::function<playlist::frmPlaylist*()> playlist;
+    // The playlist window while it is shown; nullptr while it is hidden.
+    std::function<const catalogue::EntryList*()> playlist;
     std::function<catalogue::Catalogue*()> catalogue;
     std::function<PlaySettings()> settings;
   };

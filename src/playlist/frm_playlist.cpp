@@ -135,8 +135,8 @@ class DialogsAbove : public QObject {
 
 }  // namespace
 
-frmPlaylist::frmPlaylist(QWidget* owner, PlaylistHost* host, bool alwaysOnTop)
-    : QWidget(owner, Qt::Window), host_(host) {
+frmPlaylist::frmPlaylist(QWidget* owner, player::PlayerCommands* player, std::int16_t* infoDisplay, bool alwaysOnTop)
+    : QWidget(owner, Qt::Window), player_(player), infoDisplay_(infoDisplay) {
   setObjectName("frmPlaylist");
   setWindowTitle("MP3 Playlist");
   if (alwaysOnTop) {
@@ -185,6 +185,13 @@ frmPlaylist::frmPlaylist(QWidget* owner, PlaylistHost* host, bool alwaysOnTop)
   layout->addWidget(lvPlaylist);
   layout->addWidget(sbStatusBar);
   UpdatePanel();
+  if (player_) connect(player_, &player::PlayerCommands::nowPlayingChanged, this, &frmPlaylist::ShowNowPlaying);
+}
+
+void frmPlaylist::ShowNowPlaying() {
+  using State = platform::NowPlaying::State;
+  const State state = player_->nowPlaying().state;
+  if (state != State::kNone) ShowPlayerState(state == State::kPlaying, state == State::kPaused);
 }
 
 void frmPlaylist::setPanelVisible(int number, bool visible) {
@@ -232,7 +239,7 @@ bool frmPlaylist::IsSelected(int row) const {
 }
 
 void frmPlaylist::UpdatePanel() {
-  const int info = host_ ? host_->InfoDisplay() : 1;
+  const int info = infoDisplay_ ? *infoDisplay_ : 1;
   std::string text;
   switch (info % 10) {
     case 1: text = "Tracks: " + NumText(tracks_) + " - Folders: " + NumText(folders_); break;
@@ -263,7 +270,7 @@ void frmPlaylist::lvPlaylist_KeyDown(int key) {
   switch (key) {
     case Qt::Key_F9:
     case Qt::Key_Escape:
-      if (host_) host_->mnuViewPlaylist_Click();
+      emit hideRequested();
       break;
     case Qt::Key_Return: sbStatusBar_PanelClick("Play"); break;
     case Qt::Key_Space: sbStatusBar_PanelClick("Pause"); break;
@@ -316,8 +323,8 @@ void frmPlaylist::sbStatusBar_PanelClick(const QString& key) {
   const int stop = PanelNumber("Stop"), play = PanelNumber("Play"), pause = PanelNumber("Pause");
   switch (PanelNumber(key)) {
     case 1:
-      if (host_) {
-        std::int16_t& info = host_->InfoDisplay();
+      if (infoDisplay_) {
+        std::int16_t& info = *infoDisplay_;
         info = static_cast<std::int16_t>(info + 1);
         if (info == 4) info = 1;
         if (info == 14) info = 11;
@@ -328,31 +335,31 @@ void frmPlaylist::sbStatusBar_PanelClick(const QString& key) {
       SetInset(stop, true);
       SetInset(play, false);
       SetInset(pause, false);
-      if (host_) host_->mnuPlayerStop_Click();
+      if (player_) player_->mnuPlayerStop_Click();
       break;
     case 3:
       SetInset(stop, false);
       SetInset(play, true);
       SetInset(pause, false);
-      if (host_) host_->mnuPlayerPlay_Click();
+      if (player_) player_->mnuPlayerPlay_Click();
       break;
     case 4: {
       SetInset(stop, false);
       const bool paused = !isPanelInset(pause);
       SetInset(play, !paused);
       SetInset(pause, paused);
-      if (host_) host_->mnuPlayerPause_Click();
+      if (player_) player_->mnuPlayerPause_Click();
       break;
     }
     case 5:
     case 6: {
       const int number = PanelNumber(key);
       SetInset(number, true);
-      if (host_) {
+      if (player_) {
         if (number == 5) {
-          host_->mnuPlayerPrev_Click();
+          player_->mnuPlayerPrev_Click();
         } else {
-          host_->mnuPlayerNext_Click();
+          player_->mnuPlayerNext_Click();
         }
       }
       SetInset(number, false);
@@ -373,9 +380,9 @@ bool frmPlaylist::eventFilter(QObject* watched, QEvent* event) {
 
 void frmPlaylist::closeEvent(QCloseEvent* event) {
   // Closing the window is View, "&Playlist": the menu's check follows.
-  if (host_ && isVisible()) {
+  if (player_ && isVisible()) {
     event->ignore();
-    host_->mnuViewPlaylist_Click();
+    emit hideRequested();
     return;
   }
   QWidget::closeEvent(event);

@@ -11,28 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "browser/folder_contents.h"
+#include "catalogue/folder.h"
+#include "player/player_commands.h"
 #include "playlist/playlist_layout.h"
 
 class QLabel;
 class QStatusBar;
 
 namespace trackwise::playlist {
-
-// What the playlist window asks of the main window.
-class PlaylistHost {
- public:
-  virtual ~PlaylistHost() = default;
-  virtual void mnuPlayerPlay_Click() = 0;
-  virtual void mnuPlayerPause_Click() = 0;
-  virtual void mnuPlayerStop_Click() = 0;
-  virtual void mnuPlayerPrev_Click() = 0;
-  virtual void mnuPlayerNext_Click() = 0;
-  // View, "&Playlist": shows or hides this window and sets the menu's check.
-  virtual void mnuViewPlaylist_Click() = 0;
-  // The InfoDisplay setting, shared with the main window's status bar.
-  virtual std::int16_t& InfoDisplay() = 0;
-};
 
 // The list "lvPlaylist": takes dropped folders and tracks, and reports its
 // keys.
@@ -56,15 +42,19 @@ class PlaylistView : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-class frmPlaylist : public QWidget {
+class frmPlaylist : public QWidget, public catalogue::EntryList {
   Q_OBJECT
  public:
   static constexpr int kPanels = 6;  // "Text", "Stop", "Play", "Pause", "Prev", "Next"
   // The window's smallest size, in twips.
   static constexpr double kMinTwips = 1800;
 
-  // `alwaysOnTop`: the playlist "Always on top" setting at creation.
-  frmPlaylist(QWidget* owner, PlaylistHost* host = nullptr, bool alwaysOnTop = false);
+  // Its buttons and keys command `player`, whose state its panels show;
+  // `infoDisplay` is the InfoDisplay setting, shared with the main window's
+  // status bar. `alwaysOnTop`: the playlist "Always on top" setting at
+  // creation.
+  frmPlaylist(QWidget* owner, player::PlayerCommands* player = nullptr, std::int16_t* infoDisplay = nullptr,
+              bool alwaysOnTop = false);
 
   PlaylistView* lvPlaylist;
   QStatusBar* sbStatusBar;
@@ -78,9 +68,9 @@ class frmPlaylist : public QWidget {
 
   // Entries: folders and tracks, each with its kind and identifier.
   void AppendEntry(const catalogue::ListEntry& entry);
-  int EntryCount() const;
-  catalogue::ListEntry EntryAt(int row) const;
-  bool IsSelected(int row) const;
+  int EntryCount() const override;
+  catalogue::ListEntry EntryAt(int row) const override;
+  bool IsSelected(int row) const override;
 
   int TracksCount() const { return tracks_; }
   int FoldersCount() const { return folders_; }
@@ -101,6 +91,11 @@ class frmPlaylist : public QWidget {
   void lvPlaylist_DragDrop(const std::vector<catalogue::ListEntry>& entries);
   void lvPlaylist_KeyDown(int key);
 
+ signals:
+  // Escape, F9 or closing the window: View, "&Playlist" hides it and its
+  // menu check follows.
+  void hideRequested();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -109,7 +104,11 @@ class frmPlaylist : public QWidget {
   void SetInset(int number, bool inset);
   void RemoveSelected();
 
-  PlaylistHost* host_;
+  // The player's state as it last said, on the Stop, Play and Pause panels.
+  void ShowNowPlaying();
+
+  player::PlayerCommands* player_;
+  std::int16_t* infoDisplay_;
   std::array<QLabel*, kPanels> panels_{};
   std::array<bool, kPanels> panelVisible_{};
   std::array<bool, kPanels> inset_{};

@@ -9,12 +9,13 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QToolBar>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <functional>
@@ -177,10 +178,7 @@ TEST_F(PlayerEndToEnd, PlayStartsMpvOnTheAlbumTheCommandsReachItAndTheWindowShow
                                                       "org.mpris.MediaPlayer2.Player", "Pause");
   QDBusConnection::sessionBus().call(pause, QDBus::Block, 2000);
   EXPECT_TRUE(WaitFor([&] { return window->playlistWindow()->isPanelInset(4); })) << "the playlist's Pause panel";
-  QAction* pauseButton = nullptr;
-  for (QAction* action : window->tbToolBar->actions()) {
-    if (action->objectName() == "Pause") pauseButton = action;
-  }
+  auto* pauseButton = window->tbToolBar->findChild<QToolButton*>("Pause");
   ASSERT_NE(pauseButton, nullptr);
   EXPECT_TRUE(pauseButton->isChecked());
 

@@ -291,8 +291,9 @@ TEST_F(FrameTest, CustomizeChoosesAndOrdersTheButtonsAndTheExitStoresThem) {
   });
   window->mnuEditCustomize->trigger();
   Strings keys;
-  for (const QAction* action : window->tbToolBar->actions()) {
-    keys.push_back(action->isSeparator() ? "|" : action->objectName().toStdString());
+  for (QAction* action : window->tbToolBar->actions()) {
+    keys.push_back(action->isSeparator() ? "|"
+                                         : window->tbToolBar->widgetForAction(action)->objectName().toStdString());
   }
   EXPECT_EQ(keys, (Strings{"Open", "Import", "|", "Insert", "Delete", "Options", "|", "Go", "Playlist", "Alarm",
                            "Info", "About", "|", "Stop", "Play", "Pause", "Next", "Prev"}));

@@ -434,7 +434,7 @@ TEST_F(LifecycleTest, TheToolbarArrangementIsSavedOnlyWhenAsked) {
     auto window = Start(store);
     QStringList keys;
     for (QAction* action : window->tbToolBar->actions()) {
-      keys << (action->isSeparator() ? "|" : action->objectName());
+      keys << (action->isSeparator() ? "|" : window->tbToolBar->widgetForAction(action)->objectName());
       EXPECT_TRUE(action->isVisible());
     }
     EXPECT_EQ(keys, (QStringList{"Play", "Stop", "|", "About"}));

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <csignal>
 #include <cstdlib>
@@ -316,11 +317,9 @@ TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
   EXPECT_FALSE(shown->isVisibleTo(window.get()));
 
   // The tool bar's Pause button shows the player's state, not its own click.
-  QAction* pause = nullptr;
-  for (QAction* action : window->tbToolBar->actions()) {
-    if (action->objectName() == "Pause") pause = action;
-  }
-  ASSERT_NE(pause, nullptr);
+  auto* pauseButton = window->tbToolBar->findChild<QToolButton*>("Pause");
+  ASSERT_NE(pauseButton, nullptr);
+  QAction* pause = pauseButton->defaultAction();
   pause->trigger();
   EXPECT_FALSE(pause->isChecked()) << "nothing plays";
   EXPECT_EQ(remote->sent.back(), platform::RemoteCommand::kPlayPause);
