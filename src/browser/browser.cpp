@@ -5,10 +5,10 @@
 
 #include "browser/folder_contents.h"
 #include "browser/folder_source.h"
-#include "common/play_time.h"
 #include "browser/folder_tree.h"
-#include "browser/rename.h"
 #include "browser/track_list_view.h"
+#include "catalogue/rename.h"
+#include "common/play_time.h"
 
 namespace trackwise::browser {
 

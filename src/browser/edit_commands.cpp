@@ -6,10 +6,10 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 
-#include "browser/folder_edit.h"
 #include "browser/folder_tree.h"
 #include "browser/frm_insert.h"
 #include "browser/track_list_view.h"
+#include "catalogue/folder_edit.h"
 #include "import/rescan.h"
 
 namespace trackwise::browser {
@@ -52,7 +52,7 @@ void EditCommands::DeleteFolder() {
                                   "Delete category?") == platform::MsgAnswer::kNo) {
     return;
   }
-  const Status deleted = browser::DeleteFolder(*catalogue, FolderTree::RefOf(node));
+  const Status deleted = catalogue::DeleteFolder(*catalogue, FolderTree::RefOf(node));
   if (!deleted.ok()) {
     host_.dialogs().ShowMessage("Nothing was deleted:\n" + deleted.message(), platform::MsgButtons::kOk,
                                 platform::MsgIcon::kExclamation);
@@ -76,7 +76,7 @@ void EditCommands::DeleteTracks() {
     ids.push_back(entry.id);
   }
   if (ids.empty()) return;
-  const auto found = browser::DeleteTracks(*catalogue, ids);
+  const auto found = catalogue::DeleteTracks(*catalogue, ids);
   if (!found.ok()) {
     host_.dialogs().ShowMessage("Nothing was deleted:\n" + found.status().message(), platform::MsgButtons::kOk,
                                 platform::MsgIcon::kExclamation);

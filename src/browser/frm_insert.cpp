@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "browser/entry_mime.h"
-#include "browser/folder_edit.h"
 #include "browser/folder_source.h"
+#include "catalogue/folder_edit.h"
 #include "platform/qt_text.h"
 
 namespace trackwise::browser {
@@ -134,7 +134,7 @@ void frmInsert::cmdOK_Click() {
   std::int64_t parentId = 0;
   if (place) {
     if (place->currentIndex() < 0) {
-      dialogs_.ShowMessage(kind == FolderKind::kArtist ? kNeedCategory : kNeedArtist);
+      dialogs_.ShowMessage(kind == FolderKind::kArtist ? catalogue::kNeedCategory : catalogue::kNeedArtist);
       return;
     }
     // New rows are filed under whole-number identifiers only.

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "browser/folder_edit.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder_edit.h"
 #include "cli/command.h"
 #include "common/text.h"
 #include "import/import_walk.h"
@@ -95,7 +95,7 @@ class ImportCommand : public Command {
     // A default whose identifier is no whole number takes no new rows.
     auto take = [&err](FolderKind kind, const std::string& name, const catalogue::Value& id, std::int64_t& into) {
       const auto whole = catalogue::WholeNumber(id);
-      if (!whole) err << "trackwise-cli: " << browser::NotAParent(kind, name, id) << "\n";
+      if (!whole) err << "trackwise-cli: " << catalogue::NotAParent(kind, name, id) << "\n";
       into = whole.value_or(-1);
       return whole.has_value();
     };

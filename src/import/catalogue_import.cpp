@@ -1,6 +1,6 @@
 #include "import/catalogue_import.h"
 
-#include "browser/folder_edit.h"
+#include "catalogue/folder_edit.h"
 #include "catalogue/folder_rows.h"
 #include "common/text.h"
 #include "import/mpeg_reader.h"
@@ -29,7 +29,7 @@ Result<std::int64_t> FindOrCreate(catalogue::Catalogue& catalogue, Recordset& ta
     // whole number can be written into the rows filed under it.
     const catalogue::Value& id = table.Field(def.idField);
     if (const auto whole = catalogue::WholeNumber(id)) return *whole;
-    return Status::Error(Status::Code::kInvalid, browser::NotAParent(def.kind, name, id));
+    return Status::Error(Status::Code::kInvalid, catalogue::NotAParent(def.kind, name, id));
   }
   if (!table.LastError().ok()) return table.LastError();
 

@@ -19,8 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "browser/entry_mime.h"
-#include "browser/folder_edit.h"
+#include "catalogue/folder_edit.h"
 #include "import/directory_tree.h"
 #include "platform/qt_text.h"
 
@@ -203,7 +202,17 @@ void frmImport::SetDirectoryPath(const std::string& path) {
 
 std::optional<catalogue::Value> frmImport::SelectedId(const QComboBox* combo) {
   if (combo->currentIndex() < 0) return std::nullopt;
-  return browser::IdFromData(combo->currentData(kIdRole));
+  const QVariant id = combo->currentData(kIdRole);
+  if (!id.isValid()) return std::nullopt;
+  return catalogue::ParseLiteral(id.toByteArray().toStdString());
+}
+
+void frmImport::AddFolderItem(QComboBox* combo, const catalogue::Value& name, const catalogue::Value& id) {
+  combo->addItem(Q(name.ToText()));
+  // The identifier as its literal, so that a value of any kind comes back
+  // as it was.
+  combo->setItemData(combo->count() - 1, QByteArray::fromStdString(catalogue::Literal(catalogue::Identifier(id))),
+                     kIdRole);
 }
 
 void frmImport::FillCategoryList() {
@@ -214,9 +223,7 @@ void frmImport::FillCategoryList() {
   if (!catalogue_) return;
   catalogue::Recordset& categories = catalogue_->rsCategorySorted();
   for (categories.MoveFirst(); !categories.IsEOF(); categories.MoveNext()) {
-    ComboCategory->addItem(Q(categories.Field("CategoryName").ToText()));
-    ComboCategory->setItemData(ComboCategory->count() - 1,
-                               browser::IdData(catalogue::Identifier(categories.Field("CategoryID"))), kIdRole);
+    AddFolderItem(ComboCategory, categories.Field("CategoryName"), categories.Field("CategoryID"));
   }
   ComboCategory->setCurrentIndex(ComboCategory->count() > 0 ? 0 : -1);
   const bool none = ComboCategory->count() == 0 && catalogue_;
@@ -229,7 +236,7 @@ void frmImport::cmdNewCategory_Click() {
   if (!catalogue_) return;
   const auto name = dialogs_.AskText(" New category", "Name of the new category:", "");
   if (!name) return;
-  const auto added = browser::InsertFolder(*catalogue_, FolderKind::kCategory, *name, 0);
+  const auto added = catalogue::InsertFolder(*catalogue_, FolderKind::kCategory, *name, 0);
   if (!added.ok()) {
     dialogs_.ShowMessage(added.status().message());
     return;
@@ -251,9 +258,7 @@ void frmImport::FillArtistList() {
   catalogue::Recordset& artists = catalogue_->rsArtistSorted();
   const catalogue::Criterion criterion("CategoryID", SelectedId(ComboCategory).value_or(catalogue::Value()));
   for (bool found = artists.FindFirst(criterion); found; found = artists.FindNext(criterion)) {
-    ComboArtist->addItem(Q(artists.Field("ArtistName").ToText()));
-    ComboArtist->setItemData(ComboArtist->count() - 1, browser::IdData(catalogue::Identifier(artists.Field("ArtistID"))),
-                             kIdRole);
+    AddFolderItem(ComboArtist, artists.Field("ArtistName"), artists.Field("ArtistID"));
     artistsListed_ = true;
   }
   ComboArtist->setCurrentIndex(artistsListed_ ? 0 : -1);
@@ -266,9 +271,7 @@ void frmImport::FillAlbumList() {
   catalogue::Recordset& albums = catalogue_->rsAlbumSorted();
   const catalogue::Criterion criterion("ArtistID", SelectedId(ComboArtist).value_or(catalogue::Value()));
   for (bool found = albums.FindFirst(criterion); found; found = albums.FindNext(criterion)) {
-    ComboAlbum->addItem(Q(albums.Field("AlbumTitle").ToText()));
-    ComboAlbum->setItemData(ComboAlbum->count() - 1, browser::IdData(catalogue::Identifier(albums.Field("AlbumID"))),
-                            kIdRole);
+    AddFolderItem(ComboAlbum, albums.Field("AlbumTitle"), albums.Field("AlbumID"));
   }
   ComboAlbum->setCurrentIndex(ComboAlbum->count() > 0 ? 0 : -1);
 }
@@ -327,7 +330,7 @@ void frmImport::cmdImport_Click() {
     const auto id = SelectedId(combo);
     if (!id) return -1;
     const auto whole = catalogue::WholeNumber(*id);
-    if (!whole && notAParent.empty()) notAParent = browser::NotAParent(kind, combo->currentText().toStdString(), *id);
+    if (!whole && notAParent.empty()) notAParent = catalogue::NotAParent(kind, combo->currentText().toStdString(), *id);
     return whole.value_or(-1);
   };
   const std::int64_t category = chosen(ComboCategory, FolderKind::kCategory);

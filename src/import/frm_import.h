@@ -80,6 +80,8 @@ class frmImport : public QDialog {
  private:
   // The identifier of the folder a default box has chosen (none: nothing).
   static std::optional<catalogue::Value> SelectedId(const QComboBox* combo);
+  // Lists a folder: its name, with its identifier as the item's data.
+  static void AddFolderItem(QComboBox* combo, const catalogue::Value& name, const catalogue::Value& id);
   void ShowProgress(const ImportProgress& progress, bool force);
 
   catalogue::Catalogue* catalogue_;

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "browser/folder_contents.h"
-#include "browser/folder_edit.h"
 #include "browser/folder_source.h"
+#include "catalogue/folder_edit.h"
 #include "cli/command.h"
 #include "player/play_command.h"
 #include "support/catalogue_fixture.h"

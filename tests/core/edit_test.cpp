@@ -1,11 +1,11 @@
 // Changing a catalogue: the delete cascade per folder kind, deleting tracks,
 // inserting folders, all or nothing.
-#include "browser/folder_edit.h"
+#include "catalogue/folder_edit.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "browser/rename.h"
+#include "catalogue/rename.h"
 #include "catalogue/undo.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <thread>
 
-#include "browser/folder_edit.h"
 #include "catalogue/file_commands.h"
+#include "catalogue/folder_edit.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
@@ -125,7 +125,7 @@ TEST_F(KillTest, AKilledCategoryDeleteLeavesAllOrNothing) {
   const std::int64_t bigTracks = Query(original, "SELECT count(*) FROM Track WHERE CategoryID = 1");
   auto deleteBig = [this] {
     auto opened = catalogue::Catalogue::Open(work);
-    return opened.ok() && browser::DeleteFolder(**opened, {catalogue::FolderKind::kCategory, 1}).ok();
+    return opened.ok() && catalogue::DeleteFolder(**opened, {catalogue::FolderKind::kCategory, 1}).ok();
   };
   FreshCopy();
   const ChildRun full = RunInChild(deleteBig, std::nullopt);

@@ -10,20 +10,20 @@
 #include "catalogue/folder.h"
 #include "common/status.h"
 
-namespace trackwise::browser {
+namespace trackwise::catalogue {
 
 // Why `name` cannot become the name of a folder of this kind (empty, or
 // longer than its field holds), or nothing when it can.
-std::optional<std::string> CheckFolderName(catalogue::FolderKind kind, const std::string& name);
+std::optional<std::string> CheckFolderName(FolderKind kind, const std::string& name);
 std::optional<std::string> CheckTrackTitle(const std::string& title);
 
 // Sets CategoryName, ArtistName or AlbumTitle of the one row the folder names
 // and re-queries its sorted snapshot. A name that CheckFolderName refuses is
 // an error; so is a folder whose row is gone (kNotFound).
-Status RenameFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder, const std::string& name);
+Status RenameFolder(Catalogue& catalogue, const FolderRef& folder, const std::string& name);
 
 // Sets TrackTitle of the one track and re-queries rsTrackSorted; kNotFound
 // when its row is gone.
-Status RenameTrack(catalogue::Catalogue& catalogue, const catalogue::Value& trackId, const std::string& title);
+Status RenameTrack(Catalogue& catalogue, const Value& trackId, const std::string& title);
 
-}  // namespace trackwise::browser
+}  // namespace trackwise::catalogue

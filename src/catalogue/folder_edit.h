@@ -13,7 +13,7 @@
 #include "catalogue/folder.h"
 #include "common/status.h"
 
-namespace trackwise::browser {
+namespace trackwise::catalogue {
 
 // Deletes the folder and what is filed under it, then re-queries the sorted
 // snapshots that showed them:
@@ -24,28 +24,28 @@ namespace trackwise::browser {
 //   album b without an artist, as a folder of category c: the tracks of c
 //     filed in b without an artist, and the album only when no track is
 //     filed in it any more.
-Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder);
+Status DeleteFolder(Catalogue& catalogue, const FolderRef& folder);
 
 // Deletes the tracks with these IDs (the first row of each), then re-queries
 // rsTrackSorted. Returns, for each ID, whether its row was found (and is
 // gone now).
-Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<catalogue::Value>& trackIds);
+Result<std::vector<bool>> DeleteTracks(Catalogue& catalogue, const std::vector<Value>& trackIds);
 
 // Why a folder whose identifier is no whole number (a catalogue of another
 // tool may hold 'abc' or 2.5) takes no new folders or tracks.
-std::string NotAParent(catalogue::FolderKind kind, const std::string& name, const catalogue::Value& id);
+std::string NotAParent(FolderKind kind, const std::string& name, const Value& id);
 
 inline constexpr const char* kNeedCategory = "Please select a category for the new artist.";
 inline constexpr const char* kNeedArtist = "Please select an artist for the new album.";
 
 // Why `name` cannot name a new folder of this kind (empty, or longer than
 // its field holds), or nothing when it can.
-std::optional<std::string> CheckNewFolderName(catalogue::FolderKind kind, const std::string& name);
+std::optional<std::string> CheckNewFolderName(FolderKind kind, const std::string& name);
 
 // Adds a category, an artist under the category `parentId`, or an album
 // under the artist `parentId`, with the next identifier, and re-queries the
 // sorted snapshot of its kind. Returns the new folder's identifier.
-Result<std::int64_t> InsertFolder(catalogue::Catalogue& catalogue, catalogue::FolderKind kind, const std::string& name,
+Result<std::int64_t> InsertFolder(Catalogue& catalogue, FolderKind kind, const std::string& name,
                                   std::int64_t parentId);
 
-}  // namespace trackwise::browser
+}  // namespace trackwise::catalogue

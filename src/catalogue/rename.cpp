@@ -1,10 +1,8 @@
-#include "browser/rename.h"
+#include "catalogue/rename.h"
 
 #include "common/text.h"
 
-namespace trackwise::browser {
-
-using catalogue::FolderKind;
+namespace trackwise::catalogue {
 
 namespace {
 
@@ -14,25 +12,26 @@ constexpr std::size_t kAlbumTitleLimit = 100;
 constexpr const char* kFolderGone = "This folder no longer exists in the catalogue; the view is read again.";
 constexpr const char* kTrackGone = "This track no longer exists in the catalogue; the view is read again.";
 
-Status Refused(const std::string& why) { return Status::Error(Status::Code::kInvalid, why); }
+Status Refused(const std::string& why) {
+  return Status::Error(Status::Code::kInvalid, why);
+}
 
 // Edits one field of the row found by `criterion`; kNotFound when the row is
 // gone (another program may have deleted it). The old value is kept in the
 // catalogue, so that Undo can put it back.
-Status EditField(catalogue::Catalogue& catalogue, catalogue::Recordset& table, catalogue::Table kind,
-                 const catalogue::Criterion& criterion, const char* field, const std::string& value,
-                 const char* gone) {
+Status EditField(Catalogue& catalogue, Recordset& table, Table kind, const Criterion& criterion, const char* field,
+                 const std::string& value, const char* gone) {
   if (!table.FindFirst(criterion)) {
     return table.LastError().ok() ? Status::Error(Status::Code::kNotFound, gone) : table.LastError();
   }
-  catalogue::Change::Renamed renamed{kind, table.Bookmark(), field, table.Field(field), value};
+  Change::Renamed renamed{kind, table.Bookmark(), field, table.Field(field), value};
   Status status = table.Edit();
   if (status.ok()) status = table.SetField(field, value);
   if (status.ok()) status = table.Update();
   if (!status.ok()) table.CancelUpdate();
   if (status.code() == Status::Code::kNotFound) return Status::Error(Status::Code::kNotFound, gone);
   if (status.ok()) {
-    catalogue::Change change;
+    Change change;
     change.renamed = std::move(renamed);
     catalogue.RememberChange(std::move(change));
   }
@@ -58,34 +57,35 @@ std::optional<std::string> CheckTrackTitle(const std::string& title) {
   return std::nullopt;
 }
 
-Status RenameFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder, const std::string& name) {
+Status RenameFolder(Catalogue& catalogue, const FolderRef& folder, const std::string& name) {
   if (auto why = CheckFolderName(folder.kind, name)) return Refused(*why);
   switch (folder.kind) {
     case FolderKind::kCategory: {
-      Status status = EditField(catalogue, catalogue.rsCategory(), catalogue::Table::kCategory, {"CategoryID", folder.id},
+      Status status = EditField(catalogue, catalogue.rsCategory(), Table::kCategory, {"CategoryID", folder.id},
                                 "CategoryName", name, kFolderGone);
-      return status.ok() ? catalogue.RequerySorted({catalogue::Table::kCategory}) : status;
+      return status.ok() ? catalogue.RequerySorted({Table::kCategory}) : status;
     }
     case FolderKind::kArtist: {
-      Status status = EditField(catalogue, catalogue.rsArtist(), catalogue::Table::kArtist, {"ArtistID", folder.id},
-                                "ArtistName", name, kFolderGone);
-      return status.ok() ? catalogue.RequerySorted({catalogue::Table::kArtist}) : status;
+      Status status = EditField(catalogue, catalogue.rsArtist(), Table::kArtist, {"ArtistID", folder.id}, "ArtistName",
+                                name, kFolderGone);
+      return status.ok() ? catalogue.RequerySorted({Table::kArtist}) : status;
     }
     case FolderKind::kAlbum: {
-      Status status = EditField(catalogue, catalogue.rsAlbum(), catalogue::Table::kAlbum, {"AlbumID", folder.id},
-                                "AlbumTitle", name, kFolderGone);
-      return status.ok() ? catalogue.RequerySorted({catalogue::Table::kAlbum}) : status;
+      Status status = EditField(catalogue, catalogue.rsAlbum(), Table::kAlbum, {"AlbumID", folder.id}, "AlbumTitle",
+                                name, kFolderGone);
+      return status.ok() ? catalogue.RequerySorted({Table::kAlbum}) : status;
     }
-    case FolderKind::kNone: break;
+    case FolderKind::kNone:
+      break;
   }
   return Status::Ok();
 }
 
-Status RenameTrack(catalogue::Catalogue& catalogue, const catalogue::Value& trackId, const std::string& title) {
+Status RenameTrack(Catalogue& catalogue, const Value& trackId, const std::string& title) {
   if (auto why = CheckTrackTitle(title)) return Refused(*why);
-  Status status = EditField(catalogue, catalogue.rsTrack(), catalogue::Table::kTrack, {"TrackID", trackId}, "TrackTitle",
-                            title, kTrackGone);
-  return status.ok() ? catalogue.RequerySorted({catalogue::Table::kTrack}) : status;
+  Status status =
+      EditField(catalogue, catalogue.rsTrack(), Table::kTrack, {"TrackID", trackId}, "TrackTitle", title, kTrackGone);
+  return status.ok() ? catalogue.RequerySorted({Table::kTrack}) : status;
 }
 
-}  // namespace trackwise::browser
+}  // namespace trackwise::catalogue

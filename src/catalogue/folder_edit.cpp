@@ -1,22 +1,18 @@
-#include "browser/folder_edit.h"
+#include "catalogue/folder_edit.h"
 
-#include "browser/rename.h"
 #include "catalogue/folder_rows.h"
+#include "catalogue/rename.h"
 
-namespace trackwise::browser {
-
-using catalogue::Criterion;
-using catalogue::FolderKind;
-using catalogue::Recordset;
+namespace trackwise::catalogue {
 
 namespace {
 
-using catalogue::Table;
-
-Status Deleted(const Result<std::int64_t>& result) { return result.ok() ? Status::Ok() : result.status(); }
+Status Deleted(const Result<std::int64_t>& result) {
+  return result.ok() ? Status::Ok() : result.status();
+}
 
 // Deletes the rows that match, after keeping them in `change` to put back.
-Status DeleteKept(Recordset& table, Table kind, const Criterion& criterion, catalogue::Change& change) {
+Status DeleteKept(Recordset& table, Table kind, const Criterion& criterion, Change& change) {
   auto rows = table.RowsMatching(criterion);
   if (!rows.ok()) return rows.status();
   if (!rows->empty()) change.deleted.push_back({kind, std::move(rows.value())});
@@ -25,10 +21,10 @@ Status DeleteKept(Recordset& table, Table kind, const Criterion& criterion, cata
 
 }  // namespace
 
-Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef& folder) {
+Status DeleteFolder(Catalogue& catalogue, const FolderRef& folder) {
   if (folder.kind == FolderKind::kNone) return Status::Ok();
   // What goes is kept, folders first, so that Undo can put it back.
-  catalogue::Change change;
+  Change change;
   sqlite::Transaction transaction(catalogue.db());
   Status status = transaction.begun();
   switch (folder.kind) {
@@ -36,7 +32,7 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef&
       const Criterion criterion("CategoryID", folder.id);
       if (status.ok()) status = DeleteKept(catalogue.rsCategory(), Table::kCategory, criterion, change);
       // The category's artists with their albums, artist by artist.
-      std::vector<catalogue::Value> artists;
+      std::vector<Value> artists;
       if (status.ok()) {
         Recordset& rs = catalogue.rsArtist();
         for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
@@ -45,7 +41,7 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef&
         status = rs.LastError();
       }
       if (status.ok()) status = DeleteKept(catalogue.rsArtist(), Table::kArtist, criterion, change);
-      for (const catalogue::Value& artistId : artists) {
+      for (const Value& artistId : artists) {
         if (status.ok()) status = DeleteKept(catalogue.rsAlbum(), Table::kAlbum, {"ArtistID", artistId}, change);
       }
       if (status.ok()) status = DeleteKept(catalogue.rsTrack(), Table::kTrack, criterion, change);
@@ -82,7 +78,8 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef&
       if (status.ok()) status = DeleteKept(catalogue.rsTrack(), Table::kTrack, criterion, change);
       break;
     }
-    case FolderKind::kNone: break;
+    case FolderKind::kNone:
+      break;
   }
   if (status.ok()) status = transaction.Commit();
   if (!status.ok()) return status;
@@ -93,15 +90,15 @@ Status DeleteFolder(catalogue::Catalogue& catalogue, const catalogue::FolderRef&
   return Status::Ok();
 }
 
-Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const std::vector<catalogue::Value>& trackIds) {
+Result<std::vector<bool>> DeleteTracks(Catalogue& catalogue, const std::vector<Value>& trackIds) {
   std::vector<bool> found;
-  catalogue::Change change;
-  change.deleted.push_back({catalogue::Table::kTrack, {}});
+  Change change;
+  change.deleted.push_back({Table::kTrack, {}});
   {
     sqlite::Transaction transaction(catalogue.db());
     if (!transaction.begun().ok()) return transaction.begun();
     Recordset& tracks = catalogue.rsTrack();
-    for (const catalogue::Value& id : trackIds) {
+    for (const Value& id : trackIds) {
       const bool there = tracks.FindFirst({"TrackID", id});
       if (!tracks.LastError().ok()) return tracks.LastError();
       if (there) {
@@ -113,14 +110,14 @@ Result<std::vector<bool>> DeleteTracks(catalogue::Catalogue& catalogue, const st
     if (Status status = transaction.Commit(); !status.ok()) return status;
   }
   catalogue.RememberChange(std::move(change));
-  catalogue.RequerySorted({catalogue::Table::kTrack});
+  catalogue.RequerySorted({Table::kTrack});
   return found;
 }
 
-std::string NotAParent(FolderKind kind, const std::string& name, const catalogue::Value& id) {
+std::string NotAParent(FolderKind kind, const std::string& name, const Value& id) {
   const char* what = kind == FolderKind::kCategory ? "category" : kind == FolderKind::kArtist ? "artist" : "album";
-  return std::string("Nothing can be filed under the ") + what + " '" + name + "': its identifier " +
-         catalogue::Literal(id) + " is not a whole number.";
+  return std::string("Nothing can be filed under the ") + what + " '" + name + "': its identifier " + Literal(id) +
+         " is not a whole number.";
 }
 
 std::optional<std::string> CheckNewFolderName(FolderKind kind, const std::string& name) {
@@ -132,27 +129,27 @@ std::optional<std::string> CheckNewFolderName(FolderKind kind, const std::string
   return std::nullopt;
 }
 
-Result<std::int64_t> InsertFolder(catalogue::Catalogue& catalogue, FolderKind kind, const std::string& name,
+Result<std::int64_t> InsertFolder(Catalogue& catalogue, FolderKind kind, const std::string& name,
                                   std::int64_t parentId) {
   if (const auto refused = CheckNewFolderName(kind, name)) return Status::Error(Status::Code::kInvalid, *refused);
-  catalogue::Table table = catalogue::Table::kCategory;
+  Table table = Table::kCategory;
   Recordset* sorted = &catalogue.rsCategorySorted();
   if (kind == FolderKind::kArtist) {
     if (!catalogue.rsCategory().FindFirst({"CategoryID", parentId})) {
       return Status::Error(Status::Code::kNotFound, kNeedCategory);
     }
-    table = catalogue::Table::kArtist;
+    table = Table::kArtist;
     sorted = &catalogue.rsArtistSorted();
   } else if (kind == FolderKind::kAlbum) {
     if (!catalogue.rsArtist().FindFirst({"ArtistID", parentId})) {
       return Status::Error(Status::Code::kNotFound, kNeedArtist);
     }
-    table = catalogue::Table::kAlbum;
+    table = Table::kAlbum;
     sorted = &catalogue.rsAlbumSorted();
   }
-  auto added = catalogue::AddFolderRow(catalogue, table, name, parentId);
+  auto added = AddFolderRow(catalogue, table, name, parentId);
   if (added.ok()) sorted->Requery();
   return added;
 }
 
-}  // namespace trackwise::browser
+}  // namespace trackwise::catalogue
