@@ -7,7 +7,7 @@
 
 namespace trackwise::app {
 
-// "Trackwise  -  Version 1.1.8": two blanks on each side of the hyphen and
+// "Trackwise  -  Version 1.2.3": two blanks on each side of the hyphen and
 // plain decimal numbers.
 std::string AboutTitle();
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installation and the Debian package as a user gets them:
-#   install_test.sh SOURCE_DIR BUILD_DIR
+#   install_test.sh SOURCE_DIR BUILD_DIR VERSION
 # Installs into a scratch root with a prefix (nothing may land outside it),
 # runs the installed programs from elsewhere, validates the desktop entry,
 # the metainfo, the man pages and the completion, builds the package and
@@ -9,10 +9,19 @@
 set -euo pipefail
 source_dir="$(realpath "$1")"
 build_dir="$(realpath "$2")"
+version="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
 step() { echo "== $*"; }
+
+step "the version is the project's everywhere"
+# The programs and the man pages take it from the build; the release
+# histories name it in their newest entry.
+[ "$(sed -n '1s/^trackwise (\([^)]*\)).*/\1/p' "$source_dir/packaging/debian/changelog")" = "$version" ] ||
+  fail "the newest entry of debian/changelog is not $version"
+[ "$(grep -m1 -o '<release version="[^"]*"' "$source_dir/packaging/org.trackwise.Trackwise.metainfo.xml")" = \
+  "<release version=\"$version\"" ] || fail "the newest release of the metainfo is not $version"
 
 step "validators on the sources"
 desktop-file-validate "$source_dir/packaging/trackwise.desktop"
@@ -39,7 +48,7 @@ desktop-file-validate "$root$prefix/share/applications/trackwise.desktop"
 step "the installed programs, run from another directory"
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
-[ "$("$root$prefix/bin/trackwise-cli" --version)" = "trackwise-cli 1.1.8" ] || fail "--version"
+[ "$("$root$prefix/bin/trackwise-cli" --version)" = "trackwise-cli $version" ] || fail "--version"
 "$root$prefix/bin/trackwise-cli" --help | grep -q "^Usage: trackwise-cli COMMAND" || fail "--help"
 set +e
 "$root$prefix/bin/trackwise-cli" tree --no-such-option >/dev/null 2>"$work/usage.txt"
@@ -87,7 +96,7 @@ files="$(dpkg -L trackwise)"
 removed=0
 remove() { [ $removed -eq 1 ] || { dpkg -r trackwise >/dev/null; removed=1; }; }
 trap 'remove; rm -rf "$work"' EXIT
-[ "$(/usr/bin/trackwise-cli --version)" = "trackwise-cli 1.1.8" ] || fail "installed --version"
+[ "$(/usr/bin/trackwise-cli --version)" = "trackwise-cli $version" ] || fail "installed --version"
 mkdir -p "$work/music/Rock/Band/Live"
 cp "$source_dir/tests/data/mp3/cbr_notag.mp3" "$work/music/Rock/Band/Live/one.mp3"
 /usr/bin/trackwise-cli new "$work/c.mdb" >/dev/null
