@@ -16,6 +16,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 #include <set>
@@ -159,6 +160,39 @@ TEST_F(FrameTest, EveryDefaultButtonShowsAtTheDefaultWidthEnabled) {
     EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
   }
   EXPECT_EQ(buttons, 16);
+}
+
+TEST_F(FrameTest, AButtonAndItsMenuItemAreOneCommand) {
+  const struct {
+    const char* button;
+    const char* item;
+    const char* tip;
+  } kShared[] = {
+      {"Open", "mnuFileOpen", "Open new database"},
+      {"Delete", "mnuEditDelete", "Delete current item"},
+      {"Playlist", "mnuViewPlaylist", "Show playlist window"},
+      {"Pause", "mnuPlayerPause", "Pause MP3 Player"},
+  };
+  for (const auto& shared : kShared) {
+    auto* button = window->tbToolBar->findChild<QToolButton*>(shared.button);
+    auto* item = window->findChild<QAction*>(shared.item);
+    ASSERT_NE(button, nullptr) << shared.button;
+    ASSERT_NE(item, nullptr) << shared.item;
+    EXPECT_EQ(button->defaultAction(), item) << shared.button;
+    EXPECT_EQ(button->toolTip(), shared.tip);
+    EXPECT_FALSE(item->icon().isNull()) << shared.item << " shows the button's picture in the menu";
+  }
+  // The state of one is the state of the other.
+  auto* deleteItem = window->findChild<QAction*>("mnuEditDelete");
+  deleteItem->setEnabled(false);
+  EXPECT_FALSE(window->tbToolBar->findChild<QToolButton*>("Delete")->isEnabled());
+  deleteItem->setEnabled(true);
+  window->findChild<QAction*>("mnuViewPlaylist")->trigger();
+  EXPECT_TRUE(window->playlistWindow()->isVisible());
+  EXPECT_TRUE(window->tbToolBar->findChild<QToolButton*>("Playlist")->isChecked()) << "pressed while it is shown";
+  window->tbToolBar->findChild<QToolButton*>("Playlist")->click();
+  EXPECT_FALSE(window->playlistWindow()->isVisible());
+  EXPECT_FALSE(window->findChild<QAction*>("mnuViewPlaylist")->isChecked());
 }
 
 TEST_F(FrameTest, ButtonsRunTheirCommandsByKey) {
