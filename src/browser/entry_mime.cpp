@@ -35,6 +35,28 @@ std::optional<catalogue::Value> IdFromData(const QVariant& data) {
   return catalogue::ParseLiteral(data.toByteArray().toStdString());
 }
 
+namespace {
+
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kCategoryRole = Qt::UserRole + 3;
+
+}  // namespace
+
+void SetEntryData(const ListEntry& entry, const std::function<void(int, const QVariant&)>& set) {
+  set(kKindRole, static_cast<int>(entry.kind));
+  set(kIdRole, IdData(entry.id));
+  if (entry.category) set(kCategoryRole, IdData(*entry.category));
+}
+
+ListEntry EntryFromData(const std::function<QVariant(int)>& get) {
+  ListEntry entry;
+  entry.kind = static_cast<catalogue::Table>(get(kKindRole).toInt());
+  entry.id = IdFromData(get(kIdRole)).value_or(catalogue::Value());
+  entry.category = IdFromData(get(kCategoryRole));
+  return entry;
+}
+
 QMimeData* EntriesMime(const std::vector<ListEntry>& entries) {
   QByteArray lines, details;
   QDataStream out(&details, QIODevice::WriteOnly);

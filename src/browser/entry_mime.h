@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,12 @@ QMimeData* EntriesMime(const std::vector<catalogue::ListEntry>& entries);
 // so that a value of any kind comes back as it was.
 QByteArray IdData(const catalogue::Value& id);
 std::optional<catalogue::Value> IdFromData(const QVariant& data);
+// An entry's kind, identifier and category (of an album without an artist)
+// as data of a view item, through `set(role, value)`; its text and cells are
+// the item's own. EntryFromData reads them back through `get(role)`.
+void SetEntryData(const catalogue::ListEntry& entry, const std::function<void(int, const QVariant&)>& set);
+catalogue::ListEntry EntryFromData(const std::function<QVariant(int)>& get);
+
 // The entries of dragged data; nothing for data of any other source.
 std::vector<catalogue::ListEntry> EntriesFromMime(const QMimeData* data);
 

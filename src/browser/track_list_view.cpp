@@ -23,11 +23,6 @@ using catalogue::ListEntry;
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole + 1;
-constexpr int kIdRole = Qt::UserRole + 2;
-constexpr int kCategoryRole = Qt::UserRole + 3;  // of an album without an artist
-
-
 // The list's rows as dragged data.
 class EntryModel : public QStandardItemModel {
  public:
@@ -42,10 +37,7 @@ class EntryModel : public QStandardItemModel {
     std::vector<ListEntry> entries;
     for (const QModelIndex& index : indexes) {
       if (index.column() != 0) continue;
-      ListEntry entry;
-      entry.kind = static_cast<catalogue::Table>(index.data(kKindRole).toInt());
-      entry.id = IdFromData(index.data(kIdRole)).value_or(catalogue::Value());
-      entry.category = IdFromData(index.data(kCategoryRole));
+      ListEntry entry = EntryFromData([&index](int role) { return index.data(role); });
       entry.text = index.data().toString().toStdString();
       for (int c = 1; c <= static_cast<int>(entry.cells.size()); ++c) {
         entry.cells[c - 1] = index.sibling(index.row(), c).data().toString().toStdString();
@@ -185,9 +177,7 @@ void TrackListView::Clear() { model_->removeRows(0, model_->rowCount()); }
 void TrackListView::AppendEntry(const ListEntry& entry) {
   QList<QStandardItem*> row;
   auto* title = new QStandardItem(entry.IsFolder() ? FolderIcon() : TrackIcon(), Q(entry.text));
-  title->setData(static_cast<int>(entry.kind), kKindRole);
-  title->setData(IdData(entry.id), kIdRole);
-  if (entry.category) title->setData(IdData(*entry.category), kCategoryRole);
+  SetEntryData(entry, [title](int role, const QVariant& value) { title->setData(value, role); });
   title->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                   (entry.IsFolder() ? Qt::NoItemFlags : Qt::ItemIsEditable));
   row << title;
@@ -202,12 +192,9 @@ void TrackListView::AppendEntry(const ListEntry& entry) {
 int TrackListView::EntryCount() const { return model_->rowCount(); }
 
 ListEntry TrackListView::EntryAt(int row) const {
-  ListEntry entry;
   const QStandardItem* title = model_->item(row, 0);
-  if (!title) return entry;
-  entry.kind = static_cast<catalogue::Table>(title->data(kKindRole).toInt());
-  entry.id = IdFromData(title->data(kIdRole)).value_or(catalogue::Value());
-  entry.category = IdFromData(title->data(kCategoryRole));
+  if (!title) return {};
+  ListEntry entry = EntryFromData([title](int role) { return title->data(role); });
   entry.text = title->text().toStdString();
   for (int c = 1; c < kColumns; ++c) entry.cells[c - 1] = model_->item(row, c)->text().toStdString();
   return entry;

@@ -25,11 +25,6 @@ using catalogue::ListEntry;
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole + 1;
-constexpr int kIdRole = Qt::UserRole + 2;
-constexpr int kCategoryRole = Qt::UserRole + 3;  // of an album without an artist
-
-
 struct PanelDef {
   const char* key;
   const char* text;
@@ -210,9 +205,7 @@ void frmPlaylist::AppendEntry(const ListEntry& entry) {
   auto* item = new QTreeWidgetItem(lvPlaylist);
   item->setText(0, Q(entry.text));
   item->setIcon(0, entry.IsFolder() ? browser::FolderIcon() : browser::TrackIcon());
-  item->setData(0, kKindRole, static_cast<int>(entry.kind));
-  item->setData(0, kIdRole, browser::IdData(entry.id));
-  if (entry.category) item->setData(0, kCategoryRole, browser::IdData(*entry.category));
+  browser::SetEntryData(entry, [item](int role, const QVariant& value) { item->setData(0, role, value); });
   if (!entry.IsFolder()) {
     for (std::size_t c = 0; c < entry.cells.size(); ++c) item->setText(static_cast<int>(c) + 1, Q(entry.cells[c]));
   }
@@ -222,12 +215,9 @@ void frmPlaylist::AppendEntry(const ListEntry& entry) {
 int frmPlaylist::EntryCount() const { return lvPlaylist->topLevelItemCount(); }
 
 ListEntry frmPlaylist::EntryAt(int row) const {
-  ListEntry entry;
   const QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
-  if (!item) return entry;
-  entry.kind = static_cast<catalogue::Table>(item->data(0, kKindRole).toInt());
-  entry.id = browser::IdFromData(item->data(0, kIdRole)).value_or(catalogue::Value());
-  entry.category = browser::IdFromData(item->data(0, kCategoryRole));
+  if (!item) return {};
+  ListEntry entry = browser::EntryFromData([item](int role) { return item->data(0, role); });
   entry.text = item->text(0).toStdString();
   for (std::size_t c = 0; c < entry.cells.size(); ++c) entry.cells[c] = item->text(static_cast<int>(c) + 1).toStdString();
   return entry;
@@ -259,8 +249,7 @@ void frmPlaylist::RemoveSelected() {
   for (int row = lvPlaylist->topLevelItemCount() - 1; row >= 0; --row) {
     QTreeWidgetItem* item = lvPlaylist->topLevelItem(row);
     if (!item->isSelected()) continue;
-    const bool folder = static_cast<catalogue::Table>(item->data(0, kKindRole).toInt()) != catalogue::Table::kTrack;
-    --(folder ? folders_ : tracks_);
+    --(EntryAt(row).IsFolder() ? folders_ : tracks_);
     delete item;
   }
   UpdatePanel();
