@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 
-#include "browser/folder_contents.h"
-#include "browser/folder_source.h"
 #include "browser/folder_tree.h"
 #include "browser/track_list_view.h"
+#include "catalogue/folder_contents.h"
+#include "catalogue/folder_source.h"
 #include "catalogue/rename.h"
 #include "common/play_time.h"
 
@@ -14,7 +14,10 @@ namespace trackwise::browser {
 
 using catalogue::FolderKind;
 using catalogue::FolderRef;
+using catalogue::ForEachFolderEntry;
 using catalogue::ListEntry;
+using catalogue::OtherCategoriesOf;
+using catalogue::TrackPath;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/folder_contents.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/folder.h"
+#include "catalogue/folder_contents.h"
 #include "import/catalogue_import.h"
 #include "platform/dialogs.h"
 

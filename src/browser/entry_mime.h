@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "browser/folder_contents.h"
+#include "catalogue/folder_contents.h"
 
 class QMimeData;
 

@@ -8,11 +8,14 @@
 #include <QTimer>
 
 #include "browser/browser.h"
-#include "browser/folder_contents.h"
+#include "browser/status_text.h"
 #include "browser/track_list_view.h"
+#include "catalogue/folder_contents.h"
 #include "common/search_fold.h"
 
 namespace trackwise::browser {
+
+using catalogue::FoundEntries;
 
 namespace {
 

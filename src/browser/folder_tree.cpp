@@ -6,15 +6,18 @@
 #include <QMimeData>
 
 #include "browser/entry_mime.h"
-#include "browser/folder_source.h"
 #include "browser/label_delegate.h"
 #include "browser/list_icons.h"
+#include "catalogue/folder_source.h"
 #include "platform/qt_text.h"
 
 namespace trackwise::browser {
 
+using catalogue::FolderEntry;
 using catalogue::FolderKind;
 using catalogue::FolderRef;
+using catalogue::ForEachChildFolder;
+using catalogue::HasArtistlessAlbums;
 
 namespace {
 

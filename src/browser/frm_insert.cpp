@@ -11,14 +11,16 @@
 #include <QVBoxLayout>
 
 #include "browser/entry_mime.h"
-#include "browser/folder_source.h"
 #include "catalogue/folder_edit.h"
+#include "catalogue/folder_source.h"
 #include "platform/qt_text.h"
 
 namespace trackwise::browser {
 
+using catalogue::FolderEntry;
 using catalogue::FolderKind;
 using catalogue::FolderRef;
+using catalogue::ForEachChildFolder;
 
 namespace {
 

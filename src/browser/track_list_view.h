@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <functional>
 
-#include "browser/folder_contents.h"
+#include "catalogue/folder_contents.h"
 
 class QAbstractItemView;
 class QListView;

@@ -2,9 +2,9 @@
 //   [--output FILE]: the playlist that Play writes for a folder of the tree.
 #include <sys/stat.h>
 
-#include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/folder.h"
+#include "catalogue/folder_source.h"
 #include "cli/command.h"
 #include "common/text.h"
 #include "platform/file_replace.h"
@@ -55,7 +55,7 @@ class PlaylistCommand : public Command {
       return 1;
     }
     catalogue::Catalogue& catalogue = **opened;
-    if (!browser::FolderExists(catalogue, node)) {
+    if (!catalogue::FolderExists(catalogue, node)) {
       err << "trackwise-cli: no folder with the key \"" << positional[1] << "\" in " << positional[0] << "\n";
       return 1;
     }

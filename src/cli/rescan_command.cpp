@@ -2,9 +2,9 @@
 // of one folder) read again the extended way, their rows updated in place.
 #include <chrono>
 
-#include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/folder.h"
+#include "catalogue/folder_source.h"
 #include "cli/command.h"
 #include "common/text.h"
 #include "import/rescan.h"
@@ -40,7 +40,7 @@ class RescanCommand : public Command {
       err << "trackwise-cli: " << opened.status().message() << "\n";
       return 1;
     }
-    if (folder.kind != FolderKind::kNone && !browser::FolderExists(**opened, folder)) {
+    if (folder.kind != FolderKind::kNone && !catalogue::FolderExists(**opened, folder)) {
       err << "trackwise-cli: no folder with the key \"" << EscapeControls(args[1]) << "\" in " << args[0] << "\n";
       return 1;
     }

@@ -1,6 +1,6 @@
 // trackwise-cli tree FILE: prints the folder tree in display order.
-#include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/folder_source.h"
 #include "cli/command.h"
 #include "common/text.h"
 
@@ -25,7 +25,7 @@ class TreeCommand : public Command {
       err << "trackwise-cli: " << opened.status().message() << "\n";
       return 1;
     }
-    browser::WalkFolderTree(**opened, [&out](const browser::FolderEntry& entry, int depth) {
+    catalogue::WalkFolderTree(**opened, [&out](const catalogue::FolderEntry& entry, int depth) {
       out << std::string(2 * depth, ' ') << catalogue::FolderKey(entry.ref) << ' ' << EscapeControls(entry.name)
           << '\n';
     });

@@ -1,6 +1,6 @@
 #include "player/track_collector.h"
 
-#include "browser/folder_source.h"
+#include "catalogue/folder_source.h"
 
 namespace trackwise::player {
 
@@ -27,7 +27,7 @@ void TrackCollector::AddTracks(const Value& categoryId, const Value& artistId, c
   Recordset& tracks = catalogue_.rsTrackSorted();
   const Criterion criterion = Criterion("CategoryID", categoryId).And("ArtistID", artistId).And("AlbumID", albumId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    queue_.AddTrackM3U(browser::TrackPath(tracks), tracks.Field("TrackID"));
+    queue_.AddTrackM3U(catalogue::TrackPath(tracks), tracks.Field("TrackID"));
   }
 }
 
@@ -44,8 +44,8 @@ void TrackCollector::AddArtist(const Value& categoryId) {
   }
   // Albums without an artist come after the artists, as the views show them.
   std::vector<Value> albums;
-  browser::ForEachArtistlessAlbum(catalogue_, categoryId,
-                                  [&albums](const browser::FolderEntry& album) { albums.push_back(album.ref.id); });
+  catalogue::ForEachArtistlessAlbum(catalogue_, categoryId,
+                                    [&albums](const catalogue::FolderEntry& album) { albums.push_back(album.ref.id); });
   for (const Value& albumId : albums) AddTracks(categoryId, -1, albumId);
   AddTracks(categoryId, -1, -1);
 }
@@ -54,7 +54,7 @@ void TrackCollector::AddTrackID(const Value& trackId) {
   Recordset& tracks = catalogue_.rsTrackSorted();
   const Criterion criterion("TrackID", trackId);
   for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-    queue_.AddTrackM3U(browser::TrackPath(tracks), tracks.Field("TrackID"));
+    queue_.AddTrackM3U(catalogue::TrackPath(tracks), tracks.Field("TrackID"));
   }
 }
 
@@ -95,7 +95,7 @@ void TrackCollector::PlayAlbum(const FolderRef& album) {
     Recordset& tracks = catalogue_.rsTrackSorted();
     const Criterion criterion = Criterion("ArtistID", -1).And("AlbumID", albumId);
     for (bool found = tracks.FindFirst(criterion); found; found = tracks.FindNext(criterion)) {
-      queue_.AddTrackM3U(browser::TrackPath(tracks), tracks.Field("TrackID"));
+      queue_.AddTrackM3U(catalogue::TrackPath(tracks), tracks.Field("TrackID"));
     }
     return;
   }

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "browser/folder_contents.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/folder.h"
+#include "catalogue/folder_contents.h"
 #include "player/play_queue.h"
 
 namespace trackwise::player {

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "browser/folder_contents.h"
-#include "browser/folder_source.h"
+#include "catalogue/folder_contents.h"
 #include "catalogue/folder_edit.h"
+#include "catalogue/folder_source.h"
 #include "cli/command.h"
 #include "player/play_command.h"
 #include "support/catalogue_fixture.h"
@@ -16,9 +16,14 @@
 
 namespace trackwise::browser {
 
+using catalogue::FolderEntry;
+using catalogue::FolderExists;
 using catalogue::FolderKind;
 using catalogue::FolderRef;
+using catalogue::ForEachFolderEntry;
 using catalogue::ListEntry;
+using catalogue::OtherCategoriesOf;
+using catalogue::WalkFolderTree;
 namespace {
 
 class ArtistlessAlbumTest : public ::testing::Test {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "browser/folder_contents.h"
-#include "browser/folder_source.h"
 #include "browser/frame_layout.h"
+#include "browser/status_text.h"
+#include "catalogue/folder_contents.h"
+#include "catalogue/folder_source.h"
 #include "common/play_time.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::browser {
+
+using catalogue::FolderEntry;
+using catalogue::WalkFolderTree;
 namespace {
 
 TEST(FolderTree, WalksInDisplayOrderAndLeavesOrphansOut) {

@@ -10,8 +10,8 @@
 
 #include <filesystem>
 
-#include "browser/folder_contents.h"
-#include "browser/folder_source.h"
+#include "catalogue/folder_contents.h"
+#include "catalogue/folder_source.h"
 #include "player/play_command.h"
 #include "support/import_fixture.h"
 
@@ -215,17 +215,17 @@ TEST_F(ImportFailureTest, AlbumsWithoutAnArtistAreShownBesideTheArtistsAndPlay) 
   ASSERT_TRUE(RunWalk(3, root + "Albums/", 1, -1).Complete());
   Reopen();  // the sorted views see the import, as after the dialog closes
   std::vector<std::string> tree;
-  browser::WalkFolderTree(*catalogue, [&tree](const browser::FolderEntry& entry, int depth) {
+  catalogue::WalkFolderTree(*catalogue, [&tree](const catalogue::FolderEntry& entry, int depth) {
     tree.push_back(std::string(2 * depth, ' ') + catalogue::FolderKey(entry.ref) + " " + entry.name);
   });
   EXPECT_EQ(tree,
             (std::vector<std::string>{"C 1 Default", "  A 1 Zed", "  AL 1/C 1 Early", "  AL 2/C 1 Live", "C 2 Other"}));
 
   std::vector<std::string> list;
-  browser::ForEachFolderEntry(*catalogue, 1, -1, -1, [&list](const ListEntry& e) { list.push_back(e.text); });
+  catalogue::ForEachFolderEntry(*catalogue, 1, -1, -1, [&list](const ListEntry& e) { list.push_back(e.text); });
   EXPECT_EQ(list, (std::vector<std::string>{"Zed", "Early", "Live", "own"}));
   list.clear();
-  browser::ForEachFolderEntry(*catalogue, 1, -1, 2, [&list](const ListEntry& e) { list.push_back(e.text); });
+  catalogue::ForEachFolderEntry(*catalogue, 1, -1, 2, [&list](const ListEntry& e) { list.push_back(e.text); });
   EXPECT_EQ(list, (std::vector<std::string>{"a", "b"})) << "the album shows its tracks only";
 
   player::PlayQueue queue;

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "browser/folder_source.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/folder.h"
+#include "catalogue/folder_source.h"
 #include "cli/command.h"
 #include "common/collation.h"
 #include "import/import_walk.h"

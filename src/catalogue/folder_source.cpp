@@ -1,22 +1,17 @@
-#include "browser/folder_source.h"
+#include "catalogue/folder_source.h"
 
 #include <set>
 #include <vector>
 
-namespace trackwise::browser {
+namespace trackwise::catalogue {
 
-using catalogue::Criterion;
-using catalogue::FolderKind;
-using catalogue::FolderRef;
-using catalogue::Recordset;
-
-void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent,
+void ForEachChildFolder(Catalogue& catalogue, const FolderRef& parent,
                         const std::function<void(const FolderEntry&)>& visit) {
   switch (parent.kind) {
     case FolderKind::kNone: {
       Recordset& rs = catalogue.rsCategorySorted();
       for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        visit({{FolderKind::kCategory, catalogue::Identifier(rs.Field("CategoryID"))}, 0, rs.Field("CategoryName").ToText()});
+        visit({{FolderKind::kCategory, Identifier(rs.Field("CategoryID"))}, 0, rs.Field("CategoryName").ToText()});
       }
       break;
     }
@@ -24,7 +19,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
       Recordset& rs = catalogue.rsArtistSorted();
       const Criterion criterion("CategoryID", parent.id);
       for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
-        visit({{FolderKind::kArtist, catalogue::Identifier(rs.Field("ArtistID"))}, parent.id, rs.Field("ArtistName").ToText()});
+        visit({{FolderKind::kArtist, Identifier(rs.Field("ArtistID"))}, parent.id, rs.Field("ArtistName").ToText()});
       }
       ForEachArtistlessAlbum(catalogue, parent.id, visit);
       break;
@@ -33,7 +28,7 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
       Recordset& rs = catalogue.rsAlbumSorted();
       const Criterion criterion("ArtistID", parent.id);
       for (bool found = rs.FindFirst(criterion); found; found = rs.FindNext(criterion)) {
-        visit({{FolderKind::kAlbum, catalogue::Identifier(rs.Field("AlbumID"))}, parent.id, rs.Field("AlbumTitle").ToText()});
+        visit({{FolderKind::kAlbum, Identifier(rs.Field("AlbumID"))}, parent.id, rs.Field("AlbumTitle").ToText()});
       }
       break;
     }
@@ -42,11 +37,11 @@ void ForEachChildFolder(catalogue::Catalogue& catalogue, const FolderRef& parent
   }
 }
 
-bool HasArtistlessAlbums(catalogue::Catalogue& catalogue) {
+bool HasArtistlessAlbums(Catalogue& catalogue) {
   return catalogue.rsAlbumSorted().FindFirst({"ArtistID", -1});
 }
 
-void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, const catalogue::Value& categoryId,
+void ForEachArtistlessAlbum(Catalogue& catalogue, const Value& categoryId,
                             const std::function<void(const FolderEntry&)>& visit) {
   if (!HasArtistlessAlbums(catalogue)) return;
   // The albums the category's tracks without artist are filed in (their
@@ -56,8 +51,8 @@ void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, const catalogue::Va
   Recordset& tracks = catalogue.rsTrackSorted();
   const Criterion loose = Criterion("CategoryID", categoryId).And("ArtistID", -1);
   for (bool found = tracks.FindFirst(loose); found; found = tracks.FindNext(loose)) {
-    const catalogue::Value& album = catalogue::Identifier(tracks.Field("AlbumID"));
-    if (album != catalogue::Value(-1)) held.insert(catalogue::Literal(album));
+    const Value& album = Identifier(tracks.Field("AlbumID"));
+    if (album != Value(-1)) held.insert(Literal(album));
   }
   if (held.empty()) return;
   // ...in title order.
@@ -65,15 +60,15 @@ void ForEachArtistlessAlbum(catalogue::Catalogue& catalogue, const catalogue::Va
   Recordset& rs = catalogue.rsAlbumSorted();
   const Criterion noArtist("ArtistID", -1);
   for (bool found = rs.FindFirst(noArtist); found; found = rs.FindNext(noArtist)) {
-    const catalogue::Value& id = catalogue::Identifier(rs.Field("AlbumID"));
-    if (held.count(catalogue::Literal(id))) {
+    const Value& id = Identifier(rs.Field("AlbumID"));
+    if (held.count(Literal(id))) {
       albums.push_back({{FolderKind::kAlbum, id, categoryId}, -1, rs.Field("AlbumTitle").ToText()});
     }
   }
   for (const FolderEntry& album : albums) visit(album);
 }
 
-std::vector<std::string> OtherCategoriesOf(catalogue::Catalogue& catalogue, const FolderRef& album) {
+std::vector<std::string> OtherCategoriesOf(Catalogue& catalogue, const FolderRef& album) {
   std::vector<std::string> names;
   if (album.kind != FolderKind::kAlbum || !album.category) return names;
   // Category by category, each an indexed find: there are few categories
@@ -90,25 +85,27 @@ std::vector<std::string> OtherCategoriesOf(catalogue::Catalogue& catalogue, cons
   return names;
 }
 
-bool FolderExists(catalogue::Catalogue& catalogue, const FolderRef& ref) {
+bool FolderExists(Catalogue& catalogue, const FolderRef& ref) {
   switch (ref.kind) {
-    case FolderKind::kCategory: return catalogue.rsCategory().FindFirst({"CategoryID", ref.id});
-    case FolderKind::kArtist: return catalogue.rsArtist().FindFirst({"ArtistID", ref.id});
+    case FolderKind::kCategory:
+      return catalogue.rsCategory().FindFirst({"CategoryID", ref.id});
+    case FolderKind::kArtist:
+      return catalogue.rsArtist().FindFirst({"ArtistID", ref.id});
     case FolderKind::kAlbum: {
       Recordset& albums = catalogue.rsAlbum();
       if (!albums.FindFirst({"AlbumID", ref.id})) return false;
       const bool artistless = albums.Field("ArtistID").ToInt() == -1;
       if (!ref.category) return !artistless;
-      return artistless &&
-             catalogue.rsTrack().FindFirst(Criterion("CategoryID", *ref.category).And("ArtistID", -1).And("AlbumID", ref.id));
+      return artistless && catalogue.rsTrack().FindFirst(
+                               Criterion("CategoryID", *ref.category).And("ArtistID", -1).And("AlbumID", ref.id));
     }
-    case FolderKind::kNone: break;
+    case FolderKind::kNone:
+      break;
   }
   return false;
 }
 
-void WalkFolderTree(catalogue::Catalogue& catalogue,
-                    const std::function<void(const FolderEntry&, int depth)>& visit) {
+void WalkFolderTree(Catalogue& catalogue, const std::function<void(const FolderEntry&, int depth)>& visit) {
   // Each level is read completely before descending, so that no snapshot is
   // asked for a child level while it is still walking its own.
   std::function<void(const FolderRef&, int)> walk = [&](const FolderRef& parent, int depth) {
@@ -122,4 +119,4 @@ void WalkFolderTree(catalogue::Catalogue& catalogue,
   walk(FolderRef{}, 0);
 }
 
-}  // namespace trackwise::browser
+}  // namespace trackwise::catalogue
