@@ -16,6 +16,8 @@
 #include <QToolButton>
 
 #include "app/icons.h"
+#include "app/main_commands.h"
+#include "app/main_options.h"
 #include "browser/find_bar.h"
 #include "browser/folder_tree.h"
 #include "browser/frame_layout.h"

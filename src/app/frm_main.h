@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-#include "app/main_commands.h"
-#include "app/main_options.h"
 #include "app/recent_list.h"
 #include "app/settings.h"
 #include "browser/browser.h"
@@ -37,6 +35,9 @@ class Manual;
 }  // namespace trackwise::browser
 
 namespace trackwise::app {
+
+class MainCommands;
+class MainOptions;
 
 class frmMain : public QMainWindow, public catalogue::CatalogueHost, public browser::BrowserHost {
   Q_OBJECT
