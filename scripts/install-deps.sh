@@ -10,6 +10,7 @@ packages=(
   libicu-dev                         # comparing and ordering names
   liburing-dev                       # batched file reads of an import
   libtag1-dev                        # ID3v2 and APE tags, VBR headers (extended reading)
+  mdbtools-dev mdbtools              # reading catalogues of the Windows version (Jet); mdb-export for the benchmark
   libgtest-dev                       # tests
   sqlite3                            # inspecting catalogues by hand
   mpv mpv-mpris dbus                 # the player of the end-to-end test, on a private session bus

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "catalogue/jet_catalogue.h"
 #include "platform/file_replace.h"
 
 namespace trackwise::catalogue {
@@ -25,7 +26,15 @@ Status CheckCatalogueFile(const std::string& path) {
   if (!kind.ok()) return kind.status();
   switch (kind.value()) {
     case platform::FileKind::kMissing:
-    case platform::FileKind::kRegular: return Status::Ok();
+      return Status::Ok();
+    case platform::FileKind::kRegular:
+      if (IsJetFile(path)) {
+        return Status::Error(Status::Code::kInvalid,
+                             path +
+                                 ": this catalogue was made by the Windows version of Trackwise; convert it to a "
+                                 "new catalogue (trackwise-cli convert, or File, Open in the window)");
+      }
+      return Status::Ok();
     case platform::FileKind::kDirectory: return NotACatalogue(path, "a directory");
     case platform::FileKind::kOther: return NotACatalogue(path, "not a regular file");
   }
@@ -101,7 +110,7 @@ Result<std::unique_ptr<Catalogue>> Catalogue::Open(const std::string& path, bool
   return catalogue;
 }
 
-Status Catalogue::Create(const std::string& path) {
+Status Catalogue::Create(const std::string& path, const std::function<Status(const sqlite::Database&)>& fill) {
   struct stat existing {};
   if (::lstat(path.c_str(), &existing) == 0) {
     return Status::Error(Status::Code::kInvalid, path + ": file already exists");
@@ -128,6 +137,7 @@ Status Catalogue::Create(const std::string& path) {
       sqlite::Transaction transaction(*db);
       status = transaction.begun();
       if (status.ok()) status = db->Exec(std::string(SchemaSql()));
+      if (status.ok() && fill) status = fill(*db);
       if (status.ok()) status = transaction.Commit();
     }
     if (!status.ok()) return fail(status);

@@ -3,6 +3,7 @@
 // snapshots in display order.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -36,7 +37,9 @@ class Catalogue {
   static Result<std::unique_ptr<Catalogue>> OpenForReading(const std::string& path);
 
   // Lays out a new, empty catalogue. Refuses a path that already exists.
-  static Status Create(const std::string& path);
+  // `fill`, when given, writes its first rows in the same transaction: the
+  // file appears under `path` only with all of them.
+  static Status Create(const std::string& path, const std::function<Status(const sqlite::Database&)>& fill = {});
 
   const std::string& path() const { return path_; }
 

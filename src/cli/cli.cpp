@@ -16,6 +16,7 @@ std::unique_ptr<Command> MakePlaylistCommand();
 std::unique_ptr<Command> MakeCompactCommand();
 std::unique_ptr<Command> MakeRescanCommand();
 std::unique_ptr<Command> MakeFindCommand();
+std::unique_ptr<Command> MakeConvertCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -27,6 +28,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeCompactCommand());
   commands.push_back(MakeRescanCommand());
   commands.push_back(MakeFindCommand());
+  commands.push_back(MakeConvertCommand());
   return commands;
 }
 
@@ -132,6 +134,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         parsed.flags.insert(word);
       } else if (i + 1 < rest.size()) {
         parsed.values[word] = rest[++i];
+        parsed.lists[word].push_back(rest[i]);
       } else {
         return command->UsageError(err, word + " needs a value");
       }

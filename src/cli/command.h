@@ -23,6 +23,7 @@ struct Arguments {
   std::vector<std::string> plain;
   std::map<std::string, std::string> values;  // options with a value ("--limit N"); the last one given
   std::set<std::string> flags;                // options without ("--random")
+  std::map<std::string, std::vector<std::string>> lists;  // every value of each option, in order
 
   bool Has(const std::string& option) const { return flags.count(option) > 0 || values.count(option) > 0; }
   std::optional<std::string> Value(const std::string& option) const {

@@ -1,0 +1,40 @@
+// Catalogues of the Windows version: Microsoft Jet files (Access 97 to 2003)
+// with the four tables of the catalogue, read through mdbtools' libmdb. Such
+// a file is only ever read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/value.h"
+#include "common/status.h"
+
+namespace trackwise::catalogue {
+
+// Whether the file starts as a Jet database does ("Standard Jet DB" at byte
+// 4). Reads 20 bytes; a file that cannot be read is no Jet file.
+bool IsJetFile(const std::string& path);
+
+// What the window and the command line say of a Jet file they were given
+// to open.
+inline constexpr const char* kJetCatalogue =
+    "This catalogue was made by the Windows version of Trackwise. Convert it to a new catalogue?";
+
+// One table as read: its columns in the order of the catalogue's schema and
+// its rows in identifier order. A text is UTF-8; a NULL stays a NULL and an
+// empty text an empty text; whole numbers are integers.
+struct JetTable {
+  std::string name;
+  std::vector<std::string> columns;
+  std::vector<std::vector<Value>> rows;
+};
+
+// The four tables (Category, Artist, Album, Track) of the Jet file. A file
+// that libmdb cannot open, that lacks one of the tables or one of their
+// columns, or that holds more rows than its size allows, is an error that
+// names the reason.
+Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path);
+
+}  // namespace trackwise::catalogue

@@ -1,0 +1,214 @@
+// Catalogues of the Windows version: the Jet fixtures converted row for row,
+// the directory mappings, and the command line.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/jet_convert.h"
+#include "catalogue/schema.h"
+#include "cli/command.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::catalogue {
+namespace {
+
+const std::string kJet = std::string(TRACKWISE_TEST_DATA) + "/jet/";
+
+// Each table's rows as the expected file lists them: "Table<TAB>values", \N
+// for a NULL.
+std::vector<std::string> ExpectedRows(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') rows.push_back(line);
+  }
+  return rows;
+}
+
+// The converted catalogue's rows in the same form, by identifier, with the
+// storage class of each value checked against the schema: a whole-number
+// field holds integers, a text field texts (an empty text is no NULL).
+std::vector<std::string> StoredRows(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::vector<std::string> rows;
+  for (const Table table : kAllTables) {
+    const TableDef& def = Definition(table);
+    std::string sql = "SELECT ";
+    for (std::size_t f = 0; f < def.fields.size(); ++f) sql += (f ? ", " : "") + std::string(def.fields[f].name);
+    sql += " FROM " + std::string(def.name) + " ORDER BY " + std::string(def.idField);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string row(def.name);
+      for (std::size_t f = 0; f < def.fields.size(); ++f) {
+        const int type = sqlite3_column_type(stmt, static_cast<int>(f));
+        row += '\t';
+        if (type == SQLITE_NULL) {
+          row += "\\N";
+          continue;
+        }
+        EXPECT_EQ(type, def.fields[f].type == FieldType::kInteger ? SQLITE_INTEGER : SQLITE_TEXT)
+            << def.fields[f].name << " of " << row;
+        row += reinterpret_cast<const char*>(sqlite3_column_text(stmt, static_cast<int>(f)));
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST(JetConvert, EveryFixtureConvertsToItsExpectedRows) {
+  for (const char* name : {"empty", "small", "probe", "v2003/small", "uncompressed/small"}) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    ASSERT_TRUE(IsJetFile(kJet + name + ".mdb"));
+    auto tables = ReadJetCatalogue(kJet + name + ".mdb");
+    ASSERT_TRUE(tables.ok()) << tables.status().message();
+    auto report = ConvertJetCatalogue(tables.value(), dir.File("new.mdb"), {});
+    ASSERT_TRUE(report.ok()) << report.status().message();
+    const std::vector<std::string> expected = ExpectedRows(kJet + name + ".expected.tsv");
+    EXPECT_EQ(StoredRows(dir.File("new.mdb")), expected);
+    std::size_t total = 0;
+    for (const std::size_t rows : report->rows) total += rows;
+    EXPECT_EQ(total, expected.size());
+    // The result is a catalogue the program opens.
+    EXPECT_TRUE(Catalogue::OpenForReading(dir.File("new.mdb")).ok());
+  }
+}
+
+TEST(JetConvert, DirectoriesMoveByTheirLongestMappedPrefix) {
+  const std::vector<PathMapping> mappings = {
+      {"D:\\MP3\\", "/home/me/Music/"},
+      {"d:\\mp3\\rock", "/srv/rock"},
+      {"\\\\server\\share\\", "/mnt/share"},
+      {"E:", "/media/e"},
+  };
+  const struct {
+    const char* windows;
+    std::optional<std::string> moved;
+  } kCases[] = {
+      {"D:\\MP3\\Pop\\A B\\", "/home/me/Music/Pop/A B/"},
+      {"D:\\MP3\\Rock\\A B\\", "/srv/rock/A B/"},  // the longer prefix, letter case aside
+      {"d:\\Mp3\\", "/home/me/Music/"},
+      {"D:\\MP3", "/home/me/Music/"},     // without its last backslash
+      {"D:\\MP3X\\Pop\\", std::nullopt},  // only whole names match
+      {"\\\\server\\share\\x\\", "/mnt/share/x/"},
+      {"E:\\Musique\\Café Chanson\\", "/media/e/Musique/Café Chanson/"},
+      {"F:\\", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(MapDirectory(c.windows, mappings), c.moved) << c.windows;
+
+  EXPECT_EQ(DirectoryPrefix("D:\\MP3\\Rock\\A\\"), "D:\\MP3\\");
+  EXPECT_EQ(DirectoryPrefix("D:\\"), "D:\\");
+  EXPECT_EQ(DirectoryPrefix("\\\\server\\share\\x\\"), "\\\\server\\share\\");
+  EXPECT_EQ(ParsePathMapping("D:\\MP3\\=/home/me/a=b")->directory, "/home/me/a=b");
+  EXPECT_FALSE(ParsePathMapping("=/home"));
+  EXPECT_FALSE(ParsePathMapping("D:\\"));
+}
+
+TEST(JetConvert, TheReportCountsMovedTracksTheirFilesAndWhatWasLeft) {
+  test::TempDir dir;
+  const std::string music = dir.File("Music");
+  auto tables = ReadJetCatalogue(kJet + "small.mdb");
+  ASSERT_TRUE(tables.ok());
+  const auto prefixes = DirectoryPrefixes(tables->at(3));
+  ASSERT_FALSE(prefixes.empty());
+  std::size_t listed = 0;
+  for (const auto& [prefix, tracks] : prefixes) listed += tracks;
+  EXPECT_EQ(listed, tables->at(3).rows.size());
+
+  // One track's file is where the mapping puts it.
+  std::filesystem::create_directories(music + "/Rock/The Night Owls/First Flight");
+  test::WriteFile(music + "/Rock/The Night Owls/First Flight/01 - Intro.mp3", "ID3");
+  auto report = ConvertJetCatalogue(tables.value(), dir.File("new.mdb"), {{"D:\\MP3\\", music}});
+  ASSERT_TRUE(report.ok()) << report.status().message();
+  EXPECT_EQ(report->rows, (std::array<std::size_t, 4>{3, 5, 6, 40}));
+  EXPECT_EQ(report->filesFound, 1u);
+  std::size_t left = 0;
+  for (const auto& [prefix, tracks] : report->unmapped) {
+    EXPECT_NE(prefix, "D:\\MP3\\");
+    left += tracks;
+  }
+  EXPECT_EQ(report->tracksMoved + left, 40u);
+  const std::string text = DescribeConversion(report.value());
+  EXPECT_NE(text.find("tracks: 40"), std::string::npos) << text;
+  EXPECT_NE(text.find("E:\\Musique\\"), std::string::npos) << text;
+}
+
+TEST(JetConvert, AnExistingTargetIsRefusedAndAFailureLeavesNoFile) {
+  test::TempDir dir;
+  auto tables = ReadJetCatalogue(kJet + "small.mdb");
+  ASSERT_TRUE(tables.ok());
+  test::WriteFile(dir.File("taken.mdb"), "mine");
+  EXPECT_FALSE(ConvertJetCatalogue(tables.value(), dir.File("taken.mdb"), {}).ok());
+  EXPECT_EQ(test::ReadFile(dir.File("taken.mdb")), "mine");
+
+  // Two tracks with one identifier: the second is refused, nothing is made.
+  auto twice = tables.value();
+  twice[3].rows.push_back(twice[3].rows.front());
+  EXPECT_FALSE(ConvertJetCatalogue(twice, dir.File("new.mdb"), {}).ok());
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "no half-made catalogue, no temporary file";
+}
+
+TEST(JetConvert, WhatIsNoJetFileIsToldWithoutBlocking) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(Catalogue::Create(dir.File("ours.mdb")).ok());
+  test::WriteFile(dir.File("short"), "\0\0\0\0Standard Jet");
+  test::WriteFile(dir.File("lying.mdb"), std::string("\0\1\0\0Standard Jet DB\0", 20) + std::string(5000, 'x'));
+  for (const char* name : {"fifo", "ours.mdb", "short", "missing"}) {
+    EXPECT_FALSE(IsJetFile(dir.File(name))) << name;
+    EXPECT_FALSE(ReadJetCatalogue(dir.File(name)).ok()) << name;
+  }
+  EXPECT_TRUE(IsJetFile(dir.File("lying.mdb")));
+  EXPECT_FALSE(ReadJetCatalogue(dir.File("lying.mdb")).ok()) << "a signature without a database";
+}
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = cli::RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(JetConvert, TheCommandLineConvertsAndNamesAJetFileItCannotOpen) {
+  test::TempDir dir;
+  const CliRun converted = Cli({"convert", kJet + "small.mdb", dir.File("new.mdb"), "--map", "D:\\MP3\\=/home/me/Music",
+                                "--map", "E:\\=/media/e"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.out.find("tracks: 40"), std::string::npos) << converted.out;
+  const CliRun tree = Cli({"tree", dir.File("new.mdb")});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+
+  const CliRun wrongMap = Cli({"convert", kJet + "small.mdb", dir.File("other.mdb"), "--map", "D:\\MP3\\"});
+  EXPECT_EQ(wrongMap.status, cli::kUsageError);
+  const CliRun again = Cli({"convert", kJet + "small.mdb", dir.File("new.mdb")});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+
+  for (const char* command : {"tree", "find"}) {
+    std::vector<std::string> args = {command, kJet + "small.mdb"};
+    if (std::string(command) == "find") args.push_back("rock");
+    const CliRun jet = Cli(args);
+    EXPECT_EQ(jet.status, 1) << command;
+    EXPECT_NE(jet.err.find("made by the Windows version of Trackwise"), std::string::npos) << jet.err;
+  }
+}
+
+}  // namespace
+}  // namespace trackwise::catalogue
