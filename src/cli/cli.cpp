@@ -17,6 +17,7 @@ std::unique_ptr<Command> MakeCompactCommand();
 std::unique_ptr<Command> MakeRescanCommand();
 std::unique_ptr<Command> MakeFindCommand();
 std::unique_ptr<Command> MakeConvertCommand();
+std::unique_ptr<Command> MakeRelocateCommand();
 
 std::vector<std::unique_ptr<Command>> AllCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeRescanCommand());
   commands.push_back(MakeFindCommand());
   commands.push_back(MakeConvertCommand());
+  commands.push_back(MakeRelocateCommand());
   return commands;
 }
 

@@ -1,0 +1,72 @@
+#include "catalogue/relocate.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace trackwise::catalogue {
+
+namespace {
+
+std::string WithSlash(std::string directory) {
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+}  // namespace
+
+Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirectory, std::string newDirectory) {
+  oldDirectory = WithSlash(std::move(oldDirectory));
+  newDirectory = WithSlash(std::move(newDirectory));
+  const sqlite::Database& db = catalogue.db();
+  RelocateReport report;
+  std::vector<std::string> moved;  // the new paths of the moved tracks' files
+  {
+    sqlite::Transaction transaction(db);
+    if (!transaction.begun().ok()) {
+      if (transaction.begun().code() == Status::Code::kBusy) {
+        return Status::Error(Status::Code::kBusy,
+                             catalogue.path() + ": the file is locked by another program; nothing was changed");
+      }
+      return transaction.begun();
+    }
+    // Compared as bytes: a directory is a path, not a name.
+    constexpr const char* kUnder =
+        "typeof(TrackDirectory) = 'text' AND "
+        "substr(CAST(TrackDirectory AS BLOB), 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB)";
+    auto select =
+        db.Prepare(std::string("SELECT ?2 || substr(CAST(TrackDirectory AS BLOB), length(CAST(?1 AS BLOB)) + 1), "
+                               "TrackName FROM Track WHERE ") +
+                   kUnder);
+    if (!select.ok()) return select.status();
+    select->BindText(1, oldDirectory);
+    select->BindText(2, newDirectory);
+    int rc;
+    while ((rc = select->Step()) == SQLITE_ROW) {
+      moved.push_back(std::string(select->ColumnText(0)) + std::string(select->ColumnText(1)));
+    }
+    if (rc != SQLITE_DONE) return db.LastError(rc);
+    auto update = db.Prepare(std::string("UPDATE Track SET TrackDirectory = CAST(?2 || substr(CAST(TrackDirectory AS "
+                                         "BLOB), length(CAST(?1 AS BLOB)) + 1) AS TEXT) WHERE ") +
+                             kUnder);
+    if (!update.ok()) return update.status();
+    update->BindText(1, oldDirectory);
+    update->BindText(2, newDirectory);
+    if (rc = update->Step(); rc != SQLITE_DONE) return db.LastError(rc);
+    report.changed = static_cast<std::size_t>(sqlite3_changes(db.get()));
+    if (const Status committed = transaction.Commit(); !committed.ok()) return committed;
+  }
+  for (const std::string& path : moved) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ++report.filesFound;
+  }
+  if (const Status requeried = catalogue.RequerySorted({Table::kTrack}); !requeried.ok()) return requeried;
+  return report;
+}
+
+std::string DescribeRelocation(const RelocateReport& report) {
+  return "Tracks moved: " + std::to_string(report.changed) + ", of which " + std::to_string(report.filesFound) +
+         " exist at their new place.\n";
+}
+
+}  // namespace trackwise::catalogue
