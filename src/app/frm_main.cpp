@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/frm_convert.h"
 #include "app/icons.h"
 #include "app/main_commands.h"
 #include "app/main_options.h"
@@ -66,8 +67,9 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, pla
   setWindowTitle(" Trackwise");
   setWindowIcon(AppIcon());
   current_.DatabasePath = settings_.DatabasePath;
-  fileCommands_ = std::make_unique<catalogue::FileCommands>(current_, *this, dialogs_,
-                                                            [this] { mnuViewRefresh_Click(); });
+  fileCommands_ = std::make_unique<catalogue::FileCommands>(
+      current_, *this, dialogs_, [this] { mnuViewRefresh_Click(); },
+      [this](const std::string& jet) { return ConvertJetFile(jet, dialogs_, this); });
   manual_ = new browser::Manual(this, dialogs_);
   CreatePanes();
   if (!adapters.windows || !adapters.processes) adapters = player::PlayerAdapters::Desktop();

@@ -98,6 +98,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   QAction* mnuFileSaveAs = nullptr;
   QAction* mnuFileCompact = nullptr;
   QAction* mnuFileImport = nullptr;
+  QAction* mnuFileRelocate = nullptr;
   QAction* mnuFileInfo = nullptr;
   QAction* mnuFileBar3 = nullptr;
   std::array<QAction*, RecentList::kSize> mnuFileMRU{};

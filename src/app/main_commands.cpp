@@ -35,6 +35,8 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
            [&files = parts.files] { files.Compact(); }, "Compact", QStyle::SP_DriveHDIcon},
           {&frmMain::mnuFileImport, "mnuFileImport", "&Import data from disk", "Ctrl+I",
            [&window] { window.mnuFileImport_Click(); }, "Import", QStyle::SP_DirOpenIcon},
+          {&frmMain::mnuFileRelocate, "mnuFileRelocate", "&Relocate music...", "",
+           [&files = parts.files] { files.Relocate(); }},
           bar,
           {&frmMain::mnuFileInfo, "mnuFileInfo", "MP3 &Tag Info", "Ctrl+T",
            [&window] { import::frmInfo(window.dialogs(), &window, window.settings().ExtendedReading != 0).exec(); },

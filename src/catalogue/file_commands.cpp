@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "catalogue/find_index.h"
+#include "catalogue/jet_catalogue.h"
+#include "catalogue/relocate.h"
 #include "platform/file_exists.h"
 #include "platform/file_replace.h"
 #include "platform/in_use_lock.h"
@@ -212,6 +214,19 @@ void FileCommands::ShowFailure(const std::string& text) {
 }
 
 bool FileCommands::LoadAndRefresh() {
+  if (convertJet_ && IsJetFile(current_.DatabasePath)) {
+    const std::string jet = AbsolutePath(current_.DatabasePath);
+    // Until a conversion gives a catalogue, the one open before stays the
+    // one the program names.
+    current_.DatabasePath = current_.CatalogueDb ? current_.CatalogueDb->path() : std::string();
+    if (dialogs_.ShowMessage(kJetCatalogue, platform::MsgButtons::kYesNo, platform::MsgIcon::kQuestion) !=
+        platform::MsgAnswer::kYes) {
+      return false;
+    }
+    const auto converted = convertJet_(jet);
+    if (!converted) return false;
+    current_.DatabasePath = *converted;
+  }
   const Status loaded = Reload();
   if (!loaded.ok()) ShowFailure(loaded.message());
   return loaded.ok();
@@ -290,6 +305,23 @@ void FileCommands::Open() {
   if (!chosen) return;
   current_.DatabasePath = AbsolutePath(*chosen);
   LoadAndRefresh();
+}
+
+void FileCommands::Relocate() {
+  if (!current_.CatalogueDb) return;
+  const auto from =
+      dialogs_.AskText(" Relocate music", "Directory the tracks were catalogued in (their old place):", "");
+  if (!from || from->empty()) return;
+  const auto to = dialogs_.ChooseDirectory("Directory the music is in now", "");
+  if (!to) return;
+  const auto report = RelocateTracks(*current_.CatalogueDb, *from, *to);
+  if (!report.ok()) {
+    ShowFailure(report.status().message());
+    return;
+  }
+  if (refresh_) refresh_();
+  dialogs_.ShowMessage(DescribeRelocation(report.value()), platform::MsgButtons::kOk, platform::MsgIcon::kInformation,
+                       " Relocate music");
 }
 
 void FileCommands::SaveAs() {

@@ -44,10 +44,19 @@ Status CopyCatalogue(const std::string& from, const std::string& to);
 
 class FileCommands {
  public:
+  // Converts a catalogue of the Windows version (the Jet file at the path
+  // given) into a new catalogue, asking the user how; its path, or nothing
+  // when the user cancelled or the conversion failed (and said why).
+  using ConvertJet = std::function<std::optional<std::string>(const std::string& jet)>;
+
   // `refresh` rebuilds the folder tree and the track list.
   FileCommands(CurrentCatalogue& current, CatalogueHost& host, platform::Dialogs& dialogs,
-               std::function<void()> refresh)
-      : current_(current), host_(host), dialogs_(dialogs), refresh_(std::move(refresh)) {}
+               std::function<void()> refresh, ConvertJet convertJet = {})
+      : current_(current),
+        host_(host),
+        dialogs_(dialogs),
+        refresh_(std::move(refresh)),
+        convertJet_(std::move(convertJet)) {}
 
   // File, "&New...": an empty catalogue under a name the user chooses (an
   // existing file is never replaced), laid out as `trackwise-cli new` does,
@@ -56,10 +65,15 @@ class FileCommands {
   void Open();
   void SaveAs();
   void Compact();
+  // File, "&Relocate music...": the tracks under a directory the user types
+  // (their music's old place, which may be gone) moved to one the user
+  // chooses; one message says how many moved and how many files are there.
+  void Relocate();
 
   // Loads current.DatabasePath, then refreshes the views. A catalogue that
   // cannot be opened is named in one message with the reason; the one open
-  // before stays open.
+  // before stays open. A Jet file (a catalogue of the Windows version) is
+  // offered for conversion instead, and the new catalogue loaded.
   bool LoadAndRefresh();
 
   // The first start without a catalogue: offers to create an empty one at
@@ -86,6 +100,7 @@ class FileCommands {
   CatalogueHost& host_;
   platform::Dialogs& dialogs_;
   std::function<void()> refresh_;
+  ConvertJet convertJet_;
 };
 
 }  // namespace trackwise::catalogue

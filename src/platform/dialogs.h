@@ -39,6 +39,9 @@ class Dialogs {
   // the user cancelled.
   virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                              const std::string& initial) = 0;
+  // An existing directory the user chooses, starting at `start`, or nothing
+  // when the user cancelled.
+  virtual std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) = 0;
 };
 
 // Turns a classic filter ("Trackwise Files (*.MDB)|*.mdb|All Files (*.*)|*.*")

@@ -103,4 +103,14 @@ std::optional<std::string> QtDialogs::AskText(const std::string& title, const st
   return text.toStdString();
 }
 
+std::optional<std::string> QtDialogs::ChooseDirectory(const std::string& title, const std::string& start) {
+  QFileDialog dialog(Owner(), Q(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setDirectory(Q(start.empty() ? std::string(".") : start));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+}
+
 }  // namespace trackwise::platform

@@ -20,6 +20,7 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
   std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                      const std::string& initial) override;
+  std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) override;
 
  private:
   std::optional<std::string> RunFileDialog(const FileDialogOptions& options, bool save);

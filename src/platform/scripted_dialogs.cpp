@@ -29,6 +29,13 @@ std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialogOptions& op
   return NextFile(Shown::Kind::kSaveFile, options);
 }
 
+std::optional<std::string> ScriptedDialogs::ChooseDirectory(const std::string& title, const std::string& start) {
+  FileDialogOptions options;
+  options.title = title;
+  options.fileName = start;
+  return NextFile(Shown::Kind::kDirectory, options);
+}
+
 std::optional<std::string> ScriptedDialogs::AskText(const std::string& title, const std::string& label,
                                                     const std::string& initial) {
   FileDialogOptions noFile;

@@ -16,7 +16,7 @@ namespace trackwise::platform {
 class ScriptedDialogs : public Dialogs {
  public:
   struct Shown {
-    enum class Kind { kMessage, kOpenFile, kSaveFile, kText } kind;
+    enum class Kind { kMessage, kOpenFile, kSaveFile, kText, kDirectory } kind;
     std::string text;  // message text, or the file dialog's title
     std::string title;
     MsgButtons buttons = MsgButtons::kOk;
@@ -25,7 +25,7 @@ class ScriptedDialogs : public Dialogs {
   };
 
   void AnswerMessage(MsgAnswer answer) { messageAnswers_.push_back(answer); }
-  // A path to choose, or nothing to cancel.
+  // A path to choose (a file, or a directory), or nothing to cancel.
   void AnswerFile(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
   // The text typed into the next prompt, or nothing to cancel it.
   void AnswerText(std::optional<std::string> text) { textAnswers_.push_back(std::move(text)); }
@@ -40,6 +40,8 @@ class ScriptedDialogs : public Dialogs {
   // Recorded with the label as its text.
   std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                      const std::string& initial) override;
+  // Answered from the file answers; recorded with the start as its file name.
+  std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) override;
 
  private:
   std::optional<std::string> NextFile(Shown::Kind kind, const FileDialogOptions& options);

@@ -1,0 +1,135 @@
+// The window with catalogues of the Windows version and moved music: a Jet
+// file opened is offered for conversion through the conversion dialog, and
+// File, "&Relocate music..." moves the tracks' directories.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/frm_convert.h"
+#include "app/frm_main.h"
+#include "browser/folder_tree.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings_store.h"
+#include "support/catalogue_fixture.h"
+#include "support/play_fixture.h"
+#include "support/temp_dir.h"
+
+namespace trackwise::app {
+namespace {
+
+using platform::MsgAnswer;
+using Kind = platform::ScriptedDialogs::Shown::Kind;
+
+class ConvertWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::CreateCatalogue(path);
+    test::ExecSql(path, test::kPlayFixture);
+    store.Write("General", "Database", path);
+    std::filesystem::copy_file(std::string(TRACKWISE_TEST_DATA) + "/jet/small.mdb", jet);
+    window = std::make_unique<frmMain>(dialogs, store);
+    window->setEndProgram([] {});
+    window->Form_Load();
+    window->Form_Activate();
+    window->show();
+    QApplication::processEvents();
+    dialogs.Clear();
+  }
+  // The dialog shown next, answered by `answer`.
+  void AnswerConvert(std::function<void(frmConvert&)> answer) {
+    QTimer::singleShot(0, [answer] {
+      auto* dialog = qobject_cast<frmConvert*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(*dialog);
+    });
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& shown : dialogs.shown()) {
+      if (shown.kind == Kind::kMessage) texts.push_back(shown.text);
+    }
+    return texts;
+  }
+
+  test::TempDir dir;
+  std::string path = dir.File("Music Collection.mdb");
+  std::string jet = dir.File("Windows.mdb");
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  std::unique_ptr<frmMain> window;
+};
+
+TEST_F(ConvertWindowTest, AJetFileOpenedIsConvertedWithTheDirectoriesChosenAndOpened) {
+  const std::string before = test::ReadFile(jet);
+  const std::string music = dir.File("Music");
+  std::filesystem::create_directories(music + "/Rock/The Night Owls/First Flight");
+  test::WriteFile(music + "/Rock/The Night Owls/First Flight/01 - Intro.mp3", "ID3");
+  const std::string converted = dir.File("Converted.mdb");
+
+  dialogs.AnswerFile(jet);                 // File, Open
+  dialogs.AnswerMessage(MsgAnswer::kYes);  // convert it
+  dialogs.AnswerFile(music);               // the directory of D:\MP3\ now
+  dialogs.AnswerFile(converted);           // the new catalogue's name
+  AnswerConvert([&](frmConvert& convert) {
+    auto* folders = convert.findChild<QTreeWidget*>("lstFolders");
+    ASSERT_NE(folders, nullptr);
+    const auto found = folders->findItems("D:\\MP3\\", Qt::MatchExactly, 0);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->text(1), "31") << "its tracks";
+    folders->setCurrentItem(found[0]);
+    convert.findChild<QPushButton*>("cmdChoose")->click();
+    EXPECT_EQ(found[0]->text(2).toStdString(), music);
+    convert.findChild<QPushButton*>("cmdOK")->click();
+  });
+  window->mnuFileOpen->trigger();
+
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "This catalogue was made by the Windows version of Trackwise. Convert it to a new catalogue?");
+  EXPECT_NE(messages[1].find("tracks: 40"), std::string::npos) << messages[1];
+  EXPECT_NE(messages[1].find("of which 1 exist"), std::string::npos) << messages[1];
+  EXPECT_EQ(dialogs.shown()[2].kind, Kind::kDirectory);
+  EXPECT_EQ(dialogs.shown()[3].kind, Kind::kSaveFile);
+  EXPECT_EQ(dialogs.shown()[3].options.fileName, dir.File("Windows (converted).mdb")) << "proposed beside it";
+  EXPECT_EQ(window->current().DatabasePath, converted);
+  EXPECT_NE(window->windowTitle().toStdString().find("Converted.mdb"), std::string::npos);
+  EXPECT_EQ(window->tvTreeView->topLevelItemCount(), 3) << "its categories";
+  EXPECT_EQ(test::QueryText(converted, "SELECT TrackDirectory FROM Track WHERE TrackID = 1"),
+            music + "/Rock/The Night Owls/First Flight/");
+  EXPECT_EQ(test::ReadFile(jet), before) << "the Jet file is never changed";
+}
+
+TEST_F(ConvertWindowTest, DecliningTheConversionKeepsTheCatalogueOpenBefore) {
+  dialogs.AnswerFile(jet);
+  dialogs.AnswerMessage(MsgAnswer::kNo);
+  window->mnuFileOpen->trigger();
+  EXPECT_EQ(window->current().DatabasePath, path);
+  ASSERT_NE(window->CurrentCatalogue(), nullptr);
+  EXPECT_EQ(window->CurrentCatalogue()->path(), path);
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(ConvertWindowTest, RelocateMovesTheTracksAndSaysHowMany) {
+  const std::string music = dir.File("Music");
+  std::filesystem::create_directories(music);
+  test::WriteFile(music + "/b.mp3", "ID3");
+  dialogs.AnswerText("/m");
+  dialogs.AnswerFile(music);
+  window->mnuFileRelocate->trigger();
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Tracks moved: 8, of which 1 exist at their new place.\n");
+  EXPECT_EQ(test::QueryText(path, "SELECT TrackDirectory FROM Track WHERE TrackID = 2"), music + "/");
+
+  dialogs.Clear();
+  dialogs.AnswerText("/m");
+  window->mnuFileRelocate->trigger();  // the directory dialog cancelled
+  EXPECT_TRUE(Messages().empty());
+}
+
+}  // namespace
+}  // namespace trackwise::app
