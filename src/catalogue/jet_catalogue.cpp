@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "catalogue/schema.h"
 #include "common/text.h"
+#include "platform/captured_run.h"
 #include "platform/posix_file.h"
 
 namespace trackwise::catalogue {
@@ -25,9 +26,6 @@ constexpr std::size_t kSignatureOffset = 4;
 // The bound buffer of a column: a text of the catalogue holds at most 255
 // characters, which UTF-8 writes in at most 4 bytes each.
 constexpr std::size_t kBindBytes = 4096;
-// libmdb keeps its state in its handle but reads the environment and some
-// globals on open: one file at a time.
-std::mutex libmdbMutex;
 
 struct HandleCloser {
   void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
@@ -37,6 +35,24 @@ struct TableFreer {
 };
 using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
 using TableDefPtr = std::unique_ptr<MdbTableDef, TableFreer>;
+
+// How the helper is found: TRACKWISE_JET_READER when set; else installed
+// beside the program (bin/../libexec/trackwise/); else where the build made it.
+std::string JetReaderProgram() {
+  if (const char* given = std::getenv("TRACKWISE_JET_READER"); given && *given) return given;
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    std::string dir(self, static_cast<std::size_t>(length));
+    dir.resize(dir.rfind('/') + 1);
+    const std::string installed = dir + "../libexec/trackwise/trackwise-jet-reader";
+    if (::access(installed.c_str(), X_OK) == 0) return installed;
+  }
+  return TRACKWISE_JET_READER_BUILT;
+}
+
+// What the helper writes before its message on standard error.
+constexpr const char* kReaderPrefix = "trackwise-jet-reader: ";
 
 Status Damaged(const std::string& path, const std::string& why) {
   return Status::Error(Status::Code::kInvalid, path + ": " + why);
@@ -138,7 +154,7 @@ bool IsJetFile(const std::string& path) {
   return jet;
 }
 
-Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
+Result<std::array<JetTable, 4>> ReadJetTables(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     return Status::Error(Status::Code::kIo, path + ": " + std::strerror(errno));
@@ -149,7 +165,6 @@ Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
   // hold N rows.
   const std::size_t rowLimit = static_cast<std::size_t>(info.st_size);
 
-  const std::lock_guard lock(libmdbMutex);
   // Text is read as UTF-8 only without MDBICONV.
   ::unsetenv("MDBICONV");
   Handle mdb(mdb_open(path.c_str(), MDB_NOFLAGS));
@@ -161,6 +176,127 @@ Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
     if (!table.ok()) return table.status();
     tables[t] = std::move(table.value());
   }
+  return tables;
+}
+
+// The helper's output: per table "T<name>\n", its columns as texts, "\n",
+// then each row's values and "\n"; a value is "N" (NULL), "I<number>;" or
+// "S<bytes>:<text>".
+std::string SerializeJetTables(const std::array<JetTable, 4>& tables) {
+  std::string out;
+  const auto text = [&out](std::string_view bytes) {
+    out += 'S';
+    out += std::to_string(bytes.size());
+    out += ':';
+    out += bytes;
+  };
+  for (const JetTable& table : tables) {
+    out += 'T';
+    out += table.name;
+    out += '\n';
+    for (const std::string& column : table.columns) text(column);
+    out += '\n';
+    for (const auto& row : table.rows) {
+      for (const Value& value : row) {
+        if (value.IsNull()) {
+          out += 'N';
+        } else if (value.IsInt()) {
+          out += 'I' + std::to_string(value.ToInt()) + ';';
+        } else {
+          text(value.ToText());
+        }
+      }
+      out += '\n';
+    }
+    out += 'E';
+  }
+  return out;
+}
+
+Result<std::array<JetTable, 4>> ParseJetTables(std::string_view text) {
+  const Status broken = Status::Error(Status::Code::kInvalid, "the Jet reader's output is broken");
+  std::size_t at = 0;
+  const auto number = [&](char end) -> std::optional<std::int64_t> {
+    const std::size_t stop = text.find(end, at);
+    if (stop == std::string_view::npos) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [last, ec] = std::from_chars(text.data() + at, text.data() + stop, value);
+    if (ec != std::errc() || last != text.data() + stop) return std::nullopt;
+    at = stop + 1;
+    return value;
+  };
+  const auto value = [&]() -> std::optional<Value> {
+    const char kind = text[at++];
+    if (kind == 'N') return Value();
+    if (kind == 'I') {
+      if (const auto n = number(';')) return Value(*n);
+      return std::nullopt;
+    }
+    if (kind != 'S') return std::nullopt;
+    const auto size = number(':');
+    if (!size || *size < 0 || static_cast<std::size_t>(*size) > text.size() - at) return std::nullopt;
+    std::string bytes(text.substr(at, static_cast<std::size_t>(*size)));
+    at += static_cast<std::size_t>(*size);
+    return Value(std::move(bytes));
+  };
+  std::array<JetTable, 4> tables;
+  for (JetTable& table : tables) {
+    if (at >= text.size() || text[at] != 'T') return broken;
+    const std::size_t line = text.find('\n', at);
+    if (line == std::string_view::npos) return broken;
+    table.name = std::string(text.substr(at + 1, line - at - 1));
+    at = line + 1;
+    while (at < text.size() && text[at] != '\n') {
+      const auto column = value();
+      if (!column || !column->IsText()) return broken;
+      table.columns.push_back(column->ToText());
+    }
+    if (at >= text.size()) return broken;
+    ++at;
+    while (at < text.size() && text[at] != 'E') {
+      std::vector<Value> row;
+      while (at < text.size() && text[at] != '\n') {
+        auto cell = value();
+        if (!cell) return broken;
+        row.push_back(std::move(*cell));
+      }
+      if (at >= text.size() || row.size() != table.columns.size()) return broken;
+      ++at;
+      table.rows.push_back(std::move(row));
+    }
+    if (at >= text.size()) return broken;
+    ++at;
+  }
+  if (at != text.size()) return broken;
+  return tables;
+}
+
+Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return Status::Error(Status::Code::kIo, path + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) return Status::Error(Status::Code::kInvalid, path + ": not a regular file");
+  if (!IsJetFile(path)) return Status::Error(Status::Code::kInvalid, path + ": not a Jet database");
+  const std::string reader = JetReaderProgram();
+  // Ten seconds and a second per megabyte; the output of a file is at most a
+  // few times its size (UCS-2 text becomes UTF-8, numbers decimal).
+  const auto allowed = std::chrono::seconds(10) + std::chrono::seconds(info.st_size / (1 << 20));
+  auto run =
+      platform::RunCaptured(reader, {"--", path}, allowed, static_cast<std::size_t>(info.st_size) * 8 + (1 << 20));
+  if (!run.ok()) return Status::Error(run.status().code(), path + ": " + run.status().message());
+  if (run->timedOut) return Damaged(path, "reading it took too long; the file may be damaged");
+  if (run->tooLong) return Damaged(path, "it gives more rows than its size allows; the file may be damaged");
+  if (run->signalled) return Damaged(path, "reading it failed (the Jet reader crashed); the file may be damaged");
+  if (run->code != 0) {
+    // The helper's own line; libmdb may have written lines of its own before.
+    const std::size_t own = run->err.find(kReaderPrefix);
+    const std::size_t from = own == std::string::npos ? 0 : own + std::strlen(kReaderPrefix);
+    std::string why = run->err.substr(from, run->err.find('\n', from) - from);
+    return Status::Error(Status::Code::kInvalid, why.empty() ? path + ": cannot be read" : why);
+  }
+  auto tables = ParseJetTables(run->out);
+  if (!tables.ok()) return Damaged(path, tables.status().message());
   return tables;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/value.h"
@@ -34,7 +35,18 @@ struct JetTable {
 // The four tables (Category, Artist, Album, Track) of the Jet file. A file
 // that libmdb cannot open, that lacks one of the tables or one of their
 // columns, or that holds more rows than its size allows, is an error that
-// names the reason.
+// names the reason. libmdb may crash or loop on a damaged file, so the
+// reading runs in the helper program trackwise-jet-reader, bounded in time
+// and output: whatever the file holds, this process gets the tables or an
+// error.
 Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path);
+
+// The same, in this process: what the helper program does.
+Result<std::array<JetTable, 4>> ReadJetTables(const std::string& path);
+
+// The tables as the helper writes them to its output, and read back; a text
+// that is not exactly such output is an error.
+std::string SerializeJetTables(const std::array<JetTable, 4>& tables);
+Result<std::array<JetTable, 4>> ParseJetTables(std::string_view text);
 
 }  // namespace trackwise::catalogue

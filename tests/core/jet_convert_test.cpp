@@ -175,6 +175,51 @@ TEST(JetConvert, WhatIsNoJetFileIsToldWithoutBlocking) {
   EXPECT_FALSE(ReadJetCatalogue(dir.File("lying.mdb")).ok()) << "a signature without a database";
 }
 
+TEST(JetConvert, TheReadersOutputReadsBackExactlyAndBrokenOutputIsRefused) {
+  auto tables = ReadJetTables(kJet + "probe.mdb");
+  ASSERT_TRUE(tables.ok()) << tables.status().message();
+  const std::string out = SerializeJetTables(tables.value());
+  auto back = ParseJetTables(out);
+  ASSERT_TRUE(back.ok()) << back.status().message();
+  for (std::size_t t = 0; t < 4; ++t) {
+    EXPECT_EQ(back->at(t).name, tables->at(t).name);
+    EXPECT_EQ(back->at(t).columns, tables->at(t).columns);
+    EXPECT_EQ(back->at(t).rows, tables->at(t).rows);
+  }
+  for (const std::string& broken : {out.substr(0, out.size() - 1), out + "x", std::string("TCategory\nS99:x"),
+                                    std::string("TCategory\nS1:A\nI12\nE"), std::string()}) {
+    EXPECT_FALSE(ParseJetTables(broken).ok()) << broken.substr(0, 40);
+  }
+}
+
+// libmdb loops on some damaged files and may crash on others: the reading
+// runs in the helper, and this process gets an error in bounded time.
+TEST(JetConvert, AReaderThatLoopsCrashesOrFloodsGivesAnError) {
+  test::TempDir dir;
+  auto loops = ReadJetCatalogue(kJet + "damaged/loops.mdb");
+  ASSERT_FALSE(loops.ok());
+  EXPECT_NE(loops.status().message().find("took too long"), std::string::npos) << loops.status().message();
+
+  const struct {
+    const char* script;
+    const char* said;
+  } kStandIns[] = {
+      {"#!/bin/sh\nkill -SEGV $$\n", "crashed"},
+      {"#!/bin/sh\nexec yes TCategory\n", "more rows than its size allows"},
+      {"#!/bin/sh\necho 'trackwise-jet-reader: no table Track' >&2\nexit 1\n", "no table Track"},
+      {"#!/bin/sh\nprintf 'TCategory\\n'\n", "broken"},
+  };
+  for (const auto& standIn : kStandIns) {
+    test::WriteFile(dir.File("reader"), standIn.script);
+    ::chmod(dir.File("reader").c_str(), 0755);
+    ::setenv("TRACKWISE_JET_READER", dir.File("reader").c_str(), 1);
+    auto read = ReadJetCatalogue(kJet + "small.mdb");
+    ::unsetenv("TRACKWISE_JET_READER");
+    ASSERT_FALSE(read.ok()) << standIn.script;
+    EXPECT_NE(read.status().message().find(standIn.said), std::string::npos) << read.status().message();
+  }
+}
+
 struct CliRun {
   int status;
   std::string out, err;
