@@ -11,6 +11,7 @@ int ImportBench(const std::vector<std::string>& args);
 int PlayBench(const std::vector<std::string>& args);
 int EditBench(const std::vector<std::string>& args);
 int FindBench(const std::vector<std::string>& args);
+int ConvertBench(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
@@ -23,16 +24,20 @@ int main(int argc, char* argv[]) {
   if (area == "play") return trackwise::bench::PlayBench(rest);
   if (area == "edit") return trackwise::bench::EditBench(rest);
   if (area == "find") return trackwise::bench::FindBench(rest);
-  std::fprintf(stderr,
-               "Usage: trackwise-bench AREA [OPTIONS]\n"
-               "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
-               "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n"
-               "  import [DIR] [--cold-dir DIR] [--no-cold] [--extended]\n"
-               "                           import 100,000 MP3 files beside the floor (DIR: /dev/shm/trackwise-bench);\n"
-               "                           as root, also from a cold disk cache (--cold-dir: /var/tmp/trackwise-bench);\n"
-               "                           --extended: files with ID3v2.3 tags, read the extended way\n"
-               "  play [--tracks N]        collect and write the playlist of an expanded category, artist, album\n"
-               "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n"
-               "  find [--tracks N]        build the search index of a copy and time searches\n");
+  if (area == "convert") return trackwise::bench::ConvertBench(rest);
+  std::fprintf(
+      stderr,
+      "Usage: trackwise-bench AREA [OPTIONS]\n"
+      "  catalogue [--tracks N]   open, walk and search a catalogue of N tracks (1000000)\n"
+      "  browse [--tracks N]      fill the folder tree and the track list (offscreen widgets)\n"
+      "  import [DIR] [--cold-dir DIR] [--no-cold] [--extended]\n"
+      "                           import 100,000 MP3 files beside the floor (DIR: /dev/shm/trackwise-bench);\n"
+      "                           as root, also from a cold disk cache (--cold-dir: /var/tmp/trackwise-bench);\n"
+      "                           --extended: files with ID3v2.3 tags, read the extended way\n"
+      "  play [--tracks N]        collect and write the playlist of an expanded category, artist, album\n"
+      "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n"
+      "  find [--tracks N]        build the search index of a copy and time searches\n"
+      "  convert [--tracks N]     convert the largest Jet fixture, repeated to N tracks (20000),\n"
+      "                           beside mdb-export of the same tables\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }

@@ -4,7 +4,7 @@ _trackwise_cli() {
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD-1]}"
   if [ "$COMP_CWORD" -eq 1 ]; then
-    COMPREPLY=($(compgen -W "new tree info import playlist compact rescan find --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "new tree info import playlist compact rescan find convert relocate --help --version" -- "$cur"))
     return
   fi
   command="${COMP_WORDS[1]}"
@@ -13,6 +13,7 @@ _trackwise_cli() {
     import) options="--structure --category --artist --album --subdirs --extended --help" ;;
     playlist) options="--expanded --random --output --help" ;;
     find) options="--limit --help" ;;
+    convert) options="--map --help" ;;
     *) options="--help" ;;
   esac
   case "$prev" in
