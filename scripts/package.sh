@@ -17,7 +17,7 @@ stage="$work/src/debian/trackwise"
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/trackwise" \
-  "$stage/usr/bin/trackwise-cli"
+  "$stage/usr/bin/trackwise-cli" "$stage/usr/libexec/trackwise/trackwise-jet-reader"
 gzip -9n "$stage"/usr/share/man/man1/*.1
 doc="$stage/usr/share/doc/trackwise"
 install -m 644 "$here/packaging/debian/copyright" "$doc/copyright"
@@ -29,6 +29,7 @@ chmod 755 "$stage/usr/bin/trackwise" "$stage/usr/bin/trackwise-cli"
 # dpkg-shlibdeps reads debian/control of the directory it runs in.
 printf 'Source: trackwise\n\nPackage: trackwise\nArchitecture: any\n' >"$work/src/debian/control"
 depends="$(cd "$work/src" && dpkg-shlibdeps -O debian/trackwise/usr/bin/trackwise debian/trackwise/usr/bin/trackwise-cli \
+  debian/trackwise/usr/libexec/trackwise/trackwise-jet-reader \
   | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # Qt loads its platform plugins (xcb, wayland, offscreen) at run time, where

@@ -33,7 +33,7 @@ prefix=/opt/trackwise-test
 DESTDIR="$root" cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 outside="$(cd "$root" && find . \( -type f -o -type l \) ! -path "./${prefix#/}/*")"
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
-for file in bin/trackwise bin/trackwise-cli share/applications/trackwise.desktop \
+for file in bin/trackwise bin/trackwise-cli libexec/trackwise/trackwise-jet-reader share/applications/trackwise.desktop \
   share/metainfo/org.trackwise.Trackwise.metainfo.xml share/icons/hicolor/scalable/apps/trackwise.svg \
   share/man/man1/trackwise.1 share/man/man1/trackwise-cli.1 share/bash-completion/completions/trackwise-cli \
   share/doc/trackwise/manual.html; do
@@ -55,6 +55,9 @@ set +e
 status=$?
 set -e
 [ $status -eq 2 ] && grep -q "Usage: trackwise-cli tree" "$work/usage.txt" || fail "a wrong option: status $status"
+# A Jet catalogue is read by the installed helper, found beside the program.
+TRACKWISE_JET_READER= "$root$prefix/bin/trackwise-cli" convert "$source_dir/tests/data/jet/small.mdb" "$work/converted.mdb" \
+  --map 'D:\MP3\=/srv/music' | grep -q "tracks: 40" || fail "convert with the installed Jet reader"
 # The window program starts (offscreen) without the source tree and keeps
 # running until it is stopped.
 "$root$prefix/bin/trackwise-cli" new "Music Collection.mdb" >/dev/null
@@ -102,6 +105,8 @@ cp "$source_dir/tests/data/mp3/cbr_notag.mp3" "$work/music/Rock/Band/Live/one.mp
 /usr/bin/trackwise-cli new "$work/c.mdb" >/dev/null
 /usr/bin/trackwise-cli import "$work/c.mdb" "$work/music" --structure 1 >/dev/null 2>&1 || fail "installed import"
 [ "$(/usr/bin/trackwise-cli tree "$work/c.mdb")" = "$(printf 'C 1 Rock\n  A 1 Band\n    AL 1 Live')" ] || fail "tree"
+/usr/bin/trackwise-cli convert "$source_dir/tests/data/jet/small.mdb" "$work/converted-installed.mdb" |
+  grep -q "tracks: 40" || fail "installed convert"
 man -w trackwise-cli >/dev/null || fail "man trackwise-cli is not found"
 remove
 while IFS= read -r path; do
