@@ -12,6 +12,8 @@ int PlayBench(const std::vector<std::string>& args);
 int EditBench(const std::vector<std::string>& args);
 int FindBench(const std::vector<std::string>& args);
 int ConvertBench(const std::vector<std::string>& args);
+int WindowBench(const std::vector<std::string>& args);
+int WindowChild(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
@@ -25,6 +27,8 @@ int main(int argc, char* argv[]) {
   if (area == "edit") return trackwise::bench::EditBench(rest);
   if (area == "find") return trackwise::bench::FindBench(rest);
   if (area == "convert") return trackwise::bench::ConvertBench(rest);
+  if (area == "window") return trackwise::bench::WindowBench(rest);
+  if (area == "window-child") return trackwise::bench::WindowChild(rest);
   std::fprintf(
       stderr,
       "Usage: trackwise-bench AREA [OPTIONS]\n"
@@ -38,6 +42,8 @@ int main(int argc, char* argv[]) {
       "  edit [--tracks N]        delete a category and 1,000 listed tracks, compact (on a copy)\n"
       "  find [--tracks N]        build the search index of a copy and time searches\n"
       "  convert [--tracks N]     convert the largest Jet fixture, repeated to N tracks (20000),\n"
-      "                           beside mdb-export of the same tables\n");
+      "                           beside mdb-export of the same tables\n"
+      "  window [--tracks N] [--runs K]\n"
+      "                           start the window program (offscreen) on that catalogue and on an empty one\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }
