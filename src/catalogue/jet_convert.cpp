@@ -8,7 +8,6 @@
 #include "catalogue/recordset.h"
 #include "catalogue/schema.h"
 #include "common/collation.h"
-#include "common/number_text.h"
 
 namespace trackwise::catalogue {
 
