@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "app/frm_main.h"
@@ -146,9 +147,14 @@ TEST_F(FindWindowTest, TheToolbarButtonOpensTheBarAndTheIndexIsBuiltMeanwhile) {
   EXPECT_TRUE(window->tbFind->isVisible());
   Type("outro");
   EXPECT_EQ(ListTexts(), Strings{"A Blues Outro"});
-  // The worker lays the structures out and indexes in the background.
-  for (int i = 0; i < 200 && test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack") != "8"; ++i) {
+  // The worker lays the structures out and indexes in the background: up to
+  // 20 s of real time on a busy machine (processEvents returns at once when
+  // nothing is pending, so the wait is timed, not counted).
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 20000 && test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack") != "8") {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
   }
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "8");
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "8") << "the table keeps its rows";
