@@ -30,30 +30,22 @@ Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirec
       }
       return transaction.begun();
     }
-    // Compared as bytes: a directory is a path, not a name.
-    constexpr const char* kUnder =
-        "typeof(TrackDirectory) = 'text' AND "
-        "substr(CAST(TrackDirectory AS BLOB), 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB)";
-    auto select =
-        db.Prepare(std::string("SELECT ?2 || substr(CAST(TrackDirectory AS BLOB), length(CAST(?1 AS BLOB)) + 1), "
-                               "TrackName FROM Track WHERE ") +
-                   kUnder);
-    if (!select.ok()) return select.status();
-    select->BindText(1, oldDirectory);
-    select->BindText(2, newDirectory);
-    int rc;
-    while ((rc = select->Step()) == SQLITE_ROW) {
-      moved.push_back(std::string(select->ColumnText(0)) + std::string(select->ColumnText(1)));
-    }
-    if (rc != SQLITE_DONE) return db.LastError(rc);
-    auto update = db.Prepare(std::string("UPDATE Track SET TrackDirectory = CAST(?2 || substr(CAST(TrackDirectory AS "
-                                         "BLOB), length(CAST(?1 AS BLOB)) + 1) AS TEXT) WHERE ") +
-                             kUnder);
+    // Compared as bytes: a directory is a path, not a name. The rows moved
+    // come back with their new paths, for the files to be looked for.
+    auto update = db.Prepare(
+        "UPDATE Track SET TrackDirectory = CAST(?2 || substr(CAST(TrackDirectory AS BLOB), "
+        "length(CAST(?1 AS BLOB)) + 1) AS TEXT) WHERE typeof(TrackDirectory) = 'text' AND "
+        "substr(CAST(TrackDirectory AS BLOB), 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB) "
+        "RETURNING TrackDirectory, TrackName");
     if (!update.ok()) return update.status();
     update->BindText(1, oldDirectory);
     update->BindText(2, newDirectory);
-    if (rc = update->Step(); rc != SQLITE_DONE) return db.LastError(rc);
-    report.changed = static_cast<std::size_t>(sqlite3_changes(db.get()));
+    int rc;
+    while ((rc = update->Step()) == SQLITE_ROW) {
+      moved.push_back(std::string(update->ColumnText(0)) + std::string(update->ColumnText(1)));
+    }
+    if (rc != SQLITE_DONE) return db.LastError(rc);
+    report.changed = moved.size();
     if (const Status committed = transaction.Commit(); !committed.ok()) return committed;
   }
   for (const std::string& path : moved) {

@@ -10,6 +10,7 @@
 
 #include "cli/command.h"
 #include "support/catalogue_fixture.h"
+#include "support/cli_run.h"
 #include "support/mp3_fixture.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
@@ -17,16 +18,8 @@
 namespace trackwise::cli {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 TEST(CliConventions, HelpAndVersionGoToStdoutAndAWrongOptionExitsTwo) {
   const CliRun help = Cli({"--help"});

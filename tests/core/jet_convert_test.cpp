@@ -12,6 +12,7 @@
 #include "catalogue/jet_convert.h"
 #include "catalogue/schema.h"
 #include "cli/command.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::catalogue {
@@ -220,16 +221,8 @@ TEST(JetConvert, AReaderThatLoopsCrashesOrFloodsGivesAnError) {
   }
 }
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 TEST(JetConvert, TheCommandLineConvertsAndNamesAJetFileItCannotOpen) {
   test::TempDir dir;

@@ -9,21 +9,14 @@
 #include "catalogue/relocate.h"
 #include "cli/command.h"
 #include "support/catalogue_fixture.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::catalogue {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = cli::RunCli(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 class RelocateTest : public ::testing::Test {
  protected:
