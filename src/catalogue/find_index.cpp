@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <future>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -70,12 +72,21 @@ class FolderNames {
  public:
   explicit FolderNames(const sqlite::Database& db) : db_(db) {}
 
+  using Names = std::array<const std::string*, 3>;
+
+  // The folded names of the track's category, artist and album; they stay
+  // where they are while the finder lives.
+  Names Of(const Row& values) {
+    return {&Name(0, values[1]), &Name(1, values[2]), &Name(2, values[3])};
+  }
+
   // The track's own text, then the names of its category, artist and album.
-  std::string TrackText(const Row& values) {
+  static std::string TrackText(const Row& values, const Names& names) {
     std::string text = FindText(Table::kTrack, values);
-    for (int level = 0; level < 3; ++level) text += "\n" + Name(level, values[1 + level]);
+    for (const std::string* name : names) text += "\n" + *name;
     return text;
   }
+  std::string TrackText(const Row& values) { return TrackText(values, Of(values)); }
 
  private:
   const std::string& Name(int level, const Value& id) {
@@ -119,6 +130,33 @@ class FolderNames {
 // The text a row of `kind` is indexed and checked by.
 std::string SearchText(int kind, const Row& values, FolderNames& names) {
   return kind == kTrackKind ? names.TrackText(values) : FindText(static_cast<Table>(kind), values);
+}
+
+// What the index holds of a row's search text: each of its words (the runs
+// between blanks and line breaks) once, joined by line breaks, leaving out a
+// word that is part of one already kept. A track's text repeats itself (its
+// title in its file name, its folders' names in its directory), and the
+// index works for every letter it is given. A typed word holds neither
+// blanks nor line breaks, so it lies within one word of the text, which is
+// kept or is part of one kept: the index finds the rows it found from the
+// whole text, and no others.
+std::string IndexText(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t begin = text.find_first_not_of(" \n", at);
+    if (begin == std::string_view::npos) break;
+    std::size_t end = text.find_first_of(" \n", begin);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(begin, end - begin);
+    if (kept.find(word) == std::string::npos) {
+      if (!kept.empty()) kept += '\n';
+      kept += word;
+    }
+    at = end;
+  }
+  return kept;
 }
 
 // The values of a row as FindHit carries them, from column `first` on.
@@ -493,7 +531,7 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
         if (rc == SQLITE_ROW) {
           sqlite::ResetOnExit insertReset(k.insert);
           k.insert.BindInt(1, rowid);
-          k.insert.BindText(2, SearchText(kind, ReadRow(kind, k.read, 0), names));
+          k.insert.BindText(2, IndexText(SearchText(kind, ReadRow(kind, k.read, 0), names)));
           if (const int irc = k.insert.Step(); irc != SQLITE_DONE) return db.LastError(irc);
         } else if (rc != SQLITE_DONE) {
           return db.LastError(rc);
@@ -508,9 +546,35 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
   return complete;
 }
 
+// Rows read for the index, whose texts are made on another thread while
+// the rows before them are inserted: folding the text costs about a third
+// of what the index costs to fill.
+struct IndexBatch {
+  int kind = 0;
+  std::vector<std::int64_t> rowids;
+  std::vector<Row> rows;
+  std::vector<FolderNames::Names> folders;  // tracks: their folders' names
+  std::vector<std::string> texts;
+
+  void MakeTexts() {
+    texts.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      texts[i] = IndexText(kind == kTrackKind ? FolderNames::TrackText(rows[i], folders[i])
+                                              : FindText(static_cast<Table>(kind), rows[i]));
+    }
+  }
+  void Clear() {
+    rowids.clear();
+    rows.clear();
+    folders.clear();
+    texts.clear();
+  }
+};
+
 // Rows never indexed (past BuiltTo), in rowid order, kind by kind. Spends
 // `budget`; false when rows were left for the next step.
 Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& names) {
+  constexpr std::size_t kBatchRows = 4096;
   bool complete = true;
   for (int kind = 0; kind < kFindKinds; ++kind) {
     if (budget <= 0) {
@@ -526,26 +590,52 @@ Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& 
     if (!read.ok()) return read.status();
     if (!insert.ok()) return insert.status();
     std::optional<std::int64_t> last;
+    const auto insertAll = [&](const IndexBatch& batch) -> Status {
+      for (std::size_t i = 0; i < batch.rowids.size(); ++i) {
+        sqlite::ResetOnExit insertReset(*insert);
+        insert->BindInt(1, batch.rowids[i]);
+        insert->BindText(2, batch.texts[i]);
+        if (const int rc = insert->Step(); rc != SQLITE_DONE) return db.LastError(rc);
+        last = batch.rowids[i];
+      }
+      return Status::Ok();
+    };
     {
+      // Declared before the texts in the making, which are waited for when
+      // they end (also on an early return).
+      std::array<IndexBatch, 2> batches;
+      batches[0].kind = batches[1].kind = kind;
+      std::future<void> making;
+      std::size_t reading = 0;
       sqlite::ResetOnExit reset(*read);
       if (builtTo) read->BindInt(1, *builtTo);
       read->BindInt(2, budget + 1);
       int rc = SQLITE_ROW;
       int taken = 0;
-      while ((rc = read->Step()) == SQLITE_ROW) {
-        if (taken == budget) {
-          complete = false;
-          break;
+      for (bool more = true; more;) {
+        IndexBatch& batch = batches[reading];
+        batch.Clear();
+        while (batch.rows.size() < kBatchRows && (rc = read->Step()) == SQLITE_ROW) {
+          if (taken == budget) {
+            complete = false;
+            break;
+          }
+          ++taken;
+          batch.rowids.push_back(read->ColumnInt(0));
+          batch.rows.push_back(ReadRow(kind, *read, 1));
+          if (kind == kTrackKind) batch.folders.push_back(names.Of(batch.rows.back()));
         }
-        ++taken;
-        const std::int64_t rowid = read->ColumnInt(0);
-        sqlite::ResetOnExit insertReset(*insert);
-        insert->BindInt(1, rowid);
-        insert->BindText(2, SearchText(kind, ReadRow(kind, *read, 1), names));
-        if (const int irc = insert->Step(); irc != SQLITE_DONE) return db.LastError(irc);
-        last = rowid;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db.LastError(rc);
+        more = rc == SQLITE_ROW && taken < budget;
+        if (making.valid()) {
+          making.get();
+          if (Status s = insertAll(batches[1 - reading]); !s.ok()) return s;
+        }
+        making = std::async(std::launch::async, [&batch] { batch.MakeTexts(); });
+        reading = 1 - reading;
       }
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db.LastError(rc);
+      making.get();
+      if (Status s = insertAll(batches[1 - reading]); !s.ok()) return s;
       budget -= taken;
     }
     if (last) {
@@ -688,13 +778,32 @@ std::vector<std::string> Finder::EnsureIndexAgrees(bool mayWrite) {
 }
 
 Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
-  constexpr int kStep = 20000;
+  // Steps of many rows, each holding the file for about a second. FTS5
+  // keeps a step's terms in memory (up to 'hashsize' bytes) and writes them
+  // as one segment when the step ends, and merges segments only once 16 of
+  // them lie on one level: a whole build writes a few large segments instead
+  // of hundreds of small ones merged again and again. Afterwards the merging
+  // that small steps want is restored.
+  constexpr int kStep = 100000;
+  const auto configure = [this](const char* option, int value) -> Status {
+    for (int kind = 0; kind < kFindKinds; ++kind) {
+      const std::string fts = Fts(kind);
+      if (Status s = db_.Exec("INSERT INTO " + fts + " (" + fts + ", rank) VALUES ('" + option + "', " +
+                              std::to_string(value) + ")");
+          !s.ok()) {
+        return s;
+      }
+    }
+    return Status::Ok();
+  };
+  if (Status s = configure("hashsize", 64 << 20); !s.ok()) return s;
+  if (Status s = configure("automerge", 16); !s.ok()) return s;
   std::int64_t done = 0;
   for (;;) {
     auto step = IndexStep(kStep);
     if (!step.ok()) return step.status();
     done += kStep;
-    if (step.value()) return Status::Ok();
+    if (step.value()) return configure("automerge", 4);
     if (progress) progress(done);
   }
 }
