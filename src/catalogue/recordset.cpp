@@ -566,8 +566,7 @@ Status Recordset::Update() {
   for (int i : fields) key += static_cast<char>('0' + i);
   sqlite::Statement* stmt = nullptr;
   // One row at a time: a refused row changes nothing, so OR FAIL is the
-  // default's equal here, and SQLite then keeps no statement journal for the
-  // catalogue's triggers.
+  // default's equal here.
   Status status = Prepare(
       key,
       [&] {

@@ -150,8 +150,8 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   }
   if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(catalogue_.rsTrack());
   // One row: a refused row changes nothing, so OR FAIL is the same as the
-  // default here, and SQLite keeps no statement journal for it (which the
-  // search triggers would otherwise ask for on every row).
+  // default here. (A catalogue with the search triggers still has SQLite keep
+  // a statement journal for every row: any row trigger asks for one.)
   Status status = Prepare(insert_,
                           "INSERT OR FAIL INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, "
                           "TrackNum, TrackTitle, TrackBitrate, TrackTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
