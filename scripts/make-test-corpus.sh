@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the MP3 files of tests/data/mp3 with ffmpeg (not needed to build or
-# test: the files are kept in the repository) and prints what ffprobe says of
-# each, which the extended reader's tests expect within one second.
+# Makes the audio files of tests/data/mp3 and tests/data/formats with ffmpeg
+# (not needed to build or test: the files are kept in the repository). For
+# the MP3 files it prints what ffprobe says of each, which the extended
+# reader's tests expect within one second; for the other formats it writes
+# ffprobe's figures to tests/data/formats/expected.tsv, which the tests read.
 set -euo pipefail
 cd "$(dirname "$0")/../tests/data/mp3"
 command -v ffmpeg >/dev/null || { echo "make-test-corpus: needs ffmpeg" >&2; exit 1; }
@@ -33,3 +35,45 @@ rm with_v2.tmp
 for file in *.mp3; do
   printf '%-18s %s\n' "$file" "$(ffprobe -v error -show_entries format=duration,bit_rate -of csv=p=0 "$file")"
 done
+
+# The other formats: each at two settings, tagged and untagged, one with
+# tags in other scripts, and one whose content is not what its name says.
+mkdir -p ../formats
+cd ../formats
+rm -f ./*.flac ./*.ogg ./*.opus ./*.m4a ./*.wav ./*.aif ./*.aiff ./*.mp4 ./*.oga ./*.aac expected.tsv
+other() {  # other FILE SECONDS ARGS...
+  local file=$1 seconds=$2
+  shift 2
+  ffmpeg -hide_banner -loglevel error -y "${source[@]//SECONDS/$seconds}" "$@" "$file"
+}
+tagged=(-metadata title="Song Title" -metadata artist="The Band" -metadata album="First Album" -metadata track="3")
+other flac_16_44.flac 4 -ac 2 -ar 44100 -c:a flac -sample_fmt s16 "${tagged[@]}"
+other flac_24_96.flac 3 -ac 2 -ar 96000 -c:a flac -sample_fmt s32 -bits_per_raw_sample 24 -metadata title="High Res" \
+  -metadata track="9"
+other vorbis_q3.ogg 5 -ac 2 -ar 44100 -c:a libvorbis -q:a 3 "${tagged[@]}"
+other vorbis_q6.oga 4 -ac 1 -ar 48000 -c:a libvorbis -q:a 6 -f ogg
+other opus_64.opus 5 -ac 2 -ar 48000 -c:a libopus -b:a 64k -metadata title="Песня о море" -metadata artist="Оркестр" \
+  -metadata album="日本の歌" -metadata track="12"
+other opus_128.opus 4 -ac 2 -ar 48000 -c:a libopus -b:a 128k "${tagged[@]}"
+other aac_cbr.m4a 5 -ac 2 -ar 44100 -c:a aac -b:a 128k "${tagged[@]}"
+other aac_vbr.m4a 5 -ac 2 -ar 44100 -c:a aac -q:a 1.5 -metadata title="Variable AAC" -metadata track="4"
+other aac_notag.mp4 3 -ac 1 -ar 22050 -c:a aac -b:a 64k -map_metadata -1 -fflags +bitexact
+other adts.aac 4 -ac 2 -ar 44100 -c:a aac -b:a 96k -f adts -write_id3v2 1 -metadata title="Raw Stream" -metadata track="2"
+other pcm.wav 2 -ac 2 -ar 44100 -c:a pcm_s16le -metadata title="Wave Title" -metadata track="6"
+other pcm_notag.wav 1 -ac 1 -ar 22050 -c:a pcm_s16le -map_metadata -1 -fflags +bitexact
+other pcm.aiff 2 -ac 2 -ar 44100 -c:a pcm_s16be -write_id3v2 1 "${tagged[@]}"
+other pcm_notag.aif 1 -ac 1 -ar 8000 -c:a pcm_s16be -map_metadata -1 -fflags +bitexact
+# Ogg Vorbis bytes under a FLAC name.
+cp vorbis_q3.ogg not_really.flac
+
+{
+  printf 'file\tseconds\tkbps\ttitle\ttrack\n'
+  for file in *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.aac *.wav *.aiff *.aif; do
+    [ "$file" = not_really.flac ] && continue
+    IFS=, read -r seconds bits < <(ffprobe -v error -show_entries format=duration,bit_rate -of csv=p=0 "$file")
+    title=$(ffprobe -v error -show_entries format_tags=title:stream_tags=title -of default=nw=1:nk=1 "$file" | head -n1)
+    track=$(ffprobe -v error -show_entries format_tags=track:stream_tags=track -of default=nw=1:nk=1 "$file" | head -n1)
+    printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$seconds" "$((bits / 1000))" "$title" "${track%%/*}"
+  done
+} >expected.tsv
+cat expected.tsv

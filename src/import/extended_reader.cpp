@@ -1,16 +1,26 @@
 #include "import/extended_reader.h"
 
+#include <aifffile.h>
 #include <apefooter.h>
 #include <apetag.h>
 #include <fcntl.h>
+#include <fileref.h>
+#include <flacfile.h>
+#include <id3v1tag.h>
 #include <id3v2header.h>
 #include <id3v2tag.h>
+#include <infotag.h>
+#include <mp4file.h>
 #include <mpegfile.h>
 #include <mpegheader.h>
+#include <opusfile.h>
 #include <tag.h>
 #include <tiostream.h>
 #include <unistd.h>
+#include <vorbisfile.h>
+#include <wavfile.h>
 #include <xingheader.h>
+#include <xiphcomment.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +28,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -37,7 +49,10 @@ class WindowStream : public TagLib::IOStream {
   static constexpr std::uint64_t kKept = 16 * 1024;
   static constexpr std::uint64_t kTail = 1024 * 1024;
 
-  WindowStream(ByteSource& bytes, std::uint64_t length) : bytes_(bytes), length_(length) {
+  // `wholeHead`: the first kMaxTagBytes are visible (formats whose headers
+  // and tags lie at the start, however large); else the ID3v2 tag and the
+  // frame search after it.
+  WindowStream(ByteSource& bytes, std::uint64_t length, bool wholeHead = false) : bytes_(bytes), length_(length) {
     head_.resize(std::min(kKept, length_));
     head_.resize(bytes_.ReadSome(0, head_.data(), head_.size()));
     const std::uint64_t tailStart = length_ - std::min(kKept, length_);
@@ -58,7 +73,7 @@ class WindowStream : public TagLib::IOStream {
         tag = TagLib::ID3v2::Header(header).completeTagSize();
       }
     }
-    headEnd_ = std::min(length_, tag + kSyncSearchBytes + 8 * 1024);
+    headEnd_ = std::min(length_, wholeHead ? kMaxTagBytes : tag + kSyncSearchBytes + 8 * 1024);
     tailBegin_ = length_ - std::min(length_, kTail);
   }
 
@@ -132,37 +147,58 @@ bool MayBeFrame(const unsigned char* b) {
          (b[2] & 0xF0) != 0 && (b[2] & 0xF0) != 0xF0 && (b[2] & 0x0C) != 0x0C;
 }
 
-ExtendedInfo Read(ByteSource& bytes, std::uint64_t length) {
+void ReadTag(const TagLib::Tag* tag, ExtendedInfo& info) {
+  if (!tag) return;
+  info.title = Utf8(tag->title());
+  info.artist = Utf8(tag->artist());
+  info.album = Utf8(tag->album());
+  info.comment = Utf8(tag->comment());
+  info.genre = Utf8(tag->genre());
+  info.track = tag->track();
+  info.year = tag->year();
+}
+
+void AddTagKind(ExtendedInfo& info, const std::string& kind) {
+  info.tags += (info.tags.empty() ? "" : ", ") + kind;
+}
+
+// The tags of a file that TagLib reads as MP3 (an MP3 file, an ADTS stream)
+// and where its audio lies between them.
+void ReadMpegTags(TagLib::MPEG::File& file, ExtendedInfo& info, std::uint64_t& audioStart, std::uint64_t& audioEnd) {
+  ReadTag(file.tag(), info);
+  if (file.hasID3v2Tag()) {
+    const TagLib::ID3v2::Header* header = file.ID3v2Tag()->header();
+    AddTagKind(info, "ID3v2." + std::to_string(header->majorVersion()));
+    audioStart = header->completeTagSize();
+  }
+  if (file.hasAPETag()) {
+    AddTagKind(info, "APE");
+    audioEnd -= std::min<std::uint64_t>(audioEnd, file.APETag()->footer()->completeTagSize());
+  }
+  if (file.hasID3v1Tag()) {
+    AddTagKind(info, "ID3v1");
+    audioEnd -= std::min<std::uint64_t>(audioEnd, 128);
+  }
+}
+
+void SetTime(ExtendedInfo& info, double seconds, double bits) {
+  if (seconds <= 0) return;
+  const double rounded = std::nearbyint(seconds);
+  info.playSeconds = rounded >= std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                                          : static_cast<std::int32_t>(rounded);
+  info.bitrateKbps = static_cast<int>(std::min(std::nearbyint(bits / seconds / 1000.0), 1e6));
+}
+
+ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length) {
   ExtendedInfo info;
+  info.format = AudioFormatName(AudioFormat::kMpeg);
   WindowStream stream(bytes, length);
   TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
   if (!file.isValid()) return info;
 
-  if (const TagLib::Tag* tag = file.tag()) {
-    info.title = Utf8(tag->title());
-    info.artist = Utf8(tag->artist());
-    info.album = Utf8(tag->album());
-    info.comment = Utf8(tag->comment());
-    info.genre = Utf8(tag->genre());
-    info.track = tag->track();
-    info.year = tag->year();
-  }
   std::uint64_t audioStart = 0;
   std::uint64_t audioEnd = length;
-  const auto addKind = [&info](const std::string& kind) { info.tags += (info.tags.empty() ? "" : ", ") + kind; };
-  if (file.hasID3v2Tag()) {
-    const TagLib::ID3v2::Header* header = file.ID3v2Tag()->header();
-    addKind("ID3v2." + std::to_string(header->majorVersion()));
-    audioStart = header->completeTagSize();
-  }
-  if (file.hasAPETag()) {
-    addKind("APE");
-    audioEnd -= std::min<std::uint64_t>(audioEnd, file.APETag()->footer()->completeTagSize());
-  }
-  if (file.hasID3v1Tag()) {
-    addKind("ID3v1");
-    audioEnd -= std::min<std::uint64_t>(audioEnd, 128);
-  }
+  ReadMpegTags(file, info, audioStart, audioEnd);
 
   // The first frame within reach after the tag; TagLib checks that the
   // next one follows where this one says.
@@ -206,25 +242,265 @@ ExtendedInfo Read(ByteSource& bytes, std::uint64_t length) {
       bits = static_cast<double>(streamBytes) * 8.0;
       seconds = bits / bitsPerSecond;
     }
-    if (seconds > 0) {
-      const double rounded = std::nearbyint(seconds);
-      info.playSeconds = rounded >= std::numeric_limits<std::int32_t>::max()
-                             ? std::numeric_limits<std::int32_t>::max()
-                             : static_cast<std::int32_t>(rounded);
-      info.bitrateKbps = static_cast<int>(std::min(std::nearbyint(bits / seconds / 1000.0), 1e6));
-    }
+    SetTime(info, seconds, bits);
     break;
   }
   return info;
 }
 
+// An ADTS header at `b` (7 bytes): its frame's length in bytes and sampling
+// rate, or nothing.
+struct AdtsFrame {
+  std::uint32_t bytes = 0;
+  int sampleRate = 0;
+  int channels = 0;
+  int samples = 0;
+};
+std::optional<AdtsFrame> AdtsHeader(const unsigned char* b) {
+  static constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                   22050, 16000, 12000, 11025, 8000,  7350};
+  if (b[0] != 0xFF || (b[1] & 0xF6) != 0xF0) return std::nullopt;  // sync, layer 0
+  const int rateIndex = (b[2] >> 2) & 0x0F;
+  if (rateIndex >= 13) return std::nullopt;
+  AdtsFrame frame;
+  frame.sampleRate = kRates[rateIndex];
+  frame.channels = ((b[2] & 0x01) << 2) | (b[3] >> 6);
+  frame.bytes = ((b[3] & 0x03u) << 11) | (static_cast<std::uint32_t>(b[4]) << 3) | (b[5] >> 5);
+  frame.samples = ((b[6] & 0x03) + 1) * 1024;
+  const std::uint32_t header = (b[1] & 0x01) ? 7 : 9;
+  if (frame.bytes <= header) return std::nullopt;
+  return frame;
+}
+
+// An ADTS AAC stream: tags as an MP3 file has them, the average bitrate of
+// the frames within reach, and the time from the stream's length.
+ExtendedInfo ReadAdts(ByteSource& bytes, std::uint64_t length) {
+  ExtendedInfo info;
+  info.format = AudioFormatName(AudioFormat::kAac);
+  WindowStream stream(bytes, length);
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+  std::uint64_t audioStart = 0;
+  std::uint64_t audioEnd = length;
+  if (file.isValid()) ReadMpegTags(file, info, audioStart, audioEnd);
+  const std::uint64_t searchEnd = std::min(length, audioStart + kSyncSearchBytes);
+  if (audioStart >= searchEnd) {
+    info.refused = "the content is not AAC";
+    return info;
+  }
+  stream.seek(static_cast<long>(audioStart), TagLib::IOStream::Beginning);
+  const TagLib::ByteVector window = stream.readBlock(static_cast<unsigned long>(searchEnd - audioStart));
+  const auto* data = reinterpret_cast<const unsigned char*>(window.data());
+  // The stream starts at the first header followed by another where it says.
+  std::size_t first = 0;
+  for (; first + 7 <= window.size(); ++first) {
+    const auto header = AdtsHeader(data + first);
+    if (!header) continue;
+    const std::size_t next = first + header->bytes;
+    if (next + 7 > window.size() && audioStart + next >= audioEnd) break;  // a stream of one frame
+    if (next + 7 <= window.size() && AdtsHeader(data + next)) break;
+  }
+  const auto header = first + 7 <= window.size() ? AdtsHeader(data + first) : std::nullopt;
+  if (!header) {
+    info.refused = "the content is not AAC";
+    return info;
+  }
+  info.audio = true;
+  info.sampleRateHz = header->sampleRate;
+  info.channels = header->channels;
+  double frameBits = 0, frameSeconds = 0;
+  for (std::size_t at = first; at + 7 <= window.size();) {
+    const auto frame = AdtsHeader(data + at);
+    if (!frame) break;
+    frameBits += frame->bytes * 8.0;
+    frameSeconds += static_cast<double>(frame->samples) / frame->sampleRate;
+    at += frame->bytes;
+  }
+  const std::uint64_t begin = audioStart + first;
+  const double streamBits = audioEnd > begin ? static_cast<double>(audioEnd - begin) * 8.0 : 0;
+  if (frameSeconds > 0 && frameBits > 0) SetTime(info, streamBits / (frameBits / frameSeconds), streamBits);
+  return info;
+}
+
+bool HasContent(const TagLib::Tag* tag) { return tag && !tag->TagLib::Tag::isEmpty(); }
+
+void AddId3v2Kind(ExtendedInfo& info, TagLib::ID3v2::Tag* tag) {
+  if (HasContent(tag)) AddTagKind(info, "ID3v2." + std::to_string(tag->header()->majorVersion()));
+}
+
+// An MP4 file holds a video track when a handler in its movie box says
+// "vide". Only the top-level boxes' headers and the movie box are read.
+bool HoldsVideo(WindowStream& stream, std::uint64_t length) {
+  std::uint64_t at = 0;
+  for (int boxes = 0; boxes < 1000 && at + 8 <= length; ++boxes) {
+    stream.seek(static_cast<long>(at), TagLib::IOStream::Beginning);
+    const TagLib::ByteVector header = stream.readBlock(16);
+    if (header.size() < 8) return false;
+    std::uint64_t size = header.toUInt(0U, true);
+    std::uint64_t body = 8;
+    if (size == 1 && header.size() == 16) {
+      size = header.toLongLong(8U, true);
+      body = 16;
+    } else if (size == 0) {
+      size = length - at;
+    }
+    if (size < body) return false;
+    if (header.mid(4, 4) == "moov") {
+      stream.seek(static_cast<long>(at + body), TagLib::IOStream::Beginning);
+      const TagLib::ByteVector movie = stream.readBlock(static_cast<unsigned long>(std::min(size - body, kMaxTagBytes)));
+      for (int found = movie.find("hdlr"); found >= 0; found = movie.find("hdlr", static_cast<unsigned>(found) + 4)) {
+        if (movie.mid(static_cast<unsigned>(found) + 12, 4) == "vide") return true;
+      }
+      return false;
+    }
+    at += size;
+  }
+  return false;
+}
+
+// FLAC, Ogg, MP4, WAV and AIFF through TagLib's readers of those formats.
+ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat format) {
+  ExtendedInfo info;
+  info.format = AudioFormatName(format);
+  WindowStream stream(bytes, length, true);
+  const auto style = TagLib::AudioProperties::Average;
+  std::unique_ptr<TagLib::File> file;
+  // Each check reads the start of the file; the reader starts there again.
+  const auto is = [&stream](bool supported) {
+    stream.seek(0, TagLib::IOStream::Beginning);
+    return supported;
+  };
+  switch (format) {
+    case AudioFormat::kFlac:
+      if (is(TagLib::FLAC::File::isSupported(&stream))) {
+        file = std::make_unique<TagLib::FLAC::File>(&stream, TagLib::ID3v2::FrameFactory::instance(), true, style);
+      }
+      break;
+    case AudioFormat::kOgg:
+    case AudioFormat::kOpus:
+      // An Ogg file may carry Vorbis or Opus whatever its name says.
+      if (is(TagLib::Ogg::Vorbis::File::isSupported(&stream))) {
+        file = std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, true, style);
+        info.format = AudioFormatName(AudioFormat::kOgg);
+      } else if (is(TagLib::Ogg::Opus::File::isSupported(&stream))) {
+        file = std::make_unique<TagLib::Ogg::Opus::File>(&stream, true, style);
+        info.format = AudioFormatName(AudioFormat::kOpus);
+      }
+      break;
+    case AudioFormat::kMp4:
+      if (is(TagLib::MP4::File::isSupported(&stream))) {
+        if (HoldsVideo(stream, length)) {
+          info.refused = "a video, not an audio file";
+          return info;
+        }
+        stream.seek(0, TagLib::IOStream::Beginning);
+        file = std::make_unique<TagLib::MP4::File>(&stream, true, style);
+      }
+      break;
+    case AudioFormat::kWav:
+      if (is(TagLib::RIFF::WAV::File::isSupported(&stream))) {
+        file = std::make_unique<TagLib::RIFF::WAV::File>(&stream, true, style);
+      }
+      break;
+    case AudioFormat::kAiff:
+      if (is(TagLib::RIFF::AIFF::File::isSupported(&stream))) {
+        file = std::make_unique<TagLib::RIFF::AIFF::File>(&stream, true, style);
+      }
+      break;
+    case AudioFormat::kMpeg:
+    case AudioFormat::kAac: break;
+  }
+  if (!file || !file->isValid()) {
+    info.refused = std::string("the content is not ") + AudioFormatName(format);
+    return info;
+  }
+  const TagLib::FileRef ref(file.release());
+  const TagLib::File* read = ref.file();
+  if (HasContent(ref.tag())) ReadTag(ref.tag(), info);
+  if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(ref.file())) {
+    if (flac->hasXiphComment() && HasContent(flac->xiphComment())) AddTagKind(info, "Vorbis comment");
+    if (flac->hasID3v2Tag()) AddId3v2Kind(info, flac->ID3v2Tag());
+    if (flac->hasID3v1Tag() && HasContent(flac->ID3v1Tag())) AddTagKind(info, "ID3v1");
+    if (flac->audioProperties()) info.bitsPerSample = flac->audioProperties()->bitsPerSample();
+  } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(ref.file())) {
+    // A WAV file's tag() is its ID3v2 tag alone; its INFO list is the tag
+    // when that has nothing.
+    if (wav->hasID3v2Tag()) AddId3v2Kind(info, wav->ID3v2Tag());
+    if (wav->hasInfoTag() && HasContent(wav->InfoTag())) {
+      AddTagKind(info, "RIFF INFO");
+      if (!HasContent(ref.tag())) ReadTag(wav->InfoTag(), info);
+    }
+    if (wav->audioProperties()) info.bitsPerSample = wav->audioProperties()->bitsPerSample();
+  } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(ref.file())) {
+    if (aiff->hasID3v2Tag()) AddId3v2Kind(info, aiff->tag());
+    if (aiff->audioProperties()) info.bitsPerSample = aiff->audioProperties()->bitsPerSample();
+  } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(ref.file())) {
+    if (mp4->hasMP4Tag() && HasContent(mp4->tag())) AddTagKind(info, "MP4");
+  } else if (HasContent(read->tag())) {
+    AddTagKind(info, "Vorbis comment");
+  }
+  if (const TagLib::AudioProperties* properties = ref.audioProperties()) {
+    info.sampleRateHz = std::max(properties->sampleRate(), 0);
+    info.channels = std::max(properties->channels(), 0);
+    const int ms = properties->lengthInMilliseconds();
+    info.audio = info.sampleRateHz > 0 || ms > 0;
+    if (ms > 0) {
+      info.playSeconds = static_cast<std::int32_t>(std::min<std::int64_t>(
+          (static_cast<std::int64_t>(ms) + 500) / 1000, std::numeric_limits<std::int32_t>::max()));
+    }
+    info.bitrateKbps = std::clamp(properties->bitrate(), 0, 1000000);
+  }
+  return info;
+}
+
+ExtendedInfo Read(ByteSource& bytes, std::uint64_t length, AudioFormat format) {
+  switch (format) {
+    case AudioFormat::kMpeg: return ReadMpeg(bytes, length);
+    case AudioFormat::kAac: return ReadAdts(bytes, length);
+    default: return ReadByTagLib(bytes, length, format);
+  }
+}
+
 }  // namespace
+
+std::optional<AudioFormat> AudioFormatOfName(std::string_view name) {
+  static constexpr std::pair<std::string_view, AudioFormat> kExtensions[] = {
+      {"mp3", AudioFormat::kMpeg}, {"flac", AudioFormat::kFlac}, {"ogg", AudioFormat::kOgg},
+      {"oga", AudioFormat::kOgg},  {"opus", AudioFormat::kOpus}, {"m4a", AudioFormat::kMp4},
+      {"mp4", AudioFormat::kMp4},  {"aac", AudioFormat::kAac},   {"wav", AudioFormat::kWav},
+      {"aif", AudioFormat::kAiff}, {"aiff", AudioFormat::kAiff}};
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string_view extension = name.substr(dot + 1);
+  for (const auto& [known, format] : kExtensions) {
+    if (extension.size() == known.size() &&
+        std::equal(known.begin(), known.end(), extension.begin(),
+                   [](char k, char c) { return k == static_cast<char>(c | (c >= 'A' && c <= 'Z' ? 0x20 : 0)); })) {
+      return format;
+    }
+  }
+  return std::nullopt;
+}
+
+const char* AudioFormatName(AudioFormat format) {
+  switch (format) {
+    case AudioFormat::kMpeg: return "MPEG";
+    case AudioFormat::kFlac: return "FLAC";
+    case AudioFormat::kOgg: return "Ogg Vorbis";
+    case AudioFormat::kOpus: return "Opus";
+    case AudioFormat::kMp4: return "MP4 (AAC)";
+    case AudioFormat::kAac: return "AAC";
+    case AudioFormat::kWav: return "WAV";
+    case AudioFormat::kAiff: return "AIFF";
+  }
+  return "";
+}
 
 ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
   ExtendedInfo info;
-  const int openError = ReadRegularFileAt(directoryFd, name, [&info](int fd, std::uint64_t length) {
+  const AudioFormat format = AudioFormatOfName(name).value_or(AudioFormat::kMpeg);
+  const int openError = ReadRegularFileAt(directoryFd, name, [&info, format](int fd, std::uint64_t length) {
     FileSource bytes(fd);
-    info = Read(bytes, length);
+    info = Read(bytes, length, format);
     info.regularFile = true;
   });
   info.openError = openError;
@@ -233,9 +509,9 @@ ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
 
 ExtendedInfo ReadExtendedInfo(const std::string& path) { return ReadExtendedInfo(AT_FDCWD, path); }
 
-ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes) {
+ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat format) {
   MemorySource source(bytes);
-  ExtendedInfo info = Read(source, bytes.size());
+  ExtendedInfo info = Read(source, bytes.size(), format);
   info.regularFile = true;
   return info;
 }
