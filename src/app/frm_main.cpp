@@ -336,7 +336,8 @@ void frmMain::mnuFileMRU_Click(int index) {
 // ---------------------------------------------------------------- window commands
 
 void frmMain::mnuFileImport_Click() {
-  import::frmImport dialog(CurrentCatalogue(), *browser_, dialogs_, this, settings_.ExtendedReading != 0);
+  import::frmImport dialog(CurrentCatalogue(), *browser_, dialogs_, this, settings_.ExtendedReading != 0,
+                           settings_.AllAudioFormats != 0);
   dialog.exec();
   // What the import added reaches the sorted views now.
   if (catalogue::Catalogue* catalogue = CurrentCatalogue()) catalogue->RequerySorted();

@@ -39,7 +39,9 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
            [&files = parts.files] { files.Relocate(); }},
           bar,
           {&frmMain::mnuFileInfo, "mnuFileInfo", "MP3 &Tag Info", "Ctrl+T",
-           [&window] { import::frmInfo(window.dialogs(), &window, window.settings().ExtendedReading != 0).exec(); },
+           [&window] { import::frmInfo(window.dialogs(), &window, window.settings().ExtendedReading != 0,
+                                            window.settings().AllAudioFormats != 0)
+                                .exec(); },
            "Info", QStyle::SP_MessageBoxInformation},
       });
   // The recent catalogues, each behind a separator shown with the first.

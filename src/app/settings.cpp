@@ -118,6 +118,7 @@ void ReadActivationSettings(platform::SettingsStore& store, Settings& s) {
   s.InfoDisplay = GetFlag(store, kPlaylist, "InfoDisplay", s.InfoDisplay);
   s.PlayBackMode = GetFlag(store, kPlaylist, "PlayBackMode", s.PlayBackMode);
   s.ExtendedReading = GetFlag(store, kSettings, "ExtendedReading", s.ExtendedReading);
+  s.AllAudioFormats = GetFlag(store, kSettings, "AllAudioFormats", s.AllAudioFormats);
 }
 
 PlaylistLayout ReadPlaylistLayout(platform::SettingsStore& store) {
@@ -189,6 +190,7 @@ void WriteExitSettings(platform::SettingsStore& store, const ExitState& state) {
   }
   // Our own keys come after the classic ones, which keep their order.
   store.Write(kSettings, "ExtendedReading", FormatFlag(s.ExtendedReading));
+  store.Write(kSettings, "AllAudioFormats", FormatFlag(s.AllAudioFormats));
   if (s.SaveWinPos != 0 && !state.minimized) store.Write(kSettings, "Maximized", FormatFlag(state.maximized ? 1 : 0));
 }
 
@@ -207,6 +209,7 @@ std::int16_t& OptionSetting(Settings& settings, options::Option option) {
     case Option::kPlaylistOnTop: return settings.PlaylistOnTop;
     case Option::kInfoDisplay: return settings.InfoDisplay;
     case Option::kExtendedReading: return settings.ExtendedReading;
+    case Option::kAllFormats: return settings.AllAudioFormats;
     case Option::kPlayBackMode: break;
   }
   return settings.PlayBackMode;

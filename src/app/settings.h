@@ -65,6 +65,10 @@ struct Settings {
   // 0 by default): imports and the information dialog read ID3v2 and APE
   // tags and VBR headers.
   std::int16_t ExtendedReading = 0;
+  // "AllAudioFormats" of section "Settings" (a flag, 0 by default): imports
+  // also take FLAC, Ogg, Opus, M4A/MP4, AAC, WAV and AIFF files, read the
+  // extended way.
+  std::int16_t AllAudioFormats = 0;
 };
 // The setting an option of the Options dialog edits.
 std::int16_t& OptionSetting(Settings& settings, options::Option option);

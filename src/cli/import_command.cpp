@@ -1,5 +1,5 @@
 // trackwise-cli import CATALOGUE DIR --structure N [--category NAME]
-//   [--artist NAME] [--album NAME] [--subdirs] [--extended]: the import
+//   [--artist NAME] [--album NAME] [--subdirs] [--extended] [--all-formats]: the import
 //   dialog's walk from the shell.
 #include <sys/stat.h>
 
@@ -47,7 +47,7 @@ class ImportCommand : public Command {
   std::string name() const override { return "import"; }
   std::string usage() const override {
     return "import CATALOGUE DIR --structure N [--category NAME] [--artist NAME] [--album NAME] [--subdirs] "
-           "[--extended]";
+           "[--extended] [--all-formats]";
   }
   std::string description() const override {
     return "Import the MP3 files below DIR. Structure 1: DIR/Category/Artist/Album/, 2: DIR/Artist/Album/ "
@@ -55,21 +55,24 @@ class ImportCommand : public Command {
            "and in every directory below it) into the defaults; 5 (with --extended): every file below DIR into "
            "--category, under the artist and album its tags name (the defaults without them). --extended reads "
            "ID3v2 and APE tags and VBR headers: the title and number from the tags, the average bitrate and the "
-           "play time of the stream. Defaults are named exactly as stored. Exit status 0 only when everything was "
-           "imported.";
+           "play time of the stream. --all-formats (which reads the extended way) also imports FLAC, Ogg Vorbis, "
+           "Opus, M4A/MP4, AAC, WAV and AIFF files (.flac .ogg .oga .opus .m4a .mp4 .aac .wav .aif .aiff, any "
+           "letter case); a file whose content is not what its name says is not imported. Defaults are named "
+           "exactly as stored. Exit status 0 only when everything was imported.";
   }
 
   int Execute(const Arguments& args, std::ostream& out, std::ostream& err) override {
     const std::vector<std::string>& positional = args.plain;
     const std::optional<std::string> structureText = args.Value("--structure"), categoryName = args.Value("--category"),
                                      artistName = args.Value("--artist"), albumName = args.Value("--album");
-    const bool subdirectories = args.Has("--subdirs"), extended = args.Has("--extended");
+    const bool subdirectories = args.Has("--subdirs"), allFormats = args.Has("--all-formats"),
+               extended = allFormats || args.Has("--extended");
     if (positional.size() != 2) return UsageError(err, "a catalogue and a directory are needed");
     if (!structureText || structureText->size() != 1 || (*structureText)[0] < '1' || (*structureText)[0] > '5') {
       return UsageError(err, "--structure must be 1, 2, 3, 4 or 5");
     }
     const int structure = (*structureText)[0] - '0';
-    if (structure == 5 && !extended) return UsageError(err, "--structure 5 (by tags) needs --extended");
+    if (structure == 5 && !extended) return UsageError(err, "--structure 5 (by tags) needs --extended or --all-formats");
     if (albumName && !artistName) return UsageError(err, "--album needs --artist");
     if (artistName && !categoryName) return UsageError(err, "--artist needs --category");
     if (subdirectories && structure != 4) return UsageError(err, "--subdirs goes with --structure 4");
@@ -132,6 +135,7 @@ class ImportCommand : public Command {
           << EscapeControls(p.currentDirectory) << "\n";
     });
     walker.SetExtendedReading(extended);
+    walker.SetAllFormats(allFormats);
     walker.Run(static_cast<import::ImportStructure>(structure), root, categoryId, artistId, albumId, subdirectories);
     const import::ImportProgress& p = walker.progress();
     // What failed is said once, at the end, with the first few names.

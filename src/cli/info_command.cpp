@@ -15,7 +15,9 @@ class InfoCommand : public Command {
   std::string usage() const override { return "info FILE [--extended]"; }
   std::string description() const override {
     return "Print an MP3 file's ID3v1 tag and MPEG header line, as the information dialog shows them; with "
-           "--extended, its ID3v2, APE or ID3v1 tags and the average bitrate and play time of its stream.";
+           "--extended, its ID3v2, APE or ID3v1 tags and the average bitrate and play time of its stream, and for "
+           "a FLAC, Ogg Vorbis, Opus, M4A/MP4, AAC, WAV or AIFF file (by its name's extension) its format, "
+           "channels, sample rate, bitrate, time and tags.";
   }
   int Execute(const Arguments& given, std::ostream& out, std::ostream& err) override {
     const std::vector<std::string>& args = given.plain;
@@ -40,7 +42,8 @@ class InfoCommand : public Command {
     if (info.extended) {
       out << "Track: " << EscapeControls(info.Track) << "\n"
           << "Genre: " << EscapeControls(info.Genre) << "\n"
-          << "Tags: " << info.Tags << "\n";
+          << "Tags: " << info.Tags << "\n"
+          << "Format: " << info.Format << "\n";
     }
     return 0;
   }

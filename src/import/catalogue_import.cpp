@@ -89,6 +89,11 @@ TrackFields DefaultTrackFields(const std::string& fileName, const MpegAudioInfo&
 
 TrackFields ExtendedTrackFields(const std::string& fileName, const ExtendedInfo& info) {
   TrackFields fields = DefaultTrackFields(fileName, MpegAudioInfo{});
+  // A file of another format is named by its name without its extension,
+  // however long that is.
+  if (const auto format = AudioFormatOfName(fileName); format && *format != AudioFormat::kMpeg) {
+    fields.title = FirstCharacters(fileName.substr(0, fileName.rfind('.')), kNameChars);
+  }
   if (!info.title.empty()) fields.title = FirstCharacters(info.title, kNameChars);
   fields.number = info.track;
   if (info.audio) {

@@ -62,8 +62,13 @@ std::optional<std::string> CurrentDirectory() {
 }  // namespace
 
 frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner,
-                     bool extendedReading)
-    : QDialog(owner), catalogue_(catalogue), sink_(sink), dialogs_(dialogs), extendedReading_(extendedReading) {
+                     bool extendedReading, bool allFormats)
+    : QDialog(owner),
+      catalogue_(catalogue),
+      sink_(sink),
+      dialogs_(dialogs),
+      extendedReading_(extendedReading || allFormats),
+      allFormats_(allFormats) {
   setObjectName("frmImport");
   setWindowTitle(" Import data");
   setModal(true);
@@ -362,6 +367,7 @@ void frmImport::cmdImport_Click() {
       importing_ = true;
       ImportWalker walker(*catalogue_, sink_, [this](const ImportProgress& p) { ShowProgress(p, false); });
       walker.SetExtendedReading(extendedReading_);
+      walker.SetAllFormats(allFormats_);
       walker.Run(static_cast<import::ImportStructure>(structure), path, category, artist, album,
                  structure == static_cast<int>(import::ImportStructure::kTracks) && SubDirs->isChecked());
       ShowProgress(walker.progress(), true);

@@ -32,9 +32,10 @@ class frmImport : public QDialog {
   // Imports into `catalogue` (none: nothing can be imported); new folders
   // and messages go to `sink`. With `extendedReading` files are read with
   // their ID3v2/APE tags and VBR headers, and structure 5 ("From tags") can
-  // be chosen.
+  // be chosen; with `allFormats` (which reads that way) the files of every
+  // format the extended reader knows are imported too.
   frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner,
-            bool extendedReading = false);
+            bool extendedReading = false, bool allFormats = false);
 
   QComboBox* Drive1;
   DirectoryTree* Dir1;
@@ -88,6 +89,7 @@ class frmImport : public QDialog {
   ImportSink& sink_;
   platform::Dialogs& dialogs_;
   bool extendedReading_;
+  bool allFormats_;
   int importStructure_ = 0;
   bool artistsListed_ = false;
   int driveIndex_ = -1;

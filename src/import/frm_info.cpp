@@ -11,8 +11,8 @@
 
 namespace trackwise::import {
 
-frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading)
-    : QDialog(owner), dialogs_(dialogs), extendedReading_(extendedReading) {
+frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading, bool allFormats)
+    : QDialog(owner), dialogs_(dialogs), extendedReading_(extendedReading || allFormats), allFormats_(allFormats) {
   setObjectName("frmInfo");
   setWindowTitle(" MPEG File Info");
   setModal(true);
@@ -37,6 +37,7 @@ frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReadin
     box(Track, "Track", "Track:", "");
     box(Genre, "Genre", "Genre:", "");
     box(Tags, "Tags", "Tags:", "");
+    box(Format, "Format", "Format:", "");
   }
 
   cmdOK = new QPushButton("&OK", this);
@@ -56,6 +57,11 @@ void frmInfo::Form_Load() {
   platform::FileDialogOptions options;
   options.title = "Select MPEG file";
   options.filter = "MPEG Audio Layer Files (*.MP*)|*.mp*|MPEG Layer III Files (*.MP3)|*.mp3";
+  if (allFormats_) {
+    options.filter = "Audio Files (*.mp3;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wav;*.aif;*.aiff)|"
+                     "*.mp3;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wav;*.aif;*.aiff|" +
+                     options.filter;
+  }
   options.mustExist = true;
   const auto chosen = dialogs_.OpenFile(options);
   if (!chosen) return;
@@ -67,7 +73,7 @@ void frmInfo::Form_Load() {
   const std::pair<QLineEdit*, const std::string*> boxes[] = {
       {Song, &info.Song}, {Artist, &info.Artist},   {Album, &info.Album}, {Comment, &info.Comment},
       {Year, &info.Year}, {MP3Info, &info.MP3Info}, {Track, &info.Track}, {Genre, &info.Genre},
-      {Tags, &info.Tags}};
+      {Tags, &info.Tags}, {Format, &info.Format}};
   for (const auto& [edit, text] : boxes) {
     if (edit) edit->setText(QString::fromStdString(*text));
   }

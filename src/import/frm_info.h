@@ -17,8 +17,10 @@ class frmInfo : public QDialog {
  public:
   // Asks for the file and reads it before the dialog is shown. With
   // `extendedReading` the file's ID3v2/APE tags and VBR header are read and
-  // the track number, genre and kinds of tag are shown too.
-  frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading = false);
+  // the track number, genre, kinds of tag and format are shown too. With
+  // `allFormats` (which reads the extended way) the file dialog offers the
+  // files of every format the extended reader knows.
+  frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading = false, bool allFormats = false);
 
   QLineEdit* Song;
   QLineEdit* Artist;
@@ -30,12 +32,14 @@ class frmInfo : public QDialog {
   QLineEdit* Track = nullptr;
   QLineEdit* Genre = nullptr;
   QLineEdit* Tags = nullptr;
+  QLineEdit* Format = nullptr;
   QPushButton* cmdOK;
 
  private:
   void Form_Load();
   platform::Dialogs& dialogs_;
   bool extendedReading_;
+  bool allFormats_;
 };
 
 }  // namespace trackwise::import

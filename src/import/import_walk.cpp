@@ -66,6 +66,10 @@ bool IsMp3Name(std::string_view name) {
   return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '3';
 }
 
+bool ImportWalker::TakesFile(std::string_view name) const {
+  return IsMp3Name(name) || (allFormats_ && AudioFormatOfName(name).has_value());
+}
+
 void AppendNotImported(std::string& text, const char* what, const NotImported& items,
                        const std::function<std::string(std::string_view)>& shown) {
   if (items.count == 0) return;
@@ -209,7 +213,7 @@ std::optional<ImportWalker::Level> ImportWalker::ReadDirectory(const Level* pare
           break;
         }
         case EntryType::kFile:
-          if (IsMp3Name(entry->d_name)) level.files.emplace_back(entry->d_name);
+          if (TakesFile(entry->d_name)) level.files.emplace_back(entry->d_name);
           break;
         case EntryType::kOther: break;
       }
@@ -437,6 +441,11 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
         continue;
       }
       const ExtendedInfo& info = *probe.extended;
+      if (!info.refused.empty()) {
+        progress_.files.Add(level.path + file + ": " + info.refused);
+        Report();
+        continue;
+      }
       if (byTags_) {
         const auto folders = TagFolders(info, level.path + file, categoryId, artistId, albumId);
         if (Stopped()) return;

@@ -61,7 +61,7 @@ struct NotImported {
 };
 
 struct ImportProgress {
-  std::int64_t filesSeen = 0;       // *.mp3 files found
+  std::int64_t filesSeen = 0;       // audio files found (*.mp3; with all formats, every kind read)
   std::int64_t tracksAdded = 0;     // written (at the end: and kept)
   std::int64_t tracksSkipped = 0;   // already catalogued
   std::int64_t foldersCreated = 0;  // categories, artists and albums added
@@ -117,6 +117,12 @@ class ImportWalker : public ImportSink {
   // Reads files the extended way (tags and VBR headers) rather than by the
   // frame header at their start.
   void SetExtendedReading(bool extended) { extended_ = extended; }
+  // Takes the files of every format the extended reader knows (FLAC, Ogg,
+  // Opus, MP4/M4A, AAC, WAV, AIFF) besides MP3 files, read the extended way.
+  void SetAllFormats(bool all) {
+    allFormats_ = all;
+    if (all) extended_ = true;
+  }
 
   // How the files are read: set before Run, or chosen by Run (batched when
   // the kernel offers it; see file_probe.h). The extended reading always
@@ -162,7 +168,7 @@ class ImportWalker : public ImportSink {
     DirectoryFd dir;
     std::pair<dev_t, ino_t> identity{};
     std::vector<std::string> subdirectories;  // names, in byte order
-    std::vector<std::string> files;           // *.mp3 names, in byte order
+    std::vector<std::string> files;           // audio file names (see TakesFile), in byte order
     // Read ahead, before the directory's turn: the names it has catalogued,
     // and the probe of its first group of files (declared after `dir`, so
     // it is finished before the directory closes).
@@ -205,6 +211,9 @@ class ImportWalker : public ImportSink {
   // stopped).
   std::optional<std::int64_t> Folder(const Result<std::int64_t>& found, const std::string& path);
 
+  // Whether a file of this name is imported: "*.mp3", and with all formats
+  // every name of a format the extended reader knows.
+  bool TakesFile(std::string_view name) const;
   bool Stopped() const { return !progress_.stopped.ok(); }
   // Stops the run: keeps what the open group holds if it can still be
   // committed, else rolls the group back.
@@ -218,6 +227,7 @@ class ImportWalker : public ImportSink {
   TrackRows rows_{catalogue_};
   std::unique_ptr<FileProber> prober_;
   bool extended_ = false;
+  bool allFormats_ = false;
   bool byTags_ = false;  // structure 5
   // Folders found by tag names in this group of writes.
   std::map<std::string, std::int64_t> tagArtists_;

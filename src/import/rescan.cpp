@@ -108,6 +108,11 @@ class Rescanner {
       Report();
       return;
     }
+    if (!info.refused.empty()) {
+      progress_.files.Add(path + ": " + info.refused);
+      Report();
+      return;
+    }
     const TrackFields fields = ExtendedTrackFields(row.name, info);
     const bool sameBitrate = fields.bitrate ? row.bitrate.IsInt() && row.bitrate.ToInt() == *fields.bitrate
                                             : row.bitrate.IsNull();

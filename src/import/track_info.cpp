@@ -22,6 +22,14 @@ TrackInfo ReadExtendedTrackInfo(const std::string& path, const std::string& deci
   line.sampleRateKHz = read.sampleRateHz / 1000.0;
   line.playSeconds = read.playSeconds;
   info.MP3Info = MpegInfoLine(line, decimalSeparator);
+  if (!read.refused.empty()) {
+    info.Format = read.refused;
+  } else if (read.audio) {
+    info.Format = read.format + ", " + std::to_string(read.channels) + (read.channels == 1 ? " channel" : " channels");
+    if (read.bitsPerSample > 0) info.Format += ", " + std::to_string(read.bitsPerSample) + " bit";
+  } else {
+    info.Format = "no audio found";
+  }
   if (read.tags.empty()) {
     info.Song = info.Artist = info.Album = info.Year = info.Comment = info.Track = info.Genre = "Unknown";
     info.Tags = "none";

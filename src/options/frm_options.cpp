@@ -70,6 +70,16 @@ frmOptions::frmOptions(OptionsHost& host, QWidget* owner) : QDialog(owner), host
   chkWinSave = Box(general, "chkWinSave", "Save window size and position");
   chkExtended = Box(general, "chkExtended", "Read ID3v2 tags and VBR headers");
   chkExtended->setToolTip("Import title, track number, bitrate and play time from each file's tags and VBR header");
+  chkAllFormats = Box(general, "chkAllFormats", "Also catalogue FLAC, Ogg, Opus, M4A, WAV and AIFF files");
+  chkAllFormats->setToolTip("Import .flac, .ogg, .oga, .opus, .m4a, .mp4, .aac, .wav, .aif and .aiff files besides "
+                            "MP3 files, reading their tags the extended way (which this switches on)");
+  // The other formats are read the extended way only: each box follows the other.
+  connect(chkAllFormats, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkExtended->setChecked(true);
+  });
+  connect(chkExtended, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) chkAllFormats->setChecked(false);
+  });
   frmListView = new QGroupBox("Info displayed in Track view:", general);
   frmListView->setObjectName("frmListView");
   auto* listLayout = new QVBoxLayout(frmListView);
@@ -85,6 +95,7 @@ frmOptions::frmOptions(OptionsHost& host, QWidget* owner) : QDialog(owner), host
   generalLeft->addWidget(chkPlaylistSave);
   generalLeft->addWidget(chkWinSave);
   generalLeft->addWidget(chkExtended);
+  generalLeft->addWidget(chkAllFormats);
   generalLeft->addStretch();
   auto* generalLayout = new QHBoxLayout(general);
   generalLayout->addLayout(generalLeft);
@@ -166,6 +177,7 @@ void frmOptions::Form_Load() {
   chkPlaylistSave->setChecked(values_[Option::kSavePlayPos] != 0);
   chkToolbar->setChecked(values_[Option::kSaveToolbar] != 0);
   chkExtended->setChecked(values_[Option::kExtendedReading] != 0);
+  chkAllFormats->setChecked(values_[Option::kAllFormats] != 0);
   tbsOptions->setCurrentIndex(0);
   for (int n = 1; n <= 5; ++n) chkListView[n]->setChecked(host_.ColumnWidth(n) != 0);
   // A stored value without a known choice shows (and on Apply stores) the
@@ -216,6 +228,7 @@ void frmOptions::cmdApply_Click() {
   values_[Option::kSavePlayPos] = Flag(chkPlaylistSave);
   values_[Option::kSaveToolbar] = Flag(chkToolbar);
   values_[Option::kExtendedReading] = Flag(chkExtended);
+  values_[Option::kAllFormats] = Flag(chkAllFormats);
   for (int n = 1; n <= 5; ++n) {
     const double width = ColumnWidthOnApply(Ticked(chkListView[n]), host_.ColumnWidth(n));
     if (width != host_.ColumnWidth(n) || width == 0) host_.SetColumnWidth(n, width);

@@ -57,6 +57,7 @@ class frmOptions : public QDialog {
   QGroupBox* frmListView;
   std::array<QCheckBox*, 6> chkListView{};  // indexes 1 to 5
   QCheckBox* chkExtended;  // "Read ID3v2 tags and VBR headers"
+  QCheckBox* chkAllFormats;  // "Also catalogue FLAC, Ogg, Opus, M4A, WAV and AIFF files"
   // Player page.
   QCheckBox* chkPlayerHide;
   QCheckBox* chkPlayerOnTop;

@@ -24,8 +24,9 @@ enum class Option {
   kInfoDisplay,
   kPlayBackMode,
   kExtendedReading,  // "ExtendedReading" of section "Settings": read ID3v2 tags and VBR headers
+  kAllFormats,       // "AllAudioFormats" of section "Settings": also catalogue FLAC, Ogg, Opus, M4A, WAV, AIFF
 };
-inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(Option::kExtendedReading) + 1;
+inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(Option::kAllFormats) + 1;
 
 // Every option's value, as the dialog takes them and hands them back whole.
 struct OptionValues {

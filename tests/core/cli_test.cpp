@@ -378,7 +378,8 @@ TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {
   const CliRun info = Cli({"info", "--extended", corpus + "vbr_xing.mp3"});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_EQ(info.out, "Song: Variable\nArtist: The Band\nAlbum: First Album\nComment: \nYear: \n"
-                      "MPEG Info: 57kBit/s, 44.1kHz - Time: 00:06\nTrack: 11\nGenre: \nTags: ID3v2.3\n");
+                      "MPEG Info: 57kBit/s, 44.1kHz - Time: 00:06\nTrack: 11\nGenre: \nTags: ID3v2.3\n"
+                      "Format: MPEG, 1 channel\n");
 
   test::TempDir dir;
   const std::string catalogue = dir.File("c.mdb");

@@ -130,7 +130,7 @@ TEST(SettingsWrite, ExitWritesEverySettingInOrder) {
       "Playlist/PlaylistHeading( 1)", "Playlist/PlaylistHeading( 2)", "Playlist/PlaylistHeading( 3)",
       "Playlist/PlaylistHeading( 4)", "Playlist/PlaylistHeading( 5)", "Playlist/PlaylistHeading( 6)",
       "Playlist/Top", "Playlist/Left", "Playlist/Width", "Playlist/Height", "Settings/ExtendedReading",
-      "Settings/Maximized"};
+      "Settings/AllAudioFormats", "Settings/Maximized"};
   EXPECT_EQ(Keys(store), expected);
   EXPECT_EQ(store.Read("Playlist", "AlwaysOnTop"), "0") << "the playlist's own switch, not the player's";
   EXPECT_EQ(store.Read("Player", "AlwaysOnTop"), "1");
@@ -140,18 +140,21 @@ TEST(SettingsWrite, ExitWritesEverySettingInOrder) {
   EXPECT_EQ(store.Read("Settings", "MainLeft"), "1200");
   EXPECT_EQ(store.Read("Settings", "MRU( 2)"), "");
   EXPECT_EQ(store.Read("Settings", "ExtendedReading"), "0") << "off unless chosen";
+  EXPECT_EQ(store.Read("Settings", "AllAudioFormats"), "0") << "off unless chosen";
 }
 
-TEST(SettingsWrite, TheExtendedReadingFlagRoundTrips) {
+TEST(SettingsWrite, TheExtendedReadingAndAllFormatsFlagsRoundTrip) {
   for (std::int16_t value : {0, 1}) {
     MemorySettingsStore store;
     ExitState state = SampleExitState();
     state.settings.ExtendedReading = value;
+    state.settings.AllAudioFormats = value;
     WriteExitSettings(store, state);
     Settings read;
-    read.ExtendedReading = static_cast<std::int16_t>(1 - value);
+    read.ExtendedReading = read.AllAudioFormats = static_cast<std::int16_t>(1 - value);
     ReadActivationSettings(store, read);
     EXPECT_EQ(read.ExtendedReading, value);
+    EXPECT_EQ(read.AllAudioFormats, value);
   }
 }
 
