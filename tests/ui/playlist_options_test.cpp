@@ -4,14 +4,18 @@
 // settings file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,6 +25,8 @@
 #include "app/frm_main.h"
 #include "browser/folder_tree.h"
 #include "browser/track_list_view.h"
+#include "import/frm_import.h"
+#include "import/frm_info.h"
 #include "options/frm_options.h"
 #include "platform/qt_settings_store.h"
 #include "platform/scripted_dialogs.h"
@@ -386,6 +392,83 @@ TEST_F(OptionsTest, OptionsSurviveARestartThroughTheSettingsFile) {
     options.cmdCancel->click();
   });
   window->mnuEditOptions->trigger();
+}
+
+TEST_F(OptionsTest, CatalogueingEveryFormatReadsTheExtendedWayAndReachesImportAndInfo) {
+  const std::string formats = std::string(TRACKWISE_TEST_DATA) + "/formats/";
+  const std::string music = dir.File("music/Jazz/Trio/Night/");
+  std::filesystem::create_directories(music);
+  std::filesystem::copy_file(formats + "flac_16_44.flac", music + "01.flac");
+  std::filesystem::copy_file(formats + "opus_128.opus", music + "02.opus");
+  const QString file = QString::fromStdString(dir.File("config/Trackwise.conf"));
+  {
+    platform::QtSettingsStore settings(file);
+    Start(settings);
+    AnswerOptions([](options::frmOptions& options) {
+      EXPECT_FALSE(options.chkAllFormats->isChecked()) << "off by default";
+      EXPECT_FALSE(options.chkExtended->isChecked());
+      EXPECT_EQ(options.chkAllFormats->text(), "Also catalogue FLAC, Ogg, Opus, M4A, WAV and AIFF files");
+      options.chkAllFormats->click();
+      EXPECT_TRUE(options.chkExtended->isChecked()) << "the other formats are read the extended way";
+      options.cmdOK->click();
+    });
+    dialogs.AnswerMessage(platform::MsgAnswer::kNo);  // no update of the tracks already there
+    window->mnuEditOptions->trigger();
+    window->close();
+  }
+  {
+    QSettings stored(file, QSettings::IniFormat);
+    EXPECT_EQ(stored.value("Settings/AllAudioFormats").toString(), "1");
+    EXPECT_EQ(stored.value("Settings/ExtendedReading").toString(), "1");
+  }
+  platform::QtSettingsStore again(file);
+  Start(again);
+  EXPECT_EQ(window->settings().AllAudioFormats, 1);
+
+  // Track Info offers every format and shows what it read.
+  dialogs.Clear();
+  dialogs.AnswerFile(music + "01.flac");
+  QString format, line, title;
+  QTimer::singleShot(0, [&] {
+    auto* info = qobject_cast<import::frmInfo*>(QApplication::activeModalWidget());
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->Format, nullptr);
+    format = info->Format->text();
+    line = info->MP3Info->text();
+    title = info->Song->text();
+    info->cmdOK->click();
+  });
+  window->mnuFileInfo->trigger();
+  EXPECT_EQ(format, "FLAC, 2 channels, 16 bit");
+  EXPECT_EQ(line, "476kBit/s, 44.1kHz - Time: 00:04");
+  EXPECT_EQ(title, "Song Title");
+  ASSERT_FALSE(dialogs.shown().empty());
+  EXPECT_EQ(dialogs.shown()[0].options.filter.rfind("Audio Files (*.mp3;*.flac;", 0), 0u)
+      << dialogs.shown()[0].options.filter;
+
+  // The import dialog takes them.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<import::frmImport*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetDirectoryPath(dir.File("music"));
+    dialog->Structure[1]->click();
+    dialog->cmdImport->click();
+    dialog->cmdCancel->click();
+  });
+  window->mnuFileImport->trigger();
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(TrackName || ' ' || TrackTitle || ' ' || TrackTime, '; ') "
+                                  "FROM Track WHERE TrackDirectory = '" + music + "'"),
+            "01.flac Song Title 00:04; 02.opus Song Title 00:04");
+
+  // Without the extended reading there are no other formats either.
+  AnswerOptions([](options::frmOptions& options) {
+    EXPECT_TRUE(options.chkAllFormats->isChecked());
+    options.chkExtended->click();
+    EXPECT_FALSE(options.chkAllFormats->isChecked());
+    options.cmdOK->click();
+  });
+  window->mnuEditOptions->trigger();
+  EXPECT_EQ(window->settings().AllAudioFormats, 0);
 }
 
 }  // namespace
