@@ -11,7 +11,9 @@
 //
 // With --extended it measures the extended reading instead: a tree of the
 // same shape whose files begin with an ID3v2.3 tag of four frames, imported
-// with the tags and VBR headers read, over the floor of that tree.
+// with the tags and VBR headers read, over the floor of that tree. With
+// --all-formats it imports a tree of FLAC, Ogg, Opus, M4A, WAV and AIFF files
+// with the option to catalogue every format, over the floor of that tree.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -20,7 +22,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "bench.h"
@@ -82,11 +87,12 @@ std::string TaggedMp3Bytes(int n) {
 // Writes (once) the tree of `shape` under `base`/`name`-N, each file's
 // bytes made by `content` from its number.
 std::string MakeTree(const std::string& base, const TreeShape& shape, const std::string& name = "music",
-                     const std::function<std::string(int)>& content = {}) {
+                     const std::function<std::string(int)>& content = {},
+                     const std::function<std::string(int)>& extension = {}) {
   const std::string root = base + "/" + name + "-" + std::to_string(shape.files()) + "/";
   if (fs::exists(root + ".complete")) return root;
   fs::remove_all(root);
-  std::fprintf(stderr, "trackwise-bench: writing %lld MP3 files under %s ...\n",
+  std::fprintf(stderr, "trackwise-bench: writing %lld audio files under %s ...\n",
                static_cast<long long>(shape.files()), root.c_str());
   const std::string plain = Mp3Bytes(0);
   int n = 0;
@@ -98,7 +104,9 @@ std::string MakeTree(const std::string& base, const TreeShape& shape, const std:
         fs::create_directories(dir);
         for (int t = 1; t <= shape.tracks; ++t) {
           char name[96];
-          std::snprintf(name, sizeof name, "%02d - A Song With A Longer Title %d.mp3", t, ++n);
+          ++n;
+          std::snprintf(name, sizeof name, "%02d - A Song With A Longer Title %d.%s", t, n,
+                        extension ? extension(n).c_str() : "mp3");
           const std::string bytes = content ? content(n) : std::string();
           const std::string& written = content ? bytes : plain;
           const int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -261,6 +269,61 @@ bool ExtendedBench(const std::string& base, const TreeShape& shape, int runs) {
   return ok;
 }
 
+// The import of every format (FLAC, Ogg Vorbis, Opus, M4A, WAV, AIFF in
+// turn, each a small tagged seed file of tests/data/formats/seeds) over the
+// floor of that tree; true when every file was imported with its tag's title.
+bool AllFormatsBench(const std::string& base, const TreeShape& shape, int runs) {
+  static const char* const kSeeds[] = {"flac", "ogg", "opus", "m4a", "wav", "aiff"};
+  std::vector<std::string> seeds;
+  for (const char* seed : kSeeds) {
+    std::ifstream in(std::string(TRACKWISE_SOURCE_DIR) + "/tests/data/formats/seeds/seed." + seed, std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (seeds.back().empty()) {
+      std::fprintf(stderr, "trackwise-bench: no seed file seed.%s\n", seed);
+      return false;
+    }
+  }
+  const auto pick = [](int n) { return static_cast<std::size_t>(n) % std::size(kSeeds); };
+  const std::string root = MakeTree(
+      base, shape, "formats", [&](int n) { return seeds[pick(n)]; }, [&](int n) { return std::string(kSeeds[pick(n)]); });
+  double floor = 1e9, imported = 1e9;
+  for (int run = 0; run < runs; ++run) floor = std::min(floor, Floor(base, root));
+  bool ok = true;
+  const std::string path = base + "/formats.mdb";
+  for (int run = 0; run < runs; ++run) {
+    fs::remove(path);
+    if (!catalogue::Catalogue::Create(path).ok()) return false;
+    auto opened = catalogue::Catalogue::Open(path);
+    if (!opened.ok()) return false;
+    NoSink sink;
+    const Stopwatch watch;
+    import::ImportWalker walker(**opened, sink);
+    walker.SetAllFormats(true);
+    walker.Run(import::ImportStructure::kCategories, root, import::kNoFolder);
+    imported = std::min(imported, watch.Ms() / 1000.0);
+    ok = ok && walker.progress().Complete() && walker.progress().tracksAdded == shape.files();
+  }
+  sqlite3* db = nullptr;
+  sqlite3_stmt* count = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM Track WHERE TrackTitle = 'Song Title' AND TrackNum = 3", -1, &count,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW) {
+    ok = ok && sqlite3_column_int64(count, 0) == shape.files();
+  } else {
+    ok = false;
+  }
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  fs::remove(path);
+  Report("all_formats_files", static_cast<double>(shape.files()), "files");
+  Report("all_formats_floor_s", floor, "s");
+  Report("all_formats_import_s", imported, "s");
+  Report("all_formats_ratio", imported / floor, "x");
+  if (!ok) std::fprintf(stderr, "trackwise-bench: the import of every format missed files or tags\n");
+  return ok;
+}
+
 // Empties the page cache (root only); false when it cannot.
 bool DropCaches() {
   ::sync();
@@ -275,16 +338,18 @@ bool DropCaches() {
 int ImportBench(const std::vector<std::string>& args) {
   const std::string base = args.size() > 0 && args[0].rfind("--", 0) != 0 ? args[0] : "/dev/shm/trackwise-bench";
   std::string coldBase = "/var/tmp/trackwise-bench";
-  bool cold = true, extended = false;
+  bool cold = true, extended = false, allFormats = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cold-dir" && i + 1 < args.size()) coldBase = args[i + 1];
     if (args[i] == "--no-cold") cold = false;
     if (args[i] == "--extended") extended = true;
+    if (args[i] == "--all-formats") allFormats = true;
   }
   constexpr int kRuns = 3;
   fs::create_directories(base);
   TreeShape shape;
   if (extended) return ExtendedBench(base, shape, kRuns) ? 0 : 1;
+  if (allFormats) return AllFormatsBench(base, shape, kRuns) ? 0 : 1;
   const std::string root = MakeTree(base, shape);
   Report("import_files", static_cast<double>(shape.files()), "files");
 

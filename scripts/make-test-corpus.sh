@@ -66,6 +66,16 @@ other pcm_notag.aif 1 -ac 1 -ar 8000 -c:a pcm_s16be -map_metadata -1 -fflags +bi
 # Ogg Vorbis bytes under a FLAC name.
 cp vorbis_q3.ogg not_really.flac
 
+# Small tagged seeds from which trackwise-bench import --all-formats makes
+# its tree of mixed formats.
+mkdir -p seeds
+rm -f seeds/*
+for seed in seed.flac:flac seed.ogg:libvorbis seed.opus:libopus seed.m4a:aac seed.wav:pcm_s16le seed.aiff:pcm_s16be; do
+  other "seeds/${seed%%:*}" 0.5 -ac 1 -ar 8000 -c:a "${seed##*:}" -write_id3v2 1 "${tagged[@]}" 2>/dev/null ||
+    other "seeds/${seed%%:*}" 0.5 -ac 1 -ar "$([ "${seed##*:}" = libopus ] && echo 48000 || echo 8000)" \
+      -c:a "${seed##*:}" "${tagged[@]}"
+done
+
 {
   printf 'file\tseconds\tkbps\ttitle\ttrack\n'
   for file in *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.aac *.wav *.aiff *.aif; do
