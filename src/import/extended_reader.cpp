@@ -189,6 +189,45 @@ void SetTime(ExtendedInfo& info, double seconds, double bits) {
   info.bitrateKbps = static_cast<int>(std::min(std::nearbyint(bits / seconds / 1000.0), 1e6));
 }
 
+// An MPEG audio frame header at `b` (4 bytes), read from bytes in memory as
+// TagLib's MPEG::Header reads it from the file (the same tables and frame
+// length), or nothing when it is not one. The frames within reach are
+// walked this way: a few hundred of TagLib's headers each cost a read and
+// allocations.
+struct MpegFrame {
+  std::uint32_t bytes = 0;
+  int sampleRate = 0;
+  int samples = 0;
+};
+std::optional<MpegFrame> MpegFrameAt(const unsigned char* b) {
+  static constexpr int kBitrates[2][3][16] = {
+      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+  static constexpr int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+  // As TagLib: a second byte of 0xFF is no frame sync.
+  if (b[0] != 0xFF || b[1] == 0xFF || (b[1] & 0xE0) != 0xE0) return std::nullopt;
+  const int versionBits = (b[1] >> 3) & 0x03;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  const int layerBits = (b[1] >> 1) & 0x03;    // 3 Layer I, 2 Layer II, 1 Layer III
+  if (versionBits == 1 || layerBits == 0) return std::nullopt;
+  const int version = versionBits == 3 ? 0 : versionBits == 2 ? 1 : 2;
+  const int layer = 3 - layerBits;  // 0 Layer I, 1 Layer II, 2 Layer III
+  const int bitrate = kBitrates[version == 0 ? 0 : 1][layer][b[2] >> 4];
+  const int rateIndex = (b[2] >> 2) & 0x03;
+  if (bitrate == 0 || rateIndex == 3) return std::nullopt;
+  MpegFrame frame;
+  frame.sampleRate = kRates[version][rateIndex];
+  frame.samples = layer == 0 ? 384 : layer == 1 || version == 0 ? 1152 : 576;
+  const bool padded = (b[2] & 0x02) != 0;
+  frame.bytes = static_cast<std::uint32_t>(frame.samples * bitrate * 125 / frame.sampleRate +
+                                           (padded ? (layer == 0 ? 4 : 1) : 0));
+  if (frame.bytes == 0) return std::nullopt;
+  return frame;
+}
+
 ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length) {
   ExtendedInfo info;
   info.format = AudioFormatName(AudioFormat::kMpeg);
@@ -232,11 +271,12 @@ ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length) {
       double frameBits = 0;
       double frameSeconds = 0;
       for (std::uint64_t at = static_cast<std::uint64_t>(offset); at + 4 <= searchEnd;) {
-        const TagLib::MPEG::Header frame(&file, static_cast<long>(at), false);
-        if (!frame.isValid() || frame.frameLength() <= 0 || frame.bitrate() <= 0 || frame.sampleRate() <= 0) break;
-        frameBits += frame.frameLength() * 8.0;
-        frameSeconds += static_cast<double>(frame.samplesPerFrame()) / frame.sampleRate();
-        at += static_cast<std::uint64_t>(frame.frameLength());
+        const std::size_t index = static_cast<std::size_t>(at - audioStart);
+        const auto frame = index + 4 <= window.size() ? MpegFrameAt(data + index) : std::nullopt;
+        if (!frame) break;
+        frameBits += frame->bytes * 8.0;
+        frameSeconds += static_cast<double>(frame->samples) / frame->sampleRate;
+        at += frame->bytes;
       }
       const double bitsPerSecond = frameSeconds > 0 ? frameBits / frameSeconds : header.bitrate() * 1000.0;
       bits = static_cast<double>(streamBytes) * 8.0;

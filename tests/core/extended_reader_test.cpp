@@ -4,11 +4,15 @@
 #include <apetag.h>
 #include <gtest/gtest.h>
 #include <mpegfile.h>
+#include <id3v2framefactory.h>
+#include <mpegheader.h>
+#include <tbytevectorstream.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -156,6 +160,45 @@ TEST(ExtendedReader, DamagedInputGivesWhatCanBeRead) {
   const ExtendedInfo endless = ReadExtendedInfoFromBytes(Frames(60000));
   EXPECT_EQ(endless.bitrateKbps, 128);
   EXPECT_EQ(endless.playSeconds, 1567);
+}
+
+// Streams without a VBR header of each MPEG version and layer: the frames
+// within reach are measured as TagLib's own frame header measures them.
+TEST(ExtendedReader, FramesWithinReachAreMeasuredAsTagLibMeasuresThem) {
+  const char* const headers[] = {
+      "\xFF\xFB\x90\x00",  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz
+      "\xFF\xFB\x92\x00",  // the same, padded
+      "\xFF\xFD\x84\x00",  // MPEG-1 Layer II, 192 kbit/s, 48 kHz
+      "\xFF\xFE\x5A\x00",  // MPEG-1 Layer I (with a CRC), 160 kbit/s, 32 kHz, padded (4 bytes)
+      "\xFF\xF3\x64\x00",  // MPEG-2 Layer III, 48 kbit/s, 24 kHz
+      "\xFF\xE3\x38\x00",  // MPEG-2.5 Layer III, 24 kbit/s, 8 kHz
+  };
+  for (const char* bytes : headers) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes, 4)));
+    TagLib::ByteVectorStream headerStream(TagLib::ByteVector(bytes, 4));
+    TagLib::MPEG::File headerFile(&headerStream, TagLib::ID3v2::FrameFactory::instance(), false);
+    const TagLib::MPEG::Header header(&headerFile, 0, false);
+    ASSERT_TRUE(header.isValid());
+    std::string frame(bytes, 4);
+    frame.resize(static_cast<std::size_t>(header.frameLength()), '\0');
+    std::string stream;
+    for (int i = 0; i < 200; ++i) stream += frame;
+    const ExtendedInfo info = ReadExtendedInfoFromBytes(stream);
+    ASSERT_TRUE(info.audio);
+    const double bitsPerSecond =
+        header.frameLength() * 8.0 / (static_cast<double>(header.samplesPerFrame()) / header.sampleRate());
+    EXPECT_EQ(info.bitrateKbps, static_cast<int>(std::nearbyint(bitsPerSecond / 1000.0)));
+    EXPECT_EQ(info.playSeconds, static_cast<int>(std::nearbyint(stream.size() * 8.0 / bitsPerSecond)));
+    EXPECT_EQ(info.sampleRateHz, header.sampleRate());
+  }
+  // A second byte of 0xFF is no frame: the stream is timed by the three frames before it.
+  std::string frame = "\xFF\xFB\x90\x00";
+  frame.resize(417, '\0');
+  std::string odd = "\xFF\xF3\x64\x00";  // MPEG-2: were it read, the average would fall
+  odd.resize(144, '\0');
+  odd[1] = '\xFF';
+  EXPECT_EQ(ReadExtendedInfoFromBytes(frame + frame + frame + odd + odd + odd + std::string(40000, '\0')).bitrateKbps,
+            128);
 }
 
 TEST(ExtendedReader, TheProberAnswersEachProbeInOrderWhateverOrderTheyAreFinishedIn) {
