@@ -177,6 +177,47 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   return id;
 }
 
+Result<std::size_t> TrackRows::AddInOne(const std::string& directory, std::int64_t categoryId,
+                                        const std::vector<NewRow>& rows, std::size_t first, std::int64_t& nextId) {
+  static const std::string sql = [] {
+    std::string text =
+        "INSERT OR FAIL INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, TrackNum, "
+        "TrackTitle, TrackBitrate, TrackTime) VALUES ";
+    for (std::size_t i = 0; i < kRowsPerStatement; ++i) text += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    return text;
+  }();
+  if (Status status = Prepare(insertMany_, sql.c_str()); !status.ok()) return status;
+  sqlite::ResetOnExit reset(insertMany_);
+  for (std::size_t i = 0; i < kRowsPerStatement; ++i) {
+    const NewRow& row = rows[first + i];
+    const int p = static_cast<int>(i) * 10 + 1;
+    insertMany_.BindInt(p, nextId + static_cast<std::int64_t>(i));
+    insertMany_.BindInt(p + 1, categoryId);
+    insertMany_.BindInt(p + 2, row.artistId);
+    insertMany_.BindInt(p + 3, row.albumId);
+    insertMany_.BindText(p + 4, directory);
+    insertMany_.BindText(p + 5, row.fileName);
+    BindTrackFields(insertMany_, p + 6, row.fields);
+  }
+  const int rc = insertMany_.Step();
+  if (rc == SQLITE_DONE) {
+    nextId += static_cast<std::int64_t>(kRowsPerStatement);
+    return kRowsPerStatement;
+  }
+  const Status status = catalogue_.db().LastError(rc);
+  if (CannotWriteCatalogue(status)) return status;
+  // OR FAIL keeps the rows before the refused one, a trigger's RAISE(ABORT)
+  // none: the rows written are counted (no row had these identifiers).
+  auto count = catalogue_.db().Prepare("SELECT count(*) FROM Track WHERE TrackID >= ? AND TrackID < ?");
+  if (!count.ok()) return count.status();
+  count->BindInt(1, nextId);
+  count->BindInt(2, nextId + static_cast<std::int64_t>(kRowsPerStatement));
+  if (const int counted = count->Step(); counted != SQLITE_ROW) return catalogue_.db().LastError(counted);
+  const auto written = static_cast<std::size_t>(count->ColumnInt(0));
+  nextId += static_cast<std::int64_t>(written);
+  return written;
+}
+
 TrackResult ImportTrackFile(catalogue::Catalogue& catalogue, const std::string& fileName,
                             const std::string& directory, std::int64_t categoryId, std::int64_t artistId,
                             std::int64_t albumId, ImportSink& sink) {

@@ -1,5 +1,4 @@
 #include "import/import_walk.h"
-#include "platform/posix_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +13,9 @@
 #include <deque>
 #include <memory>
 #include <tuple>
+
+#include "catalogue/folder_rows.h"
+#include "platform/posix_file.h"
 
 namespace trackwise::import {
 
@@ -411,6 +413,51 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
                                std::int64_t artistId, std::int64_t albumId) {
   // Only while this walk holds the write lock is the next identifier its own to know.
   const bool holdsLock = batch_ && batch_->begun().ok();
+  // Rows read and waiting to be written: a full statement's worth at a
+  // time while the identifiers are known, else one by one.
+  std::vector<TrackRows::NewRow> waiting;
+  const auto added = [this] {
+    ++progress_.tracksAdded;
+    ++batchTracks_;
+  };
+  // Writes one row alone; false when the run stopped.
+  const auto addOne = [&](const TrackRows::NewRow& row) {
+    const auto one = rows_.Add(row.fileName, level.path, categoryId, row.artistId, row.albumId, row.fields,
+                               holdsLock ? &nextTrackId_ : nullptr);
+    if (one.ok()) {
+      added();
+    } else if (CannotWriteCatalogue(one.status())) {
+      Stop(one.status());
+      return false;
+    } else {
+      progress_.tracks.Add(level.path + row.fileName + ": " + one.status().message());
+    }
+    return true;
+  };
+  const auto write = [&](bool all) {
+    std::size_t done = 0;
+    while (done < waiting.size()) {
+      const std::size_t left = waiting.size() - done;
+      if (holdsLock && nextTrackId_ > 0 && left >= TrackRows::kRowsPerStatement &&
+          nextTrackId_ <= catalogue::kMaxId - static_cast<std::int64_t>(TrackRows::kRowsPerStatement)) {
+        const auto written = rows_.AddInOne(level.path, categoryId, waiting, done, nextTrackId_);
+        if (!written.ok()) {
+          Stop(written.status());
+          return false;
+        }
+        for (std::size_t i = 0; i < written.value(); ++i) added();
+        done += written.value();
+        // A refused row is tried alone (with the next identifier too).
+        if (written.value() < TrackRows::kRowsPerStatement && !addOne(waiting[done++])) return false;
+      } else if (all || left >= TrackRows::kRowsPerStatement) {
+        if (!addOne(waiting[done++])) return false;
+      } else {
+        break;  // wait for more
+      }
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
+    return true;
+  };
   std::size_t next = 0;
   for (std::size_t i = first; i < first + count; ++i) {
     const std::string& file = level.files[i];
@@ -460,19 +507,11 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
       ProbedSource source(probe);
       fields = DefaultTrackFields(file, ReadMpegAudioInfo(source));
     }
-    const auto added =
-        rows_.Add(file, level.path, categoryId, artist, album, fields, holdsLock ? &nextTrackId_ : nullptr);
-    if (added.ok()) {
-      ++progress_.tracksAdded;
-      ++batchTracks_;
-    } else if (CannotWriteCatalogue(added.status())) {
-      Stop(added.status());
-      return;
-    } else {
-      progress_.tracks.Add(level.path + file + ": " + added.status().message());
-    }
+    waiting.push_back({file, artist, album, std::move(fields)});
+    if (!write(false)) return;
     Report();
   }
+  if (write(true)) Report();
 }
 
 void ImportWalker::Run(ImportStructure structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,

@@ -98,6 +98,29 @@ TEST_F(ImportFailureTest, RowsThatCannotBeWrittenAreCountedAndNamedAndTheRunGoes
   EXPECT_TRUE(sink.messages.empty());
 }
 
+// Rows are written many to a statement: one refused in the middle of such a
+// statement (whose trigger undoes the whole statement) costs only itself.
+TEST_F(ImportFailureTest, ARowRefusedAmongManyIsTheOnlyOneLeftOut) {
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "t%02d.mp3", i);
+    Mp3(std::string("Rock/Band/Many/") + name);
+  }
+  test::ExecSql(path, "CREATE TRIGGER noTrack BEFORE INSERT ON Track WHEN NEW.TrackName IN ('t09.mp3', 't30.mp3') "
+                      "BEGIN SELECT RAISE(ABORT, 'track refused'); END;");
+  Reopen();
+  const ImportProgress progress = RunWalk(1, root);
+  EXPECT_TRUE(progress.stopped.ok());
+  EXPECT_EQ(progress.tracksAdded, 38);
+  EXPECT_EQ(TrackRows(), 38) << "the report counts what is in the catalogue";
+  EXPECT_EQ(progress.tracks.named, (std::vector<std::string>{root + "Rock/Band/Many/t09.mp3: track refused",
+                                                             root + "Rock/Band/Many/t30.mp3: track refused"}));
+  EXPECT_EQ(test::QueryText(path, "SELECT count(DISTINCT TrackName) || ' ' || min(TrackID) || ' ' || max(TrackID) "
+                                  "FROM Track"),
+            "38 1 38")
+      << "every other file once, identifiers without a gap";
+}
+
 TEST_F(ImportFailureTest, NamesInASingleByteCodePageFitAsTheCatalogueCountsThem) {
   const std::string album(116, '\x99');  // Windows-1252 trademark signs
   Mp3("Rock/Band/" + album + "/\xA9\xA9.mp3");
