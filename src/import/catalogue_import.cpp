@@ -177,8 +177,7 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   return id;
 }
 
-Result<std::size_t> TrackRows::AddInOne(const std::string& directory, std::int64_t categoryId,
-                                        const std::vector<NewRow>& rows, std::size_t first, std::int64_t& nextId) {
+Result<std::size_t> TrackRows::AddInOne(const std::vector<NewRow>& rows, std::size_t first, std::int64_t& nextId) {
   static const std::string sql = [] {
     std::string text =
         "INSERT OR FAIL INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, TrackNum, "
@@ -192,10 +191,10 @@ Result<std::size_t> TrackRows::AddInOne(const std::string& directory, std::int64
     const NewRow& row = rows[first + i];
     const int p = static_cast<int>(i) * 10 + 1;
     insertMany_.BindInt(p, nextId + static_cast<std::int64_t>(i));
-    insertMany_.BindInt(p + 1, categoryId);
+    insertMany_.BindInt(p + 1, row.categoryId);
     insertMany_.BindInt(p + 2, row.artistId);
     insertMany_.BindInt(p + 3, row.albumId);
-    insertMany_.BindText(p + 4, directory);
+    insertMany_.BindText(p + 4, row.directory);
     insertMany_.BindText(p + 5, row.fileName);
     BindTrackFields(insertMany_, p + 6, row.fields);
   }

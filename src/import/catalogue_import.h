@@ -106,9 +106,11 @@ class TrackRows {
                            std::int64_t artistId, std::int64_t albumId, const TrackFields& fields,
                            std::int64_t* nextId = nullptr);
 
-  // A row waiting to be added with others of its directory.
+  // A row waiting to be added with others.
   struct NewRow {
+    std::string directory;
     std::string fileName;
+    std::int64_t categoryId;
     std::int64_t artistId;
     std::int64_t albumId;
     TrackFields fields;
@@ -118,14 +120,13 @@ class TrackRows {
   // changes (any row trigger asks for one); one statement for many rows
   // journals each page once instead of once a row.
   static constexpr std::size_t kRowsPerStatement = 16;
-  // Adds rows[first, first + kRowsPerStatement) of `directory` with the
-  // identifiers nextId, nextId + 1, ... (known to the caller as for Add) in
-  // one statement. Returns how many were written before one was refused
-  // (all of them, or fewer: the refused row and those after it are not
-  // written), `nextId` following on; or the failure when the catalogue
-  // cannot be written.
-  Result<std::size_t> AddInOne(const std::string& directory, std::int64_t categoryId, const std::vector<NewRow>& rows,
-                               std::size_t first, std::int64_t& nextId);
+  // Adds rows[first, first + kRowsPerStatement) with the identifiers
+  // nextId, nextId + 1, ... (known to the caller as for Add) in one
+  // statement. Returns how many were written before one was refused (all of
+  // them, or fewer: the refused row and those after it are not written),
+  // `nextId` following on; or the failure when the catalogue cannot be
+  // written.
+  Result<std::size_t> AddInOne(const std::vector<NewRow>& rows, std::size_t first, std::int64_t& nextId);
 
  private:
   Status Prepare(sqlite::Statement& stmt, const char* sql);

@@ -140,6 +140,10 @@ void ImportWalker::EndDirectory() {
 }
 
 Status ImportWalker::Commit() {
+  // The group's rows are all written first (unless the run stopped: then
+  // those waiting are not).
+  if (!Stopped()) WriteWaiting(true);
+  waiting_.clear();
   // Between groups another program may write: the next identifier is read
   // again, and so are the names read ahead.
   nextTrackId_ = 0;
@@ -411,53 +415,6 @@ void ImportWalker::ImportTracks(Level& level, std::int64_t categoryId, std::int6
 void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_t count,
                                const std::vector<ProbedFile>& probed, std::int64_t categoryId,
                                std::int64_t artistId, std::int64_t albumId) {
-  // Only while this walk holds the write lock is the next identifier its own to know.
-  const bool holdsLock = batch_ && batch_->begun().ok();
-  // Rows read and waiting to be written: a full statement's worth at a
-  // time while the identifiers are known, else one by one.
-  std::vector<TrackRows::NewRow> waiting;
-  const auto added = [this] {
-    ++progress_.tracksAdded;
-    ++batchTracks_;
-  };
-  // Writes one row alone; false when the run stopped.
-  const auto addOne = [&](const TrackRows::NewRow& row) {
-    const auto one = rows_.Add(row.fileName, level.path, categoryId, row.artistId, row.albumId, row.fields,
-                               holdsLock ? &nextTrackId_ : nullptr);
-    if (one.ok()) {
-      added();
-    } else if (CannotWriteCatalogue(one.status())) {
-      Stop(one.status());
-      return false;
-    } else {
-      progress_.tracks.Add(level.path + row.fileName + ": " + one.status().message());
-    }
-    return true;
-  };
-  const auto write = [&](bool all) {
-    std::size_t done = 0;
-    while (done < waiting.size()) {
-      const std::size_t left = waiting.size() - done;
-      if (holdsLock && nextTrackId_ > 0 && left >= TrackRows::kRowsPerStatement &&
-          nextTrackId_ <= catalogue::kMaxId - static_cast<std::int64_t>(TrackRows::kRowsPerStatement)) {
-        const auto written = rows_.AddInOne(level.path, categoryId, waiting, done, nextTrackId_);
-        if (!written.ok()) {
-          Stop(written.status());
-          return false;
-        }
-        for (std::size_t i = 0; i < written.value(); ++i) added();
-        done += written.value();
-        // A refused row is tried alone (with the next identifier too).
-        if (written.value() < TrackRows::kRowsPerStatement && !addOne(waiting[done++])) return false;
-      } else if (all || left >= TrackRows::kRowsPerStatement) {
-        if (!addOne(waiting[done++])) return false;
-      } else {
-        break;  // wait for more
-      }
-    }
-    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(done));
-    return true;
-  };
   std::size_t next = 0;
   for (std::size_t i = first; i < first + count; ++i) {
     const std::string& file = level.files[i];
@@ -507,11 +464,60 @@ void ImportWalker::ImportFiles(const Level& level, std::size_t first, std::size_
       ProbedSource source(probe);
       fields = DefaultTrackFields(file, ReadMpegAudioInfo(source));
     }
-    waiting.push_back({file, artist, album, std::move(fields)});
-    if (!write(false)) return;
+    waiting_.push_back({level.path, file, categoryId, artist, album, std::move(fields)});
+    if (!WriteWaiting(false)) return;
     Report();
   }
-  if (write(true)) Report();
+}
+
+bool ImportWalker::WriteOne(const TrackRows::NewRow& row) {
+  // Only while this walk holds the write lock is the next identifier its own to know.
+  const bool holdsLock = batch_ && batch_->begun().ok();
+  const auto added = rows_.Add(row.fileName, row.directory, row.categoryId, row.artistId, row.albumId, row.fields,
+                               holdsLock ? &nextTrackId_ : nullptr);
+  if (added.ok()) {
+    ++progress_.tracksAdded;
+    ++batchTracks_;
+  } else if (CannotWriteCatalogue(added.status())) {
+    Stop(added.status());
+    return false;
+  } else {
+    progress_.tracks.Add(row.directory + row.fileName + ": " + added.status().message());
+  }
+  return true;
+}
+
+bool ImportWalker::WriteWaiting(bool all) {
+  const bool holdsLock = batch_ && batch_->begun().ok();
+  std::size_t done = 0;
+  bool going = true;
+  while (going && done < waiting_.size()) {
+    const std::size_t left = waiting_.size() - done;
+    if (holdsLock && nextTrackId_ > 0 && left >= TrackRows::kRowsPerStatement &&
+        nextTrackId_ <= catalogue::kMaxId - static_cast<std::int64_t>(TrackRows::kRowsPerStatement)) {
+      const auto written = rows_.AddInOne(waiting_, done, nextTrackId_);
+      if (!written.ok()) {
+        waiting_.clear();
+        Stop(written.status());
+        return false;
+      }
+      progress_.tracksAdded += static_cast<std::int64_t>(written.value());
+      batchTracks_ += static_cast<std::int64_t>(written.value());
+      done += written.value();
+      // A refused row is tried alone (with the next identifier too).
+      if (written.value() < TrackRows::kRowsPerStatement) going = WriteOne(waiting_[done++]);
+    } else if (all || left >= TrackRows::kRowsPerStatement) {
+      going = WriteOne(waiting_[done++]);
+    } else {
+      break;  // wait for more
+    }
+  }
+  if (!going) {
+    waiting_.clear();  // the run stopped: the rest is not written
+    return false;
+  }
+  waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(done));
+  return true;
 }
 
 void ImportWalker::Run(ImportStructure structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,

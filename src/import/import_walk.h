@@ -214,6 +214,12 @@ class ImportWalker : public ImportSink {
   // Whether a file of this name is imported: "*.mp3", and with all formats
   // every name of a format the extended reader knows.
   bool TakesFile(std::string_view name) const;
+  // Writes the rows waiting: a statement's worth at a time while the walk
+  // holds the write lock and knows the next identifier, the rest one by one
+  // when `all` (else they wait for more). False when the run stopped.
+  bool WriteWaiting(bool all);
+  // Writes one row alone; false when the run stopped.
+  bool WriteOne(const TrackRows::NewRow& row);
   bool Stopped() const { return !progress_.stopped.ok(); }
   // Stops the run: keeps what the open group holds if it can still be
   // committed, else rolls the group back.
@@ -243,6 +249,9 @@ class ImportWalker : public ImportSink {
   std::int64_t batchTracks_ = 0;   // rows of the open group
   std::int64_t batchFolders_ = 0;
   std::int64_t nextTrackId_ = 0;  // known within a group of writes; 0 when not
+  // Rows read and not yet written, of this group of writes: written many to
+  // a statement (see TrackRows::AddInOne), and all before the group ends.
+  std::vector<TrackRows::NewRow> waiting_;
   std::uint64_t commits_ = 0;     // groups of writes ended so far
   std::vector<char> listingBuffer_;  // for reading directory entries
 };
