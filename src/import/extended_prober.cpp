@@ -78,7 +78,7 @@ class ExtendedProber : public FileProber {
     std::vector<ProbedFile> files(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       try {
-        auto info = std::make_shared<ExtendedInfo>(ReadExtendedInfo(directoryFd, names[i]));
+        auto info = std::make_shared<ExtendedInfo>(ReadExtendedInfo(directoryFd, names[i], TagFields::kForRow));
         files[i].openError = info->openError;
         files[i].extended = std::move(info);
       } catch (const std::bad_alloc&) {

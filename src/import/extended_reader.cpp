@@ -23,6 +23,7 @@
 #include <xiphcomment.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -53,21 +54,22 @@ class WindowStream : public TagLib::IOStream {
   // and tags lie at the start, however large); else the ID3v2 tag and the
   // frame search after it.
   WindowStream(ByteSource& bytes, std::uint64_t length, bool wholeHead = false) : bytes_(bytes), length_(length) {
-    head_.resize(std::min(kKept, length_));
-    head_.resize(bytes_.ReadSome(0, head_.data(), head_.size()));
+    // Kept in the stream itself (not zeroed, not allocated): a file is read
+    // by one stream, and an import reads tens of thousands.
+    headSize_ = bytes_.ReadSome(0, head_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kKept, length_)));
     const std::uint64_t tailStart = length_ - std::min(kKept, length_);
-    if (head_.size() == length_) {
+    if (headSize_ == length_) {
       // A small file: the head holds it whole, and so the tail.
-      tail_.assign(head_.begin() + static_cast<std::ptrdiff_t>(tailStart), head_.end());
+      tailSize_ = headSize_ - static_cast<std::size_t>(tailStart);
+      std::memcpy(tail_.data(), head_.data() + tailStart, tailSize_);
     } else {
-      tail_.resize(length_ - tailStart);
-      tail_.resize(bytes_.ReadSome(tailStart, tail_.data(), tail_.size()));
+      tailSize_ = bytes_.ReadSome(tailStart, tail_.data(), static_cast<std::size_t>(length_ - tailStart));
     }
     tailStart_ = tailStart;
     // The head reaches past an ID3v2 tag (as its header gives its size) by
     // the frame search and one more frame.
     std::uint64_t tag = 0;
-    if (head_.size() >= 10) {
+    if (headSize_ >= 10) {
       const TagLib::ByteVector header(head_.data(), 10);
       if (header.startsWith(TagLib::ID3v2::Header::fileIdentifier())) {
         tag = TagLib::ID3v2::Header(header).completeTagSize();
@@ -109,10 +111,10 @@ class WindowStream : public TagLib::IOStream {
         std::min<std::uint64_t>({static_cast<std::uint64_t>(size), end - begin, kMaxTagBytes}));
     TagLib::ByteVector out(static_cast<unsigned int>(n), '\0');
     std::size_t got = 0;
-    if (begin + n <= head_.size()) {
+    if (begin + n <= headSize_) {
       std::memcpy(out.data(), head_.data() + begin, n);
       got = n;
-    } else if (begin >= tailStart_ && begin + n <= tailStart_ + tail_.size()) {
+    } else if (begin >= tailStart_ && begin + n <= tailStart_ + tailSize_) {
       std::memcpy(out.data(), tail_.data() + (begin - tailStart_), n);
       got = n;
     } else {
@@ -127,7 +129,8 @@ class WindowStream : public TagLib::IOStream {
   ByteSource& bytes_;
   std::uint64_t length_;
   std::uint64_t position_ = 0;
-  std::vector<char> head_, tail_;
+  std::array<char, kKept> head_, tail_;
+  std::size_t headSize_ = 0, tailSize_ = 0;
   std::uint64_t tailStart_ = 0;
   std::uint64_t headEnd_ = 0;
   std::uint64_t tailBegin_ = 0;
@@ -147,14 +150,15 @@ bool MayBeFrame(const unsigned char* b) {
          (b[2] & 0xF0) != 0 && (b[2] & 0xF0) != 0xF0 && (b[2] & 0x0C) != 0x0C;
 }
 
-void ReadTag(const TagLib::Tag* tag, ExtendedInfo& info) {
+void ReadTag(const TagLib::Tag* tag, ExtendedInfo& info, TagFields fields) {
   if (!tag) return;
   info.title = Utf8(tag->title());
   info.artist = Utf8(tag->artist());
   info.album = Utf8(tag->album());
+  info.track = tag->track();
+  if (fields == TagFields::kForRow) return;
   info.comment = Utf8(tag->comment());
   info.genre = Utf8(tag->genre());
-  info.track = tag->track();
   info.year = tag->year();
 }
 
@@ -164,8 +168,9 @@ void AddTagKind(ExtendedInfo& info, const std::string& kind) {
 
 // The tags of a file that TagLib reads as MP3 (an MP3 file, an ADTS stream)
 // and where its audio lies between them.
-void ReadMpegTags(TagLib::MPEG::File& file, ExtendedInfo& info, std::uint64_t& audioStart, std::uint64_t& audioEnd) {
-  ReadTag(file.tag(), info);
+void ReadMpegTags(TagLib::MPEG::File& file, ExtendedInfo& info, std::uint64_t& audioStart, std::uint64_t& audioEnd,
+                  TagFields fields) {
+  ReadTag(file.tag(), info, fields);
   if (file.hasID3v2Tag()) {
     const TagLib::ID3v2::Header* header = file.ID3v2Tag()->header();
     AddTagKind(info, "ID3v2." + std::to_string(header->majorVersion()));
@@ -228,7 +233,7 @@ std::optional<MpegFrame> MpegFrameAt(const unsigned char* b) {
   return frame;
 }
 
-ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length) {
+ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length, TagFields fields) {
   ExtendedInfo info;
   info.format = AudioFormatName(AudioFormat::kMpeg);
   WindowStream stream(bytes, length);
@@ -237,7 +242,7 @@ ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length) {
 
   std::uint64_t audioStart = 0;
   std::uint64_t audioEnd = length;
-  ReadMpegTags(file, info, audioStart, audioEnd);
+  ReadMpegTags(file, info, audioStart, audioEnd, fields);
 
   // The first frame within reach after the tag; TagLib checks that the
   // next one follows where this one says.
@@ -314,14 +319,14 @@ std::optional<AdtsFrame> AdtsHeader(const unsigned char* b) {
 
 // An ADTS AAC stream: tags as an MP3 file has them, the average bitrate of
 // the frames within reach, and the time from the stream's length.
-ExtendedInfo ReadAdts(ByteSource& bytes, std::uint64_t length) {
+ExtendedInfo ReadAdts(ByteSource& bytes, std::uint64_t length, TagFields fields) {
   ExtendedInfo info;
   info.format = AudioFormatName(AudioFormat::kAac);
   WindowStream stream(bytes, length);
   TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
   std::uint64_t audioStart = 0;
   std::uint64_t audioEnd = length;
-  if (file.isValid()) ReadMpegTags(file, info, audioStart, audioEnd);
+  if (file.isValid()) ReadMpegTags(file, info, audioStart, audioEnd, fields);
   const std::uint64_t searchEnd = std::min(length, audioStart + kSyncSearchBytes);
   if (audioStart >= searchEnd) {
     info.refused = "the content is not AAC";
@@ -398,7 +403,7 @@ bool HoldsVideo(WindowStream& stream, std::uint64_t length) {
 }
 
 // FLAC, Ogg, MP4, WAV and AIFF through TagLib's readers of those formats.
-ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat format) {
+ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat format, TagFields fields) {
   ExtendedInfo info;
   info.format = AudioFormatName(format);
   WindowStream stream(bytes, length, true);
@@ -455,7 +460,7 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
   }
   const TagLib::FileRef ref(file.release());
   const TagLib::File* read = ref.file();
-  if (HasContent(ref.tag())) ReadTag(ref.tag(), info);
+  if (HasContent(ref.tag())) ReadTag(ref.tag(), info, fields);
   if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(ref.file())) {
     if (flac->hasXiphComment() && HasContent(flac->xiphComment())) AddTagKind(info, "Vorbis comment");
     if (flac->hasID3v2Tag()) AddId3v2Kind(info, flac->ID3v2Tag());
@@ -467,7 +472,7 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
     if (wav->hasID3v2Tag()) AddId3v2Kind(info, wav->ID3v2Tag());
     if (wav->hasInfoTag() && HasContent(wav->InfoTag())) {
       AddTagKind(info, "RIFF INFO");
-      if (!HasContent(ref.tag())) ReadTag(wav->InfoTag(), info);
+      if (!HasContent(ref.tag())) ReadTag(wav->InfoTag(), info, fields);
     }
     if (wav->audioProperties()) info.bitsPerSample = wav->audioProperties()->bitsPerSample();
   } else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(ref.file())) {
@@ -492,11 +497,11 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
   return info;
 }
 
-ExtendedInfo Read(ByteSource& bytes, std::uint64_t length, AudioFormat format) {
+ExtendedInfo Read(ByteSource& bytes, std::uint64_t length, AudioFormat format, TagFields fields) {
   switch (format) {
-    case AudioFormat::kMpeg: return ReadMpeg(bytes, length);
-    case AudioFormat::kAac: return ReadAdts(bytes, length);
-    default: return ReadByTagLib(bytes, length, format);
+    case AudioFormat::kMpeg: return ReadMpeg(bytes, length, fields);
+    case AudioFormat::kAac: return ReadAdts(bytes, length, fields);
+    default: return ReadByTagLib(bytes, length, format, fields);
   }
 }
 
@@ -535,23 +540,25 @@ const char* AudioFormatName(AudioFormat format) {
   return "";
 }
 
-ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name) {
+ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name, TagFields fields) {
   ExtendedInfo info;
   const AudioFormat format = AudioFormatOfName(name).value_or(AudioFormat::kMpeg);
-  const int openError = ReadRegularFileAt(directoryFd, name, [&info, format](int fd, std::uint64_t length) {
+  const int openError = ReadRegularFileAt(directoryFd, name, [&info, format, fields](int fd, std::uint64_t length) {
     FileSource bytes(fd);
-    info = Read(bytes, length, format);
+    info = Read(bytes, length, format, fields);
     info.regularFile = true;
   });
   info.openError = openError;
   return info;
 }
 
-ExtendedInfo ReadExtendedInfo(const std::string& path) { return ReadExtendedInfo(AT_FDCWD, path); }
+ExtendedInfo ReadExtendedInfo(const std::string& path, TagFields fields) {
+  return ReadExtendedInfo(AT_FDCWD, path, fields);
+}
 
-ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat format) {
+ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat format, TagFields fields) {
   MemorySource source(bytes);
-  ExtendedInfo info = Read(source, bytes.size(), format);
+  ExtendedInfo info = Read(source, bytes.size(), format, fields);
   info.regularFile = true;
   return info;
 }

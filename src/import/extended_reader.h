@@ -61,13 +61,19 @@ struct ExtendedInfo {
   std::string tags;  // the kinds found, e.g. "ID3v2.3, ID3v1", "Vorbis comment"
 };
 
+// The tag fields read: every one (Track Info), or those a track row and the
+// "From tags" structure take (title, artist, album, track number), which
+// costs an import less.
+enum class TagFields { kAll, kForRow };
+
 // Reads the file `name` in the directory open as `directoryFd` (AT_FDCWD
 // for a path), as the format its name says (MP3 for any name without a
 // known extension). A file that is not a regular file is not read.
-ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name);
-ExtendedInfo ReadExtendedInfo(const std::string& path);
+ExtendedInfo ReadExtendedInfo(int directoryFd, const std::string& name, TagFields fields = TagFields::kAll);
+ExtendedInfo ReadExtendedInfo(const std::string& path, TagFields fields = TagFields::kAll);
 // The same over bytes in memory (tests, fuzzing).
-ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat format = AudioFormat::kMpeg);
+ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat format = AudioFormat::kMpeg,
+                                       TagFields fields = TagFields::kAll);
 
 // A prober whose answers carry each file's ExtendedInfo. Reading tags costs
 // more than the rest of an import, so started probes are read on worker

@@ -102,7 +102,7 @@ class Rescanner {
   void RescanRow(const TrackRow& row) {
     ++progress_.tracksSeen;
     const std::string path = row.directory + row.name;
-    const ExtendedInfo info = ReadExtendedInfo(path);
+    const ExtendedInfo info = ReadExtendedInfo(path, TagFields::kForRow);
     if (info.openError != 0 || !info.regularFile) {
       progress_.files.Add(path + ": " + (info.openError != 0 ? std::strerror(info.openError) : "not a file"));
       Report();
