@@ -152,10 +152,12 @@ bool MayBeFrame(const unsigned char* b) {
 
 void ReadTag(const TagLib::Tag* tag, ExtendedInfo& info, TagFields fields) {
   if (!tag) return;
-  info.title = Utf8(tag->title());
-  info.artist = Utf8(tag->artist());
-  info.album = Utf8(tag->album());
-  info.track = tag->track();
+  // Each of TagLib's field accessors looks its frame up by a key it makes
+  // anew; fields already read (from the ID3v2 frames) are not asked again.
+  if (info.title.empty()) info.title = Utf8(tag->title());
+  if (info.artist.empty()) info.artist = Utf8(tag->artist());
+  if (info.album.empty()) info.album = Utf8(tag->album());
+  if (info.track == 0) info.track = tag->track();
   if (fields == TagFields::kForRow) return;
   info.comment = Utf8(tag->comment());
   info.genre = Utf8(tag->genre());
@@ -168,8 +170,27 @@ void AddTagKind(ExtendedInfo& info, const std::string& kind) {
 
 // The tags of a file that TagLib reads as MP3 (an MP3 file, an ADTS stream)
 // and where its audio lies between them.
+// The title, artist, album and number of an ID3v2 tag in one pass over its
+// frames, as TagLib's accessors give them (the first frame of each kind).
+void ReadId3v2Frames(const TagLib::ID3v2::Tag& tag, ExtendedInfo& info) {
+  bool title = false, artist = false, album = false, track = false;
+  for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
+    const TagLib::ByteVector id = frame->frameID();
+    if (id.size() != 4) continue;
+    bool* seen = id == "TIT2" ? &title : id == "TPE1" ? &artist : id == "TALB" ? &album : id == "TRCK" ? &track : nullptr;
+    if (!seen || *seen) continue;
+    *seen = true;
+    if (seen == &track) {
+      info.track = frame->toString().toInt();
+    } else {
+      (seen == &title ? info.title : seen == &artist ? info.artist : info.album) = Utf8(frame->toString());
+    }
+  }
+}
+
 void ReadMpegTags(TagLib::MPEG::File& file, ExtendedInfo& info, std::uint64_t& audioStart, std::uint64_t& audioEnd,
                   TagFields fields) {
+  if (file.hasID3v2Tag()) ReadId3v2Frames(*file.ID3v2Tag(), info);
   ReadTag(file.tag(), info, fields);
   if (file.hasID3v2Tag()) {
     const TagLib::ID3v2::Header* header = file.ID3v2Tag()->header();
