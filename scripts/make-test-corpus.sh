@@ -57,6 +57,7 @@ other opus_64.opus 5 -ac 2 -ar 48000 -c:a libopus -b:a 64k -metadata title="Пе
 other opus_128.opus 4 -ac 2 -ar 48000 -c:a libopus -b:a 128k "${tagged[@]}"
 other aac_cbr.m4a 5 -ac 2 -ar 44100 -c:a aac -b:a 128k "${tagged[@]}"
 other aac_vbr.m4a 5 -ac 2 -ar 44100 -c:a aac -q:a 1.5 -metadata title="Variable AAC" -metadata track="4"
+other alac.m4a 1 -ac 1 -ar 8000 -c:a alac -metadata title="Lossless" -metadata track="1"
 other aac_notag.mp4 3 -ac 1 -ar 22050 -c:a aac -b:a 64k -map_metadata -1 -fflags +bitexact
 other adts.aac 4 -ac 2 -ar 44100 -c:a aac -b:a 96k -f adts -write_id3v2 1 -metadata title="Raw Stream" -metadata track="2"
 other pcm.wav 2 -ac 2 -ar 44100 -c:a pcm_s16le -metadata title="Wave Title" -metadata track="6"

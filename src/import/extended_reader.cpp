@@ -11,6 +11,7 @@
 #include <id3v2tag.h>
 #include <infotag.h>
 #include <mp4file.h>
+#include <mp4properties.h>
 #include <mpegfile.h>
 #include <mpegheader.h>
 #include <opusfile.h>
@@ -480,6 +481,7 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
     return info;
   }
   const TagLib::FileRef ref(file.release());
+  int alacKbps = 0;
   const TagLib::File* read = ref.file();
   if (HasContent(ref.tag())) ReadTag(ref.tag(), info, fields);
   if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(ref.file())) {
@@ -501,6 +503,18 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
     if (aiff->audioProperties()) info.bitsPerSample = aiff->audioProperties()->bitsPerSample();
   } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(ref.file())) {
     if (mp4->hasMP4Tag() && HasContent(mp4->tag())) AddTagKind(info, "MP4");
+    if (const auto* properties = mp4->audioProperties()) {
+      if (properties->codec() == TagLib::MP4::Properties::ALAC) {
+        info.format = "MP4 (ALAC)";
+        info.bitsPerSample = properties->bitsPerSample();
+        // The ALAC box's bitrate is what the encoder declared, often the
+        // most a frame may take: the file's own average is nearer the truth.
+        if (properties->lengthInMilliseconds() > 0) {
+          alacKbps = static_cast<int>(std::min(
+              static_cast<double>(length) * 8.0 / properties->lengthInMilliseconds() + 0.5, 1e6));
+        }
+      }
+    }
   } else if (HasContent(read->tag())) {
     AddTagKind(info, "Vorbis comment");
   }
@@ -513,7 +527,7 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
       info.playSeconds = static_cast<std::int32_t>(std::min<std::int64_t>(
           (static_cast<std::int64_t>(ms) + 500) / 1000, std::numeric_limits<std::int32_t>::max()));
     }
-    info.bitrateKbps = std::clamp(properties->bitrate(), 0, 1000000);
+    info.bitrateKbps = alacKbps > 0 ? alacKbps : std::clamp(properties->bitrate(), 0, 1000000);
   }
   return info;
 }

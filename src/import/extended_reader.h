@@ -46,7 +46,7 @@ struct ExtendedInfo {
   int openError = 0;         // errno when the file could not be opened; nothing else is set then
   bool regularFile = false;  // it opened and is a regular file (only then is it read)
   std::string refused;       // the content is not of the format its name says: why
-  std::string format;        // what was read: "MPEG", "FLAC", "Ogg Vorbis", "Opus", "MP4 (AAC)", ...
+  std::string format;        // what was read: "MPEG", "FLAC", "Ogg Vorbis", "Opus", "MP4 (AAC)", "MP4 (ALAC)", ...
   bool audio = false;        // audio was found (MP3: a valid MPEG audio frame)
   bool vbrHeader = false;    // time and bitrate come from a Xing/Info or VBRI header
   int bitrateKbps = 0;       // average over the stream

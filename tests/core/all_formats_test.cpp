@@ -56,7 +56,7 @@ std::string Bytes(const std::string& path) {
 
 TEST(AllFormats, EveryFileGivesFfprobesTimeBitrateTitleAndNumber) {
   const std::vector<Probed> expected = Expected();
-  ASSERT_EQ(expected.size(), 14u);
+  ASSERT_EQ(expected.size(), 15u);
   for (const Probed& e : expected) {
     SCOPED_TRACE(e.file);
     const ExtendedInfo info = ReadExtendedInfo(kFormats + e.file);
@@ -79,6 +79,8 @@ TEST(AllFormats, EveryFileGivesFfprobesTimeBitrateTitleAndNumber) {
   EXPECT_EQ(flac.bitsPerSample, 24);
   EXPECT_EQ(flac.sampleRateHz, 96000);
   EXPECT_EQ(ReadExtendedInfo(kFormats + "pcm.wav").tags, "RIFF INFO");
+  EXPECT_EQ(ReadExtendedInfo(kFormats + "alac.m4a").format, "MP4 (ALAC)");
+  EXPECT_EQ(ReadExtendedInfo(kFormats + "aac_cbr.m4a").format, "MP4 (AAC)");
   EXPECT_EQ(ReadExtendedInfo(kFormats + "pcm.aiff").tags, "ID3v2.4");
   EXPECT_EQ(ReadExtendedInfo(kFormats + "adts.aac").tags, "ID3v2.4");
 }
