@@ -231,6 +231,19 @@ ImportFigures ImportRuns(const std::string& base, const std::string& root, Way w
   return best;
 }
 
+// Whether every one of `files` rows of the catalogue at `path` meets `where`.
+bool EveryRowHas(const std::string& path, const char* where, std::int64_t files) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* count = nullptr;
+  const std::string sql = std::string("SELECT count(*) FROM Track WHERE ") + where;
+  const bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                  sqlite3_prepare_v2(db, sql.c_str(), -1, &count, nullptr) == SQLITE_OK &&
+                  sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) == files;
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  return ok;
+}
+
 // The extended reading over the floor of a tree of tagged files; true when
 // every file was imported with its tag's title.
 bool ExtendedBench(const std::string& base, const TreeShape& shape, int runs) {
@@ -248,18 +261,7 @@ bool ExtendedBench(const std::string& base, const TreeShape& shape, int runs) {
     imported = std::min(imported, seconds);
   }
   // The rows carry what the tags say.
-  sqlite3* db = nullptr;
-  sqlite3_stmt* count = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT count(*) FROM Track WHERE TrackTitle LIKE 'A Song With%' AND TrackNum > 0",
-                         -1, &count, nullptr) == SQLITE_OK &&
-      sqlite3_step(count) == SQLITE_ROW) {
-    ok = ok && sqlite3_column_int64(count, 0) == shape.files();
-  } else {
-    ok = false;
-  }
-  sqlite3_finalize(count);
-  sqlite3_close(db);
+  ok = ok && EveryRowHas(path, "TrackTitle LIKE 'A Song With%' AND TrackNum > 0", shape.files());
   fs::remove(path);
   Report("extended_files", static_cast<double>(shape.files()), "files");
   Report("extended_floor_s", floor, "s");
@@ -303,18 +305,7 @@ bool AllFormatsBench(const std::string& base, const TreeShape& shape, int runs) 
     imported = std::min(imported, watch.Ms() / 1000.0);
     ok = ok && walker.progress().Complete() && walker.progress().tracksAdded == shape.files();
   }
-  sqlite3* db = nullptr;
-  sqlite3_stmt* count = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT count(*) FROM Track WHERE TrackTitle = 'Song Title' AND TrackNum = 3", -1, &count,
-                         nullptr) == SQLITE_OK &&
-      sqlite3_step(count) == SQLITE_ROW) {
-    ok = ok && sqlite3_column_int64(count, 0) == shape.files();
-  } else {
-    ok = false;
-  }
-  sqlite3_finalize(count);
-  sqlite3_close(db);
+  ok = ok && EveryRowHas(path, "TrackTitle = 'Song Title' AND TrackNum = 3", shape.files());
   fs::remove(path);
   Report("all_formats_files", static_cast<double>(shape.files()), "files");
   Report("all_formats_floor_s", floor, "s");

@@ -164,14 +164,7 @@ TEST(AllFormats, AnUntaggedFileIsNamedByItsNameWithoutTheExtension) {
 class AllFormatsImportTest : public test::ImportFixture {
  protected:
   void Copy(const std::string& file, const std::string& to) {
-    fs::create_directories(fs::path(root + to).parent_path());
-    fs::copy_file(file.find('/') == std::string::npos ? kFormats + file : file, root + to);
-  }
-  std::string Row(const std::string& name) {
-    auto& rs = catalogue->rsTrack();
-    if (!rs.FindFirst({"TrackName", name})) return "missing";
-    return rs.Field("TrackTitle").ToText() + "|" + rs.Field("TrackNum").ToText() + "|" +
-           rs.Field("TrackBitrate").ToText() + "|" + rs.Field("TrackTime").ToText();
+    CopyFile(file.find('/') == std::string::npos ? kFormats + file : file, to);
   }
   void Fill() {
     Copy("flac_16_44.flac", "Rock/Band/Live/01.flac");

@@ -264,17 +264,7 @@ TEST(ExtendedReader, TheRowTakesTheTagsOrTheFileNameRule) {
 
 class ExtendedImportTest : public test::ImportFixture {
  protected:
-  void Copy(const std::string& file, const std::string& to) {
-    fs::create_directories(fs::path(root + to).parent_path());
-    fs::copy_file(kCorpus + file, root + to);
-  }
-  // "title|number|bitrate|time" of the track with this file name.
-  std::string Row(const std::string& name) {
-    auto& rs = catalogue->rsTrack();
-    if (!rs.FindFirst({"TrackName", name})) return "missing";
-    return rs.Field("TrackTitle").ToText() + "|" + rs.Field("TrackNum").ToText() + "|" +
-           rs.Field("TrackBitrate").ToText() + "|" + rs.Field("TrackTime").ToText();
-  }
+  void Copy(const std::string& file, const std::string& to) { CopyFile(kCorpus + file, to); }
 };
 
 TEST_F(ExtendedImportTest, AnImportReadingTagsFillsTitleNumberBitrateAndTime) {

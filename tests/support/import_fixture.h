@@ -69,6 +69,18 @@ class ImportFixture : public ::testing::Test {
     walker.Run(static_cast<import::ImportStructure>(structure), from, c, a, b, subdirectories);
     return walker.progress();
   }
+  // Copies `file` to `to` below the music directory.
+  void CopyFile(const std::string& file, const std::string& to) {
+    std::filesystem::create_directories(std::filesystem::path(root + to).parent_path());
+    std::filesystem::copy_file(file, root + to);
+  }
+  // "title|number|bitrate|time" of the track with this file name.
+  std::string Row(const std::string& name) {
+    auto& rs = catalogue->rsTrack();
+    if (!rs.FindFirst({"TrackName", name})) return "missing";
+    return rs.Field("TrackTitle").ToText() + "|" + rs.Field("TrackNum").ToText() + "|" +
+           rs.Field("TrackBitrate").ToText() + "|" + rs.Field("TrackTime").ToText();
+  }
   void Mp3(const std::string& relative, std::uint64_t length = 4000000) {
     std::filesystem::create_directories(std::filesystem::path(root + relative).parent_path());
     test::WriteMp3(root + relative, test::kHeader128, length);
