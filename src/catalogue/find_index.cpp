@@ -631,7 +631,8 @@ Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& 
           making.get();
           if (Status s = insertAll(batches[1 - reading]); !s.ok()) return s;
         }
-        making = std::async(std::launch::async, [&batch] { batch.MakeTexts(); });
+        // On another thread when one can be started; else when its texts are asked for.
+        making = std::async(std::launch::async | std::launch::deferred, [&batch] { batch.MakeTexts(); });
         reading = 1 - reading;
       }
       making.get();
