@@ -109,9 +109,15 @@ TEST(PlaylistUnderAWindowManager, StaysShownWithItsMessagesWhenPlayMinimisesTheM
   std::string boxState = "not shown";
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
-    WaitFor([&] { return (box = QApplication::activeModalWidget()) && WmStateOfTitled("Trackwise") == "Normal"; },
-            15000);
-    boxState = WmStateOfTitled("Trackwise");
+    // The state seen when the box is up, kept as seen: asking the window
+    // manager once more may find another window of that title first.
+    WaitFor(
+        [&] {
+          if (!(box = QApplication::activeModalWidget())) return false;
+          boxState = WmStateOfTitled("Trackwise");
+          return boxState == "Normal";
+        },
+        15000);
     if (auto* message = qobject_cast<QMessageBox*>(box)) message->accept();
   });
   static_cast<platform::Dialogs&>(dialogs).ShowMessage("A message from the playlist window");
