@@ -64,8 +64,10 @@ other pcm.wav 2 -ac 2 -ar 44100 -c:a pcm_s16le -metadata title="Wave Title" -met
 other pcm_notag.wav 1 -ac 1 -ar 22050 -c:a pcm_s16le -map_metadata -1 -fflags +bitexact
 other pcm.aiff 2 -ac 2 -ar 44100 -c:a pcm_s16be -write_id3v2 1 "${tagged[@]}"
 other pcm_notag.aif 1 -ac 1 -ar 8000 -c:a pcm_s16be -map_metadata -1 -fflags +bitexact
-# Ogg Vorbis bytes under a FLAC name.
+# Ogg Vorbis bytes under a FLAC name, and a video.
 cp vorbis_q3.ogg not_really.flac
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc=duration=1:size=32x24:rate=5" -f lavfi \
+  -i "sine=frequency=440:duration=1" -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 32k -shortest video.mp4
 
 # Small tagged seeds from which trackwise-bench import --all-formats makes
 # its tree of mixed formats.
@@ -80,7 +82,7 @@ done
 {
   printf 'file\tseconds\tkbps\ttitle\ttrack\n'
   for file in *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.aac *.wav *.aiff *.aif; do
-    [ "$file" = not_really.flac ] && continue
+    [ "$file" = not_really.flac ] || [ "$file" = video.mp4 ] && continue
     IFS=, read -r seconds bits < <(ffprobe -v error -show_entries format=duration,bit_rate -of csv=p=0 "$file")
     title=$(ffprobe -v error -show_entries format_tags=title:stream_tags=title -of default=nw=1:nk=1 "$file" | head -n1)
     track=$(ffprobe -v error -show_entries format_tags=track:stream_tags=track -of default=nw=1:nk=1 "$file" | head -n1)

@@ -119,6 +119,7 @@ TEST(AllFormats, ContentThatIsNotWhatTheNameSaysIsRefused) {
   // Ogg is Ogg: Vorbis under an Opus name is read as what it is.
   EXPECT_EQ(ReadExtendedInfoFromBytes(vorbis, AudioFormat::kOpus).format, "Ogg Vorbis");
   EXPECT_EQ(ReadExtendedInfo(kFormats + "not_really.flac").refused, "the content is not FLAC");
+  EXPECT_EQ(ReadExtendedInfo(kFormats + "video.mp4").refused, "a video, not an audio file");
 }
 
 // Every file of the corpus cut short, with its middle turned to garbage, and
