@@ -286,8 +286,9 @@ bool AllFormatsBench(const std::string& base, const TreeShape& shape, int runs) 
     }
   }
   const auto pick = [](int n) { return static_cast<std::size_t>(n) % std::size(kSeeds); };
-  const std::string root = MakeTree(
-      base, shape, "formats", [&](int n) { return seeds[pick(n)]; }, [&](int n) { return std::string(kSeeds[pick(n)]); });
+  const auto content = [&](int n) { return seeds[pick(n)]; };
+  const auto extension = [&](int n) { return std::string(kSeeds[pick(n)]); };
+  const std::string root = MakeTree(base, shape, "formats", content, extension);
   double floor = 1e9, imported = 1e9;
   for (int run = 0; run < runs; ++run) floor = std::min(floor, Floor(base, root));
   bool ok = true;

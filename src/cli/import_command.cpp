@@ -72,7 +72,9 @@ class ImportCommand : public Command {
       return UsageError(err, "--structure must be 1, 2, 3, 4 or 5");
     }
     const int structure = (*structureText)[0] - '0';
-    if (structure == 5 && !extended) return UsageError(err, "--structure 5 (by tags) needs --extended or --all-formats");
+    if (structure == 5 && !extended) {
+      return UsageError(err, "--structure 5 (by tags) needs --extended or --all-formats");
+    }
     if (albumName && !artistName) return UsageError(err, "--album needs --artist");
     if (artistName && !categoryName) return UsageError(err, "--artist needs --category");
     if (subdirectories && structure != 4) return UsageError(err, "--subdirs goes with --structure 4");

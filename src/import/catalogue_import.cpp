@@ -182,7 +182,9 @@ Result<std::size_t> TrackRows::AddInOne(const std::vector<NewRow>& rows, std::si
     std::string text =
         "INSERT OR FAIL INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, TrackNum, "
         "TrackTitle, TrackBitrate, TrackTime) VALUES ";
-    for (std::size_t i = 0; i < kRowsPerStatement; ++i) text += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    for (std::size_t i = 0; i < kRowsPerStatement; ++i) {
+      text += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    }
     return text;
   }();
   if (Status status = Prepare(insertMany_, sql.c_str()); !status.ok()) return status;

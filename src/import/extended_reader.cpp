@@ -178,7 +178,11 @@ void ReadId3v2Frames(const TagLib::ID3v2::Tag& tag, ExtendedInfo& info) {
   for (const TagLib::ID3v2::Frame* frame : tag.frameList()) {
     const TagLib::ByteVector id = frame->frameID();
     if (id.size() != 4) continue;
-    bool* seen = id == "TIT2" ? &title : id == "TPE1" ? &artist : id == "TALB" ? &album : id == "TRCK" ? &track : nullptr;
+    bool* seen = id == "TIT2"   ? &title
+                 : id == "TPE1" ? &artist
+                 : id == "TALB" ? &album
+                 : id == "TRCK" ? &track
+                                : nullptr;
     if (!seen || *seen) continue;
     *seen = true;
     if (seen == &track) {
@@ -413,7 +417,8 @@ bool HoldsVideo(WindowStream& stream, std::uint64_t length) {
     if (size < body) return false;
     if (header.mid(4, 4) == "moov") {
       stream.seek(static_cast<long>(at + body), TagLib::IOStream::Beginning);
-      const TagLib::ByteVector movie = stream.readBlock(static_cast<unsigned long>(std::min(size - body, kMaxTagBytes)));
+      const auto movieSize = static_cast<unsigned long>(std::min(size - body, kMaxTagBytes));
+      const TagLib::ByteVector movie = stream.readBlock(movieSize);
       for (int found = movie.find("hdlr"); found >= 0; found = movie.find("hdlr", static_cast<unsigned>(found) + 4)) {
         if (movie.mid(static_cast<unsigned>(found) + 12, 4) == "vide") return true;
       }

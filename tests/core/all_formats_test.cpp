@@ -235,8 +235,8 @@ TEST(AllFormatsCli, ImportAndInfoTakeEveryFormat) {
   const test::CliRun import = test::Cli({"import", catalogue, dir.File("music"), "--structure", "1", "--all-formats"});
   EXPECT_EQ(import.status, 1) << "one file was not imported";
   EXPECT_NE(import.err.find(music + "b.flac: the content is not FLAC"), std::string::npos) << import.err;
-  EXPECT_EQ(test::QueryText(catalogue, "SELECT group_concat(TrackName || ' ' || TrackTitle || ' ' || TrackNum || ' ' || "
-                                       "TrackBitrate || ' ' || TrackTime, '; ') FROM Track"),
+  EXPECT_EQ(test::QueryText(catalogue, "SELECT group_concat(TrackName || ' ' || TrackTitle || ' ' || TrackNum || "
+                                       "' ' || TrackBitrate || ' ' || TrackTime, '; ') FROM Track"),
             "a.flac High Res 9 1432 00:03; c.m4a Song Title 3 128 00:05");
 
   const test::CliRun info = test::Cli({"info", "--extended", kFormats + "flac_24_96.flac"});
