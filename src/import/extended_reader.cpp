@@ -126,6 +126,19 @@ class WindowStream : public TagLib::IOStream {
     return out;
   }
 
+  // The first bytes of the file as read when the stream was made.
+  std::string_view head() const { return {head_.data(), headSize_}; }
+  // The last bytes of the file, from tailStart(); fewer than asked when the
+  // read failed.
+  std::string_view tail() const { return {tail_.data(), tailSize_}; }
+  std::uint64_t tailStart() const { return tailStart_; }
+  // Reads `size` bytes at `at` into `out`, whatever the windows show; false
+  // when fewer could be read.
+  bool ReadAt(std::uint64_t at, std::size_t size, std::string& out) {
+    out.resize(size);
+    return bytes_.ReadSome(at, out.data(), size) == size;
+  }
+
  private:
   ByteSource& bytes_;
   std::uint64_t length_;
@@ -137,11 +150,14 @@ class WindowStream : public TagLib::IOStream {
   std::uint64_t tailBegin_ = 0;
 };
 
-std::string Utf8(const TagLib::String& text) {
-  std::string out = text.to8Bit(true);
-  // A tag may hold NULs and stray bytes; the catalogue gets clean UTF-8.
+// A tag may hold NULs and stray bytes; the catalogue gets clean UTF-8.
+std::string CleanUtf8(std::string out) {
   out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
   return IsValidUtf8(out) ? out : Windows1252ToUtf8(out);
+}
+
+std::string Utf8(const TagLib::String& text) {
+  return CleanUtf8(text.to8Bit(true));
 }
 
 // A cheap look at four bytes before TagLib judges a frame header: frame sync,
@@ -229,6 +245,8 @@ struct MpegFrame {
   std::uint32_t bytes = 0;
   int sampleRate = 0;
   int samples = 0;
+  int bitrateKbps = 0;
+  int channels = 0;
 };
 std::optional<MpegFrame> MpegFrameAt(const unsigned char* b) {
   static constexpr int kBitrates[2][3][16] = {
@@ -252,6 +270,8 @@ std::optional<MpegFrame> MpegFrameAt(const unsigned char* b) {
   MpegFrame frame;
   frame.sampleRate = kRates[version][rateIndex];
   frame.samples = layer == 0 ? 384 : layer == 1 || version == 0 ? 1152 : 576;
+  frame.bitrateKbps = bitrate;
+  frame.channels = (b[3] >> 6) == 3 ? 1 : 2;
   const bool padded = (b[2] & 0x02) != 0;
   frame.bytes = static_cast<std::uint32_t>(frame.samples * bitrate * 125 / frame.sampleRate +
                                            (padded ? (layer == 0 ? 4 : 1) : 0));
@@ -259,49 +279,285 @@ std::optional<MpegFrame> MpegFrameAt(const unsigned char* b) {
   return frame;
 }
 
-ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length, TagFields fields) {
-  ExtendedInfo info;
-  info.format = AudioFormatName(AudioFormat::kMpeg);
-  WindowStream stream(bytes, length);
-  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-  if (!file.isValid()) return info;
+// The plain reading of an MP3 file's tags: what an import takes of the
+// commonest files (an ID3v2.3 or 2.4 tag at the start, text frames of one
+// value each, maybe an ID3v1 tag at the end) read from the bytes at hand,
+// without the thousand small objects TagLib makes of a tag. Each step gives
+// what TagLib gives for the same bytes, and anything it does not know for
+// sure (unsynchronisation, an extended header, compressed or encrypted
+// frames, frames of several values, UTF-16 beyond the BMP, an APE tag, ...)
+// leaves the file to TagLib's reading.
 
-  std::uint64_t audioStart = 0;
-  std::uint64_t audioEnd = length;
-  ReadMpegTags(file, info, audioStart, audioEnd, fields);
+// Appends code point `c` as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
-  // The first frame within reach after the tag; TagLib checks that the
-  // next one follows where this one says.
+// Whether `text` is UTF-8 as TagLib's converter takes it: no overlong
+// forms, no surrogates, nothing past U+10FFFF, nothing cut short.
+bool StrictUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (length != shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The text of an ID3v2 text frame's field data as TagLib's toString() gives
+// it, in UTF-8; nothing when the plain reading leaves it to TagLib.
+std::optional<std::string> PlainFrameText(std::string_view data) {
+  if (data.size() < 2) return std::string();
+  const auto encoding = static_cast<unsigned char>(data[0]);
+  if (encoding > 3) return std::nullopt;
+  const std::size_t align = encoding == 0 || encoding == 3 ? 1 : 2;
+  // The NULs that end the field are dropped, to whole code units.
+  std::size_t used = data.size() - 1;
+  while (used > 0 && data[used] == '\0') --used;
+  while (used % align != 0) ++used;
+  const std::string_view text = data.substr(1, used);
+  std::string out;
+  if (align == 1) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;  // several values
+    if (encoding == 3) {
+      if (!StrictUtf8(text)) return std::nullopt;
+      return std::string(text);
+    }
+    out.reserve(text.size() * 2);
+    for (const char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+  }
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::size_t at = 0;
+  bool bigEndian = encoding == 2;
+  if (encoding == 1) {
+    if (text.size() < 2) return std::nullopt;
+    const auto b0 = static_cast<unsigned char>(text[0]), b1 = static_cast<unsigned char>(text[1]);
+    if (b0 == 0xFF && b1 == 0xFE) {
+      bigEndian = false;
+    } else if (b0 == 0xFE && b1 == 0xFF) {
+      bigEndian = true;
+    } else {
+      return std::nullopt;
+    }
+    at = 2;
+  }
+  out.reserve(text.size());
+  for (; at < text.size(); at += 2) {
+    const auto hi = static_cast<unsigned char>(text[bigEndian ? at : at + 1]);
+    const auto lo = static_cast<unsigned char>(text[bigEndian ? at + 1 : at]);
+    const std::uint32_t unit = (static_cast<std::uint32_t>(hi) << 8) | lo;
+    if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return std::nullopt;  // several values, surrogates
+    AppendUtf8(out, unit);
+  }
+  return out;
+}
+
+// A track number as TagLib reads one from text: wcstol's reading, cast to
+// int; nothing for text beyond ASCII, whose blanks depend on the locale.
+std::optional<std::int64_t> PlainTrackNumber(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  constexpr long kMax = std::numeric_limits<long>::max();
+  long value = 0;
+  bool overflow = false;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    const int digit = text[at] - '0';
+    if (value > (kMax - digit) / 10) overflow = true;
+    if (!overflow) value = value * 10 + digit;
+  }
+  if (overflow) return static_cast<int>(negative ? std::numeric_limits<long>::min() : kMax);
+  return static_cast<int>(negative ? -value : value);
+}
+
+bool ValidFrameId(std::string_view id) {
+  return id.size() == 4 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+std::uint32_t BigEndian32(std::string_view b) {
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[0])) << 24) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[1])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(b[2])) << 8) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[3]));
+}
+
+// The body of an ID3v2 tag (the bytes after its header), read a piece at a
+// time: from the first bytes of the file when they hold it, else from the
+// file, so that a large picture is passed over unread.
+class TagBody {
+ public:
+  TagBody(WindowStream& stream, std::uint32_t size) : stream_(stream), size_(size) {}
+  std::uint32_t size() const { return size_; }
+
+  // The bytes [at, at + n) of the body, fewer past its end (none past it),
+  // valid until the next call; nothing when the file could not be read.
+  std::optional<std::string_view> Get(std::uint32_t at, std::size_t n) {
+    if (at >= size_) return std::string_view();
+    n = std::min<std::size_t>(n, size_ - at);
+    const std::string_view head = stream_.head();
+    if (10 + static_cast<std::size_t>(at) + n <= head.size()) return head.substr(10 + at, n);
+    if (!stream_.ReadAt(10 + static_cast<std::uint64_t>(at), n, buffer_)) return std::nullopt;
+    return std::string_view(buffer_);
+  }
+
+ private:
+  WindowStream& stream_;
+  std::uint32_t size_;
+  std::string buffer_;
+};
+
+// The title, artist, album and number of an ID3v2.3 or 2.4 tag's frames,
+// the first frame of each kind, as TagLib's frame walk finds them; false
+// when the plain reading leaves the tag to TagLib.
+bool ReadPlainId3v2(TagBody& body, int version, ExtendedInfo& info) {
+  if (body.size() <= 10) return false;
+  // Whether the bytes at `at` (past the frame at `frame`, within the tag as
+  // TagLib's ByteVector::mid clips them) are a frame ID.
+  const auto idAt = [&body](std::uint32_t frame, std::uint32_t at) {
+    if (at >= body.size() - frame) return false;
+    const auto id = body.Get(frame + at, 4);
+    return id && ValidFrameId(*id);
+  };
+  std::array<bool, 4> seen{};
+  const std::uint32_t end = body.size() - 10;
+  for (std::uint32_t at = 0; at < end && !(seen[0] && seen[1] && seen[2] && seen[3]);) {
+    const auto read = body.Get(at, 10);
+    if (!read || read->size() < 10) return false;
+    std::array<char, 10> header;
+    std::copy(read->begin(), read->end(), header.begin());
+    if (header[0] == '\0') break;  // padding
+    const std::string_view id(header.data(), 4);
+    if (!ValidFrameId(id)) return false;
+    const std::string_view sizeBytes(header.data() + 4, 4);
+    std::uint32_t size = BigEndian32(sizeBytes);
+    const auto flags = static_cast<unsigned char>(header[9]);
+    if (version == 4) {
+      // As TagLib: a size of 7-bit bytes unless one has its eighth bit set,
+      // and one that does not lead to a frame may be one written with 8.
+      const std::uint32_t plain = size;
+      if (std::none_of(sizeBytes.begin(), sizeBytes.end(), [](char c) { return (c & 0x80) != 0; })) {
+        size = 0;
+        for (const char c : sizeBytes) size = (size << 7) | static_cast<unsigned char>(c);
+      }
+      if (size > 127 && !idAt(at, size + 10) && idAt(at, plain + 10)) size = plain;
+      if (flags & 0x4F) return false;  // grouping, compression, encryption, unsynchronisation, data length
+    } else if (flags & 0xE0) {
+      return false;  // compression, encryption, grouping
+    }
+    const std::uint32_t rest = body.size() - at;
+    if (size == 0 || size > rest) return false;
+    static constexpr std::string_view kIds[] = {"TIT2", "TPE1", "TALB", "TRCK"};
+    const auto kind = std::find(std::begin(kIds), std::end(kIds), id) - std::begin(kIds);
+    if (kind < 4 && !seen[kind]) {
+      seen[kind] = true;
+      const auto data = body.Get(at + 10, size);
+      if (!data) return false;
+      const auto text = PlainFrameText(*data);
+      if (!text) return false;
+      if (kind == 3) {
+        const auto number = PlainTrackNumber(*text);
+        if (!number) return false;
+        info.track = *number;
+      } else {
+        (kind == 0 ? info.title : kind == 1 ? info.artist : info.album) = CleanUtf8(*text);
+      }
+    }
+    at += size + 10;
+  }
+  return true;
+}
+
+// An ID3v1 field as TagLib reads it: Latin-1 up to the first NUL, without
+// the blanks around it.
+std::string Id3v1Field(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  const std::size_t first = bytes.find_first_not_of("\t\n\f\r ");
+  if (first == std::string_view::npos) return {};
+  bytes = bytes.substr(first, bytes.find_last_not_of("\t\n\f\r ") + 1 - first);
+  std::string out;
+  for (const char c : bytes) AppendUtf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+// The first MPEG frame within reach after the tag (`audioStart`), one that
+// the next frame follows where it says, as TagLib's header with its length
+// checked takes one: its sample rate and channels, and the time and
+// average bitrate of the stream up to `audioEnd` (from a Xing/Info or VBRI
+// header, or from the frames within reach and the stream's length).
+void ReadFirstFrame(TagLib::IOStream& stream, std::uint64_t length, std::uint64_t audioStart, std::uint64_t audioEnd,
+                    ExtendedInfo& info) {
   const std::uint64_t searchEnd = std::min(length, audioStart + kSyncSearchBytes);
-  if (audioStart >= searchEnd) return info;
-  file.seek(static_cast<long>(audioStart));
-  const TagLib::ByteVector window = file.readBlock(static_cast<unsigned long>(searchEnd - audioStart + 3));
+  if (audioStart >= searchEnd) return;
+  stream.seek(static_cast<long>(audioStart), TagLib::IOStream::Beginning);
+  const TagLib::ByteVector window = stream.readBlock(static_cast<unsigned long>(searchEnd - audioStart + 3));
   const auto* data = reinterpret_cast<const unsigned char*>(window.data());
+  // The bytes at `at` of the file, from the window when it holds them.
+  const auto bytesAt = [&](std::uint64_t at, std::size_t size) {
+    if (at >= audioStart && at - audioStart + size <= window.size()) {
+      return TagLib::ByteVector(window.data() + (at - audioStart), static_cast<unsigned int>(size));
+    }
+    stream.seek(static_cast<long>(at), TagLib::IOStream::Beginning);
+    return stream.readBlock(static_cast<unsigned long>(size));
+  };
   for (std::size_t i = 0; i + 3 < window.size() && audioStart + i < searchEnd; ++i) {
     if (!MayBeFrame(data + i)) continue;
-    const long offset = static_cast<long>(audioStart + i);
-    const TagLib::MPEG::Header header(&file, offset, true);
-    if (!header.isValid() || header.sampleRate() <= 0) continue;
+    const auto header = MpegFrameAt(data + i);
+    if (!header) continue;
+    const std::uint64_t offset = audioStart + i;
+    // The next header has the same version, layer, sampling rate and
+    // channel mode (in TagLib's mask of the four bytes).
+    const TagLib::ByteVector next = bytesAt(offset + header->bytes, 4);
+    if (next.size() < 4) continue;
+    constexpr std::uint32_t kSameMask = 0xFFFE0C00;
+    const std::uint32_t here = BigEndian32({reinterpret_cast<const char*>(data + i), 4});
+    if ((here & kSameMask) != (BigEndian32({next.data(), 4}) & kSameMask)) continue;
 
     info.audio = true;
-    info.sampleRateHz = header.sampleRate();
-    info.channels = header.channelMode() == TagLib::MPEG::Header::SingleChannel ? 1 : 2;
-    const std::uint64_t streamBytes = audioEnd > static_cast<std::uint64_t>(offset) ? audioEnd - offset : 0;
-    file.seek(offset);
-    const TagLib::MPEG::XingHeader xing(file.readBlock(static_cast<unsigned long>(header.frameLength())));
+    info.sampleRateHz = header->sampleRate;
+    info.channels = header->channels;
+    const std::uint64_t streamBytes = audioEnd > offset ? audioEnd - offset : 0;
+    const TagLib::MPEG::XingHeader xing(bytesAt(offset, header->bytes));
     double seconds = 0;
     double bits = 0;
-    if (xing.isValid() && xing.totalFrames() > 0 && header.samplesPerFrame() > 0) {
+    if (xing.isValid() && xing.totalFrames() > 0) {
       info.vbrHeader = true;
-      seconds = static_cast<double>(xing.totalFrames()) * header.samplesPerFrame() / header.sampleRate();
+      seconds = static_cast<double>(xing.totalFrames()) * header->samples / header->sampleRate;
       bits = (xing.totalSize() > 0 ? static_cast<double>(xing.totalSize()) : static_cast<double>(streamBytes)) * 8.0;
-    } else if (header.bitrate() > 0) {
+    } else {
       // Without such a header the frames within reach give the average
       // bitrate (one frame of a VBR file says little), and the stream's
       // length the time.
       double frameBits = 0;
       double frameSeconds = 0;
-      for (std::uint64_t at = static_cast<std::uint64_t>(offset); at + 4 <= searchEnd;) {
+      for (std::uint64_t at = offset; at + 4 <= searchEnd;) {
         const std::size_t index = static_cast<std::size_t>(at - audioStart);
         const auto frame = index + 4 <= window.size() ? MpegFrameAt(data + index) : std::nullopt;
         if (!frame) break;
@@ -309,13 +565,73 @@ ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length, TagFields fields)
         frameSeconds += static_cast<double>(frame->samples) / frame->sampleRate;
         at += frame->bytes;
       }
-      const double bitsPerSecond = frameSeconds > 0 ? frameBits / frameSeconds : header.bitrate() * 1000.0;
+      const double bitsPerSecond = frameSeconds > 0 ? frameBits / frameSeconds : header->bitrateKbps * 1000.0;
       bits = static_cast<double>(streamBytes) * 8.0;
       seconds = bits / bitsPerSecond;
     }
     SetTime(info, seconds, bits);
-    break;
+    return;
   }
+}
+
+std::optional<ExtendedInfo> ReadMpegPlain(WindowStream& stream, std::uint64_t length) {
+  const std::string_view head = stream.head();
+  if (length < 160 || head.size() < 10 || head.substr(0, 3) != "ID3") return std::nullopt;
+  const int version = static_cast<unsigned char>(head[3]);
+  if (version != 3 && version != 4) return std::nullopt;
+  if (head[5] != '\0') return std::nullopt;  // unsynchronisation, extended header, footer, ...
+  std::uint32_t tagSize = 0;
+  for (const char c : head.substr(6, 4)) {
+    if (c & 0x80) return std::nullopt;
+    tagSize = (tagSize << 7) | static_cast<unsigned char>(c);
+  }
+  const std::uint64_t audioStart = 10 + static_cast<std::uint64_t>(tagSize);
+  if (tagSize == 0 || tagSize > kMaxTagBytes || audioStart > length) return std::nullopt;
+  // The end of the file: an ID3v1 tag (not the end of an APE tag) and no APE tag.
+  const std::string_view tail = stream.tail();
+  if (stream.tailStart() + tail.size() != length || tail.size() < 160) return std::nullopt;
+  const std::string_view last = tail.substr(tail.size() - 131);
+  const bool hasId3v1 = last.substr(3, 3) == "TAG" && last.substr(0, 8) != "APETAGEX";
+  if (tail.substr(tail.size() - (hasId3v1 ? 160 : 32), 8) == "APETAGEX") return std::nullopt;
+
+  ExtendedInfo info;
+  info.format = AudioFormatName(AudioFormat::kMpeg);
+  // TagLib takes a second tag right after the first as part of it.
+  std::string after;
+  if (audioStart + 3 <= head.size() ? head.substr(audioStart, 3) == "ID3"
+                                    : stream.ReadAt(audioStart, 3, after) && after == "ID3") {
+    return std::nullopt;
+  }
+  TagBody body(stream, tagSize);
+  if (!ReadPlainId3v2(body, version, info)) return std::nullopt;
+  if (hasId3v1) {
+    const std::string_view v1 = last.substr(3);
+    if (info.title.empty()) info.title = Id3v1Field(v1.substr(3, 30));
+    if (info.artist.empty()) info.artist = Id3v1Field(v1.substr(33, 30));
+    if (info.album.empty()) info.album = Id3v1Field(v1.substr(63, 30));
+    if (info.track == 0 && v1[125] == '\0') info.track = static_cast<unsigned char>(v1[126]);
+  }
+  AddTagKind(info, "ID3v2." + std::to_string(version));
+  if (hasId3v1) AddTagKind(info, "ID3v1");
+  ReadFirstFrame(stream, length, audioStart, hasId3v1 ? length - 128 : length, info);
+  return info;
+}
+
+ExtendedInfo ReadMpeg(ByteSource& bytes, std::uint64_t length, TagFields fields) {
+  WindowStream stream(bytes, length);
+  if (fields == TagFields::kForRow) {
+    if (auto plain = ReadMpegPlain(stream, length)) return std::move(*plain);
+  }
+  ExtendedInfo info;
+  info.format = AudioFormatName(AudioFormat::kMpeg);
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+  if (!file.isValid()) return info;
+
+  std::uint64_t audioStart = 0;
+  std::uint64_t audioEnd = length;
+  ReadMpegTags(file, info, audioStart, audioEnd, fields);
+
+  ReadFirstFrame(stream, length, audioStart, audioEnd, info);
   return info;
 }
 
@@ -600,6 +916,14 @@ ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat forma
   MemorySource source(bytes);
   ExtendedInfo info = Read(source, bytes.size(), format, fields);
   info.regularFile = true;
+  return info;
+}
+
+std::optional<ExtendedInfo> ReadMpegPlainlyFromBytes(std::string_view bytes) {
+  MemorySource source(bytes);
+  WindowStream stream(source, bytes.size());
+  auto info = ReadMpegPlain(stream, bytes.size());
+  if (info) info->regularFile = true;
   return info;
 }
 

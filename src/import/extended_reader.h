@@ -74,6 +74,10 @@ ExtendedInfo ReadExtendedInfo(const std::string& path, TagFields fields = TagFie
 // The same over bytes in memory (tests, fuzzing).
 ExtendedInfo ReadExtendedInfoFromBytes(std::string_view bytes, AudioFormat format = AudioFormat::kMpeg,
                                        TagFields fields = TagFields::kAll);
+// The plain reading of an MP3 file, which an import (TagFields::kForRow)
+// tries first: the commonest tags read from the bytes at hand, as TagLib
+// reads them. Nothing when it leaves the file to TagLib.
+std::optional<ExtendedInfo> ReadMpegPlainlyFromBytes(std::string_view bytes);
 
 // A prober whose answers carry each file's ExtendedInfo. Reading tags costs
 // more than the rest of an import, so started probes are read on worker

@@ -12,10 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 
 #include "common/text.h"
@@ -199,6 +200,36 @@ TEST(ExtendedReader, FramesWithinReachAreMeasuredAsTagLibMeasuresThem) {
   odd[1] = '\xFF';
   EXPECT_EQ(ReadExtendedInfoFromBytes(frame + frame + frame + odd + odd + odd + std::string(40000, '\0')).bitrateKbps,
             128);
+}
+
+// The first frame is one whose next header agrees with it, as TagLib's
+// header with its length checked judges: random headers, and next ones
+// that differ from them in a bit or two.
+TEST(ExtendedReader, TheFirstFrameIsTheOneTagLibTakes) {
+  std::mt19937 random(1213);
+  int taken = 0;
+  for (int run = 0; run < 3000; ++run) {
+    std::string first = {'\xFF', static_cast<char>(0xE0 | (random() & 0x1F)), static_cast<char>(random()),
+                         static_cast<char>(random())};
+    std::string next = first;
+    for (unsigned flips = random() % 3; flips > 0; --flips)
+      next[1 + random() % 3] ^= static_cast<char>(1 << (random() % 8));
+    std::string bytes = first;
+    // Where the next header lies, if the first is one.
+    TagLib::ByteVectorStream probe(TagLib::ByteVector(first.data(), 4));
+    TagLib::MPEG::File probeFile(&probe, TagLib::ID3v2::FrameFactory::instance(), false);
+    const TagLib::MPEG::Header alone(&probeFile, 0, false);
+    bytes.resize(alone.isValid() ? static_cast<std::size_t>(alone.frameLength()) : 417, '\0');
+    bytes += next + std::string(3000, '\0');
+    TagLib::ByteVectorStream stream(TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size())));
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    const bool valid = TagLib::MPEG::Header(&file, 0, true).isValid();
+    SCOPED_TRACE(::testing::PrintToString(first + next));
+    // The next header alone is no frame (zeros follow it), so audio is found only at the first.
+    ASSERT_EQ(ReadExtendedInfoFromBytes(bytes).audio, valid);
+    taken += valid;
+  }
+  EXPECT_GT(taken, 300);
 }
 
 TEST(ExtendedReader, TheProberAnswersEachProbeInOrderWhateverOrderTheyAreFinishedIn) {
