@@ -13,7 +13,6 @@
 #include <mp4file.h>
 #include <mp4properties.h>
 #include <mpegfile.h>
-#include <mpegheader.h>
 #include <opusfile.h>
 #include <tag.h>
 #include <tiostream.h>

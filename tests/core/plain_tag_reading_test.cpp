@@ -3,6 +3,8 @@
 // field; every file it does not know for sure is left to TagLib.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -207,6 +209,19 @@ TEST(PlainTagReading, GivesEveryFieldAsTagLibDoesOrLeavesTheFileToIt) {
   EXPECT_EQ(filled.artist, "V1 Artist");
   EXPECT_EQ(filled.track, 4);
   EXPECT_EQ(filled.tags, "ID3v2.3, ID3v1");
+}
+
+// The files of the MP3 corpus, tagged by ffmpeg as ID3v2.3 and 2.4.
+TEST(PlainTagReading, ReadsTheCorpusAsTagLibDoes) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  for (const char* name : {"id3v23_cbr.mp3", "id3v24_cbr.mp3", "vbr_xing.mp3", "vbr_noxing.mp3"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(corpus + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(ReadMpegPlainlyFromBytes(bytes).has_value());
+    ExpectAsTagLibReadsIt(bytes);
+  }
 }
 
 // Bytes changed at random in tags of every kind above: whatever the plain
