@@ -29,7 +29,11 @@ std::string EscapeControls(std::string_view text);
 // Bytes of the Windows-1252 code page as UTF-8.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-// Whether the bytes are well-formed UTF-8.
+// Appends a code point (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t code);
+
+// Whether the bytes are well-formed UTF-8: no overlong forms, no
+// surrogates, nothing past U+10FFFF, nothing cut short.
 bool IsValidUtf8(std::string_view text);
 
 // The part of a path after its last '/', or the whole text.

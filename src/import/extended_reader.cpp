@@ -287,44 +287,6 @@ std::optional<MpegFrame> MpegFrameAt(const unsigned char* b) {
 // frames, frames of several values, UTF-16 beyond the BMP, an APE tag, ...)
 // leaves the file to TagLib's reading.
 
-// Appends code point `c` as UTF-8.
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Whether `text` is UTF-8 as TagLib's converter takes it: no overlong
-// forms, no surrogates, nothing past U+10FFFF, nothing cut short.
-bool StrictUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    const std::size_t shortest = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    if (length != shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 // The text of an ID3v2 text frame's field data as TagLib's toString() gives
 // it, in UTF-8; nothing when the plain reading leaves it to TagLib.
 std::optional<std::string> PlainFrameText(std::string_view data) {
@@ -341,7 +303,8 @@ std::optional<std::string> PlainFrameText(std::string_view data) {
   if (align == 1) {
     if (text.find('\0') != std::string_view::npos) return std::nullopt;  // several values
     if (encoding == 3) {
-      if (!StrictUtf8(text)) return std::nullopt;
+      // TagLib's converter takes what is well-formed, and gives nothing for the rest.
+      if (!IsValidUtf8(text)) return std::nullopt;
       return std::string(text);
     }
     out.reserve(text.size() * 2);

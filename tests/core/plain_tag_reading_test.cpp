@@ -161,19 +161,9 @@ std::vector<Case> Cases() {
       // Left to TagLib.
       {"two values", Tag(4, Frame4("TIT2", Utf8(std::string("One\0Two", 7)))) + audio, false},
       {"UTF-16 beyond the BMP", Tag(3, Frame3("TIT2", Utf16(u"Note \U0001F3B5", false))) + audio, false},
-      {"UTF-16 without a mark",
-       Tag(3, Frame3("TIT2",
-                     "\x01"
-                     "A\0B\0")) +
-           audio,
-       false},
+      {"UTF-16 without a mark", Tag(3, Frame3("TIT2", std::string("\1A\0B\0C\0", 7))) + audio, false},
       {"invalid UTF-8", Tag(4, Frame4("TIT2", Utf8("bad \xC3 \xED\xA0\x80 \xC0\xAF"))) + audio, false},
-      {"an encoding ID3v2 lacks",
-       Tag(3, Frame3("TIT2",
-                     "\x04"
-                     "A\0")) +
-           audio,
-       false},
+      {"an encoding ID3v2 lacks", Tag(3, Frame3("TIT2", std::string("\4A\0", 3))) + audio, false},
       {"a track beyond ASCII", Tag(4, Frame4("TRCK", Utf8("\xD9\xA3"))) + audio, false},
       {"an unsynchronised tag", Tag(3, Common3(), 64, 0x80) + audio, false},
       {"an extended header", Tag(3, std::string("\0\0\0\x06\0\0\0\0\0\0", 10) + Common3(), 64, 0x40) + audio, false},
