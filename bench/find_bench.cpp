@@ -2,7 +2,9 @@
 // default). A copy of it gains the search structures and is indexed whole
 // (timed, and its size compared with the copy's before); then the searches
 // the window runs, each the median of nine: a common word (the first 1,000
-// hits of each kind) and a substring that only ten tracks hold.
+// hits of each kind) and a substring that only ten tracks hold. Last, the
+// window's background worker lays the index out on another copy.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "bench.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/find_index.h"
+#include "catalogue/find_worker.h"
 #include "common/search_fold.h"
 #include "synthetic_catalogue.h"
 
@@ -62,6 +65,17 @@ int FindBench(const std::vector<std::string>& args) {
   Report("find_two_words_ms", timed("golden echoes", 1000, true), "ms");
   Report("find_short_word_ms", timed("zq", 0, false), "ms");
   opened->reset();
+
+  // The window's way: its worker lays the index out in the background, in
+  // short steps that each hold the file briefly, from a copy without it.
+  fs::copy_file(source, work, fs::copy_options::overwrite_existing);
+  const Stopwatch background;
+  {
+    catalogue::FindWorker worker(
+        work, [](std::uint64_t, catalogue::FindResult) {}, 1000);
+    ok = worker.WaitIdle(std::chrono::hours(1)) && worker.IndexComplete() && ok;
+  }
+  Report("find_index_background_s", background.Ms() / 1000.0, "s");
   fs::remove(work);
   return ok ? 0 : 1;
 }

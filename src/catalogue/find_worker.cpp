@@ -1,5 +1,6 @@
 #include "catalogue/find_worker.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/sqlite.h"
@@ -8,8 +9,15 @@ namespace trackwise::catalogue {
 
 namespace {
 
-// Rows an index step takes: a few tens of milliseconds of writing.
-constexpr int kRowsPerStep = 2000;
+// Rows the first index step takes: a few tens of milliseconds of writing.
+// Later steps take as many as about kStepMs of writing indexes (a step
+// holds the file that long), between kMinRows and kMaxRows: a step costs
+// the same to begin and end whatever its size, and FTS5 merges fewer
+// small segments again and again.
+constexpr int kFirstRows = 2000;
+constexpr int kMinRows = 1000;
+constexpr int kMaxRows = 50000;
+constexpr double kStepMs = 100;
 // How long to wait before trying again when another program holds the
 // catalogue locked.
 constexpr auto kRetryAfterBusy = std::chrono::milliseconds(500);
@@ -61,6 +69,7 @@ void FindWorker::Run() {
   std::optional<Finder> finder;
   if (db) finder.emplace(*db);
   bool structures = false;
+  int rows = kFirstRows;
   // An index that another program changed behind the triggers' back would
   // hide matches: checked before the first search.
   if (finder) finder->EnsureIndexAgrees(!db->IsReadOnly());
@@ -100,9 +109,14 @@ void FindWorker::Run() {
       structures = status.ok();
     }
     if (structures) {
-      auto step = finder->IndexStep(kRowsPerStep);
+      const auto begun = std::chrono::steady_clock::now();
+      auto step = finder->IndexStep(rows);
       status = step.status();
       complete = step.ok() && step.value();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+      if (step.ok() && !complete) {
+        rows = static_cast<int>(std::clamp(rows * kStepMs / std::max(ms, 1.0), double{kMinRows}, double{kMaxRows}));
+      }
     }
     lock.lock();
     if (status.ok()) {
