@@ -76,6 +76,19 @@ int FindBench(const std::vector<std::string>& args) {
     ok = worker.WaitIdle(std::chrono::hours(1)) && worker.IndexComplete() && ok;
   }
   Report("find_index_background_s", background.Ms() / 1000.0, "s");
+  // Its segments are merged less than a whole build's: the common word again.
+  opened = catalogue::Catalogue::Open(work);
+  if (!opened.ok()) return 1;
+  const catalogue::Finder afterBackground((*opened)->db());
+  std::vector<double> ms;
+  for (int run = 0; run < 9; ++run) {
+    const Stopwatch watch;
+    const catalogue::FindResult result = afterBackground.Find(SearchWords("river"), 1000);
+    ms.push_back(watch.Ms());
+    ok = ok && result.status.ok() && result.more[3];
+  }
+  Report("find_word_background_ms", Median(ms), "ms");
+  opened->reset();
   fs::remove(work);
   return ok ? 0 : 1;
 }

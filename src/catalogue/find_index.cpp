@@ -778,14 +778,12 @@ std::vector<std::string> Finder::EnsureIndexAgrees(bool mayWrite) {
   return tables;
 }
 
-Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
-  // Steps of many rows, each holding the file for about a second. FTS5
-  // keeps a step's terms in memory (up to 'hashsize' bytes) and writes them
-  // as one segment when the step ends, and merges segments only once 16 of
-  // them lie on one level: a whole build writes a few large segments instead
-  // of hundreds of small ones merged again and again. Afterwards the merging
-  // that small steps want is restored.
-  constexpr int kStep = 100000;
+Status Finder::SetBuilding(bool building) const {
+  // FTS5 keeps a step's terms in memory (up to 'hashsize' bytes) and writes
+  // them as one segment when the step ends, and merges segments once
+  // 'automerge' of them lie on one level. While a whole index is built, 16
+  // keeps it from merging small segments again and again; afterwards the
+  // merging that small steps want is restored. Both are kept in the file.
   const auto configure = [this](const char* option, int value) -> Status {
     for (int kind = 0; kind < kFindKinds; ++kind) {
       const std::string fts = Fts(kind);
@@ -797,14 +795,22 @@ Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const
     }
     return Status::Ok();
   };
+  if (!building) return configure("automerge", 4);
   if (Status s = configure("hashsize", 64 << 20); !s.ok()) return s;
-  if (Status s = configure("automerge", 16); !s.ok()) return s;
+  return configure("automerge", 16);
+}
+
+Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
+  // Steps of many rows, each holding the file for about a second: a whole
+  // build writes a few large segments.
+  constexpr int kStep = 100000;
+  if (Status s = SetBuilding(true); !s.ok()) return s;
   std::int64_t done = 0;
   for (;;) {
     auto step = IndexStep(kStep);
     if (!step.ok()) return step.status();
     done += kStep;
-    if (step.value()) return configure("automerge", 4);
+    if (step.value()) return SetBuilding(false);
     if (progress) progress(done);
   }
 }

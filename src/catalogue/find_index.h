@@ -87,6 +87,9 @@ class Finder {
 
   // Indexes everything in steps; `progress` is told the rows done so far.
   Status IndexAll(const std::function<void(std::int64_t)>& progress = {}) const;
+  // Sets FTS5 up for the many steps of a whole build (`building`), or back
+  // for the few rows a step takes once the index is complete.
+  Status SetBuilding(bool building) const;
 
   // The rows of the kinds asked for whose text holds every word (words
   // from SearchWords), at most `limit` of each kind. `cancelled` is asked

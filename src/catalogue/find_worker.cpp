@@ -70,6 +70,7 @@ void FindWorker::Run() {
   if (db) finder.emplace(*db);
   bool structures = false;
   int rows = kFirstRows;
+  bool building = false;
   // An index that another program changed behind the triggers' back would
   // hide matches: checked before the first search.
   if (finder) finder->EnsureIndexAgrees(!db->IsReadOnly());
@@ -116,7 +117,10 @@ void FindWorker::Run() {
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
       if (step.ok() && !complete) {
         rows = static_cast<int>(std::clamp(rows * kStepMs / std::max(ms, 1.0), double{kMinRows}, double{kMaxRows}));
+        // More than a step's worth behind: a build.
+        if (!building) building = finder->SetBuilding(true).ok();
       }
+      if (complete && building) building = !finder->SetBuilding(false).ok();
     }
     lock.lock();
     if (status.ok()) {

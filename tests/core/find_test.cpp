@@ -464,5 +464,29 @@ TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "0");
 }
 
+// A catalogue that takes the worker many steps: every row is indexed once,
+// and FTS5's merging is set back for the small steps that follow.
+TEST(FindWorkerBuild, ACatalogueOfManyStepsIsIndexedWholeAndMergingIsRestored) {
+  test::TempDir dir;
+  const std::string path = dir.File("many.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000)"
+                " INSERT INTO Track SELECT i, 1, -1, -1, printf('T%05d', i), '/m/', printf('%05d.mp3', i), 0, 128,"
+                " '01:00' FROM n;");
+  std::atomic<std::size_t> found{0};
+  {
+    FindWorker worker(
+        path, [&](std::uint64_t, FindResult result) { found = result.hits.size(); }, 100000);
+    worker.Find(SearchWords("t1234"));
+    ASSERT_TRUE(worker.WaitIdle(std::chrono::seconds(120)));
+    EXPECT_TRUE(worker.IndexComplete());
+  }
+  EXPECT_EQ(found, 10u);  // T12340-T12349
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "30000");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(DISTINCT rowid) FROM TrackwiseFindTrack"), "30000");
+  EXPECT_EQ(test::QueryText(path, "SELECT v FROM TrackwiseFindTrack_config WHERE k = 'automerge'"), "4");
+}
+
 }  // namespace
 }  // namespace trackwise::catalogue
