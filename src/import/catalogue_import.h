@@ -115,9 +115,10 @@ class TrackRows {
     std::int64_t albumId;
     TrackFields fields;
   };
-  // Rows written by one statement. In a catalogue with the search
-  // structures SQLite keeps a statement journal of every page a statement
-  // changes (any row trigger asks for one); one statement for many rows
+  // Rows written by one statement. SQLite keeps a statement journal of
+  // every page a statement changes when the statement fires a trigger (the
+  // search structures' do) or writes several rows, and calls a function (the
+  // table's CHECK constraints call length()); one statement for many rows
   // journals each page once instead of once a row.
   static constexpr std::size_t kRowsPerStatement = 16;
   // Adds rows[first, first + kRowsPerStatement) with the identifiers
