@@ -180,7 +180,7 @@ using Way = import::FileProber::Way;
 // One run of the walk of structure 1 into an open catalogue, in seconds
 // (-1 when it could not run or read a file the other way than asked).
 double Import(const std::string& cataloguePath, const std::string& root, Way way, import::ImportProgress& progress,
-              bool extended = false) {
+              bool extended = false, bool allFormats = false) {
   auto opened = catalogue::Catalogue::Open(cataloguePath);
   if (!opened.ok()) {
     std::fprintf(stderr, "trackwise-bench: %s\n", opened.status().message().c_str());
@@ -191,6 +191,7 @@ double Import(const std::string& cataloguePath, const std::string& root, Way way
   import::ImportWalker walker(**opened, sink);
   walker.SetFileProber(way == Way::kBatched ? import::MakeBatchedProber() : import::MakePlainProber());
   walker.SetExtendedReading(extended);
+  walker.SetAllFormats(allFormats);
   walker.Run(import::ImportStructure::kCategories, root, import::kNoFolder);
   const double seconds = watch.Ms() / 1000.0;
   progress = walker.progress();
@@ -244,36 +245,42 @@ bool EveryRowHas(const std::string& path, const char* where, std::int64_t files)
   return ok;
 }
 
-// The extended reading over the floor of a tree of tagged files; true when
-// every file was imported with its tag's title.
-bool ExtendedBench(const std::string& base, const TreeShape& shape, int runs) {
-  const std::string root = MakeTree(base, shape, "tagged", TaggedMp3Bytes);
+// An import that reads tags (`allFormats`: of every format) over the floor
+// of the tree at `root`, reported as `name`_...; true when every file was
+// imported and every row meets `where` (it carries what the tags say).
+bool TagReadingBench(const std::string& base, const std::string& root, std::int64_t files, int runs,
+                     const std::string& name, bool allFormats, const char* where) {
   double floor = 1e9, imported = 1e9;
   for (int run = 0; run < runs; ++run) floor = std::min(floor, Floor(base, root));
   bool ok = true;
-  const std::string path = base + "/extended.mdb";
+  const std::string path = base + "/" + name + ".mdb";
   for (int run = 0; run < runs; ++run) {
     fs::remove(path);
     if (!catalogue::Catalogue::Create(path).ok()) return false;
     import::ImportProgress progress;
-    const double seconds = Import(path, root, Way::kPlain, progress, true);
-    ok = ok && seconds >= 0 && progress.Complete() && progress.tracksAdded == shape.files();
+    const double seconds = Import(path, root, Way::kPlain, progress, true, allFormats);
+    ok = ok && seconds >= 0 && progress.Complete() && progress.tracksAdded == files;
     imported = std::min(imported, seconds);
   }
-  // The rows carry what the tags say.
-  ok = ok && EveryRowHas(path, "TrackTitle LIKE 'A Song With%' AND TrackNum > 0", shape.files());
+  ok = ok && EveryRowHas(path, where, files);
   fs::remove(path);
-  Report("extended_files", static_cast<double>(shape.files()), "files");
-  Report("extended_floor_s", floor, "s");
-  Report("extended_import_s", imported, "s");
-  Report("extended_ratio", imported / floor, "x");
-  if (!ok) std::fprintf(stderr, "trackwise-bench: the extended import missed files or tags\n");
+  Report(name + "_files", static_cast<double>(files), "files");
+  Report(name + "_floor_s", floor, "s");
+  Report(name + "_import_s", imported, "s");
+  Report(name + "_ratio", imported / floor, "x");
+  if (!ok) std::fprintf(stderr, "trackwise-bench: the %s import missed files or tags\n", name.c_str());
   return ok;
 }
 
+// The extended reading of a tree of tagged MP3 files.
+bool ExtendedBench(const std::string& base, const TreeShape& shape, int runs) {
+  const std::string root = MakeTree(base, shape, "tagged", TaggedMp3Bytes);
+  return TagReadingBench(base, root, shape.files(), runs, "extended", false,
+                         "TrackTitle LIKE 'A Song With%' AND TrackNum > 0");
+}
+
 // The import of every format (FLAC, Ogg Vorbis, Opus, M4A, WAV, AIFF in
-// turn, each a small tagged seed file of tests/data/formats/seeds) over the
-// floor of that tree; true when every file was imported with its tag's title.
+// turn, each a small tagged seed file of tests/data/formats/seeds).
 bool AllFormatsBench(const std::string& base, const TreeShape& shape, int runs) {
   static const char* const kSeeds[] = {"flac", "ogg", "opus", "m4a", "wav", "aiff"};
   std::vector<std::string> seeds;
@@ -289,31 +296,8 @@ bool AllFormatsBench(const std::string& base, const TreeShape& shape, int runs) 
   const auto content = [&](int n) { return seeds[pick(n)]; };
   const auto extension = [&](int n) { return std::string(kSeeds[pick(n)]); };
   const std::string root = MakeTree(base, shape, "formats", content, extension);
-  double floor = 1e9, imported = 1e9;
-  for (int run = 0; run < runs; ++run) floor = std::min(floor, Floor(base, root));
-  bool ok = true;
-  const std::string path = base + "/formats.mdb";
-  for (int run = 0; run < runs; ++run) {
-    fs::remove(path);
-    if (!catalogue::Catalogue::Create(path).ok()) return false;
-    auto opened = catalogue::Catalogue::Open(path);
-    if (!opened.ok()) return false;
-    NoSink sink;
-    const Stopwatch watch;
-    import::ImportWalker walker(**opened, sink);
-    walker.SetAllFormats(true);
-    walker.Run(import::ImportStructure::kCategories, root, import::kNoFolder);
-    imported = std::min(imported, watch.Ms() / 1000.0);
-    ok = ok && walker.progress().Complete() && walker.progress().tracksAdded == shape.files();
-  }
-  ok = ok && EveryRowHas(path, "TrackTitle = 'Song Title' AND TrackNum = 3", shape.files());
-  fs::remove(path);
-  Report("all_formats_files", static_cast<double>(shape.files()), "files");
-  Report("all_formats_floor_s", floor, "s");
-  Report("all_formats_import_s", imported, "s");
-  Report("all_formats_ratio", imported / floor, "x");
-  if (!ok) std::fprintf(stderr, "trackwise-bench: the import of every format missed files or tags\n");
-  return ok;
+  return TagReadingBench(base, root, shape.files(), runs, "all_formats", true,
+                         "TrackTitle = 'Song Title' AND TrackNum = 3");
 }
 
 // Empties the page cache (root only); false when it cannot.

@@ -1,12 +1,13 @@
-// Extended reading of an audio file (an option, off by default). An MP3 file:
-// the first
-// valid MPEG frame after any ID3v2 tag, found within a bounded distance;
-// the play time and average bitrate of a VBR file from its Xing/Info or
-// VBRI header, else from the stream's length and the first frame's
-// bitrate; and the tags of ID3v2.2/2.3/2.4 and APE, falling back to ID3v1.
-// Tags and VBR headers are read by TagLib. Damaged input gives what can be
-// read, never more than bounded work: a tag is read up to kMaxTagBytes, the
-// frame search looks kSyncSearchBytes past the tag.
+// Extended reading of an audio file (an option, off by default). An MP3
+// file: the first valid MPEG frame after any ID3v2 tag, found within a
+// bounded distance; the play time and average bitrate of a VBR file from
+// its Xing/Info or VBRI header, else from the stream's length and the
+// average of the frames within reach; and the tags of ID3v2.2/2.3/2.4 and
+// APE, falling back to ID3v1. Tags and VBR headers are read by TagLib,
+// except that an import reads the commonest tags itself, as TagLib would
+// (ReadMpegPlainlyFromBytes). Damaged input gives what can be read, never
+// more than bounded work: a tag is read up to kMaxTagBytes, the frame
+// search looks kSyncSearchBytes past the tag.
 //
 // The other formats of a collection (read when the option to catalogue all
 // formats lets the import take them, and always when a file is named):

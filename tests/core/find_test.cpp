@@ -312,14 +312,19 @@ TEST_F(FindTest, TheLimitCapsEachKindAndSaysThereWasMore) {
   EXPECT_TRUE(stopped.cancelled);
 }
 
+// A catalogue of `count` tracks T00001, T00002, ... in one category.
+void CreateCatalogueOfTracks(const std::string& path, int count) {
+  test::CreateCatalogue(path);
+  test::ExecSql(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(count) +
+                          ") INSERT INTO Track SELECT i, 1, -1, -1, printf('T%05d', i), '/m/', printf('%05d.mp3', i),"
+                          " 0, 128, '01:00' FROM n;");
+}
+
 TEST(FindScan, RowsReadDirectlyAreReadInSlicesWithoutLosingAny) {
   test::TempDir dir;
   const std::string path = dir.File("many.mdb");
-  test::CreateCatalogue(path);
-  test::ExecSql(path,
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
-                " INSERT INTO Track SELECT i, 1, -1, -1, printf('T%05d', i), '/m/', printf('%05d.mp3', i), 0, 128,"
-                " '01:00' FROM n;");
+  CreateCatalogueOfTracks(path, 10000);
   auto opened = Catalogue::Open(path);
   ASSERT_TRUE(opened.ok());
   const Finder finder((*opened)->db());
@@ -469,11 +474,7 @@ TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
 TEST(FindWorkerBuild, ACatalogueOfManyStepsIsIndexedWholeAndMergingIsRestored) {
   test::TempDir dir;
   const std::string path = dir.File("many.mdb");
-  test::CreateCatalogue(path);
-  test::ExecSql(path,
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000)"
-                " INSERT INTO Track SELECT i, 1, -1, -1, printf('T%05d', i), '/m/', printf('%05d.mp3', i), 0, 128,"
-                " '01:00' FROM n;");
+  CreateCatalogueOfTracks(path, 30000);
   std::atomic<std::size_t> found{0};
   {
     FindWorker worker(
