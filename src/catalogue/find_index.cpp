@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,10 +35,16 @@ constexpr KindDef kKinds[kFindKinds] = {
 constexpr int kTrackKind = static_cast<int>(Table::kTrack);
 
 // The version of the search structures is kept in TrackwiseFindState under
-// the kind kVersionKind. From version 2 on, a track's text holds the names
-// of its category, artist and album: tracks indexed before are indexed again.
+// the kind kVersionKind. From version 2 on, a track is found by the names of
+// its category, artist and album; from version 3 on, the index of tracks
+// holds runs of tracks that share a directory and folders. The tracks of an
+// older version are indexed again.
 constexpr int kVersionKind = -1;
-constexpr int kFolderNamesSince = 2;
+constexpr int kRunsSince = 3;
+
+// The most tracks one row of the index of tracks holds: a word found in it
+// has each of them checked.
+constexpr int kRunTracks = 32;
 
 const KindDef& Def(int kind) { return kKinds[kind]; }
 
@@ -66,6 +74,12 @@ const std::string& Columns(int kind) {
 // for the rows of the four tables, and 9 for the tracks of a changed folder.
 constexpr int kStructureObjects = kFindKinds + 2 + kFindKinds * 3 + 9;
 
+// Whether two tracks lie in one place: the same category, artist, album and
+// directory, as stored.
+bool SamePlace(const Row& a, const Row& b) {
+  return a[5] == b[5] && a[3] == b[3] && a[2] == b[2] && a[1] == b[1];
+}
+
 // The folded names of the folders tracks are filed in, read once a search
 // or an index step: tracks come grouped by folder, so most are known.
 class FolderNames {
@@ -87,6 +101,18 @@ class FolderNames {
     return text;
   }
   std::string TrackText(const Row& values) { return TrackText(values, Of(values)); }
+
+  // The text of a run of tracks in one place: the directory and the names
+  // of the folders of the first, then the title and file name of each.
+  static std::string RunText(std::span<const Row> tracks, const Names& names) {
+    std::string text = FoldForSearch(tracks.front()[5].ToText());
+    for (const std::string* name : names) text += "\n" + *name;
+    for (const Row& values : tracks) {
+      text += "\n" + FoldForSearch(values[4].ToText());
+      text += "\n" + FoldForSearch(values[6].ToText());
+    }
+    return text;
+  }
 
  private:
   const std::string& Name(int level, const Value& id) {
@@ -161,7 +187,17 @@ std::string IndexText(std::string_view text) {
 
 // The values of a row as FindHit carries them, from column `first` on.
 Row ReadRow(int kind, const sqlite::Statement& stmt, int first) {
-  const int count = kind == static_cast<int>(Table::kTrack) ? 10 : 2;
+  const int count = kind == kTrackKind ? 10 : 2;
+  Row row;
+  row.reserve(count);
+  for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt, first + i));
+  return row;
+}
+
+// The values of a row its index text is made of: a track's up to its file
+// name, a folder's both.
+Row ReadIndexedRow(int kind, const sqlite::Statement& stmt, int first) {
+  const int count = kind == kTrackKind ? 7 : 2;
   Row row;
   row.reserve(count);
   for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt, first + i));
@@ -210,6 +246,17 @@ std::vector<std::string> IndexWords(const std::vector<std::string>& words) {
   return {words.front()};
 }
 
+// One number a query gives.
+Result<std::int64_t> Count(const sqlite::Database& db, const std::string& sql, std::optional<std::int64_t> bind = {}) {
+  auto stmt = db.Prepare(sql);
+  if (!stmt.ok()) return stmt.status();
+  sqlite::ResetOnExit reset(*stmt);
+  if (bind) stmt->BindInt(1, *bind);
+  const int rc = stmt->Step();
+  if (rc != SQLITE_ROW) return db.LastError(rc);
+  return stmt->ColumnInt(0);
+}
+
 // Reads the state of one kind: how far it is indexed (nothing: no row yet).
 Result<std::optional<std::int64_t>> BuiltTo(const sqlite::Database& db, int kind) {
   auto stmt = db.Prepare("SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = ?");
@@ -224,6 +271,50 @@ Result<std::optional<std::int64_t>> BuiltTo(const sqlite::Database& db, int kind
   if (rc == SQLITE_DONE) return std::optional<std::int64_t>();
   return db.LastError(rc);
 }
+
+// The runs of tracks whose text holds one word, in rowid order. A run may
+// take in rowids of no track, and tracks that do not hold the word.
+class WordTracks {
+ public:
+  struct Span {
+    std::int64_t first, last;
+  };
+
+  Status Open(const sqlite::Database& db, const std::string& pattern) {
+    db_ = &db;
+    auto runs = db.Prepare("SELECT rowid, Last FROM " + Fts(kTrackKind) + " WHERE Text GLOB ? ORDER BY rowid");
+    if (!runs.ok()) return runs.status();
+    runs_ = std::move(runs.value());
+    runs_.BindText(1, pattern);
+    return Status::Ok();
+  }
+
+  // The first run that ends at `from` or later, from `from` on; nothing
+  // when there is none.
+  Result<std::optional<Span>> From(std::int64_t from) {
+    while (!done_ && (!run_ || run_->last < from)) {
+      const int rc = runs_.Step();
+      if (rc == SQLITE_ROW) {
+        const std::int64_t first = runs_.ColumnInt(0);
+        run_ = Span{first, std::max(first, runs_.ColumnInt(1))};
+      } else if (rc == SQLITE_DONE) {
+        done_ = true;
+        run_.reset();
+      } else {
+        return db_->LastError(rc);
+      }
+    }
+    std::optional<Span> run = run_;
+    if (run) run->first = std::max(run->first, from);
+    return run;
+  }
+
+ private:
+  const sqlite::Database* db_ = nullptr;
+  sqlite::Statement runs_;
+  std::optional<Span> run_;
+  bool done_ = false;
+};
 
 class KindSearch {
  public:
@@ -295,6 +386,7 @@ class KindSearch {
   // the direct reads.
   Status SearchIndex(const std::set<std::int64_t>& pending, std::vector<FindHit>& hits, bool& more) {
     const std::vector<std::string> asked = IndexWords(words_);
+    if (kind_ == kTrackKind) return SearchTracks(asked, pending, hits, more);
     std::string sql = "SELECT rowid FROM " + Fts(kind_) + " WHERE ";
     for (std::size_t i = 0; i < asked.size(); ++i) sql += (i ? " AND " : "") + std::string("Text GLOB ?");
     sql += " ORDER BY rowid";
@@ -314,6 +406,61 @@ class KindSearch {
       if (Status s = Check(rowid, hits); !s.ok()) return s;
     }
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
+  }
+
+  // The indexed tracks that hold every word: those where the runs of every
+  // word meet, in rowid order, each checked.
+  Status SearchTracks(const std::vector<std::string>& asked, const std::set<std::int64_t>& pending,
+                      std::vector<FindHit>& hits, bool& more) {
+    std::vector<WordTracks> words(asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      if (Status s = words[i].Open(db_, Pattern(asked[i])); !s.ok()) return s;
+    }
+    auto range = db_.Prepare("SELECT rowid FROM " + TableName(kTrackKind) +
+                             " WHERE rowid >= ? AND rowid <= ? ORDER BY rowid");
+    if (!range.ok()) return range.status();
+    std::int64_t from = std::numeric_limits<std::int64_t>::min();
+    while (!Stopped()) {
+      std::int64_t first = from, last = std::numeric_limits<std::int64_t>::max();
+      for (WordTracks& word : words) {
+        auto span = word.From(from);
+        if (!span.ok()) return span.status();
+        if (!span.value()) return Status::Ok();
+        first = std::max(first, span.value()->first);
+        last = std::min(last, span.value()->last);
+      }
+      if (first > last) {
+        from = first;  // no span holds a rowid before it
+        continue;
+      }
+      // The tracks between, each read for what the hit shows and checked again.
+      std::vector<std::int64_t> rowids;
+      if (first == last) {
+        rowids.push_back(first);
+      } else {
+        sqlite::ResetOnExit reset(*range);
+        range->BindInt(1, first);
+        range->BindInt(2, last);
+        int rc = SQLITE_ROW;
+        while ((rc = range->Step()) == SQLITE_ROW) rowids.push_back(range->ColumnInt(0));
+        if (rc != SQLITE_DONE) return db_.LastError(rc);
+      }
+      for (const std::int64_t rowid : rowids) {
+        if (pending.count(rowid)) continue;
+        if (hits.size() == limit_) {
+          // A run's track may not hold the words: whether there are more is asked of the row.
+          std::vector<FindHit> past;
+          if (Status s = Check(rowid, past); !s.ok()) return s;
+          if (past.empty()) continue;
+          more = true;
+          return Status::Ok();
+        }
+        if (Status s = Check(rowid, hits); !s.ok()) return s;
+      }
+      if (last == std::numeric_limits<std::int64_t>::max()) return Status::Ok();
+      from = last + 1;
+    }
+    return Status::Ok();
   }
 
   // Reads the row `rowid` and keeps it when it holds every word.
@@ -433,13 +580,21 @@ Status Finder::EnsureStructures() const {
   for (const std::string& trigger : triggers) {
     if (Status dropped = db_.Exec("DROP TRIGGER IF EXISTS \"" + trigger + "\""); !dropped.ok()) return dropped;
   }
+  // An index of tracks of the older form, a row for each track, is made anew.
+  auto olderTracks = Count(db_, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name = '" + Fts(kTrackKind) +
+                                    "') AND NOT EXISTS (SELECT 1 FROM pragma_table_info('" + Fts(kTrackKind) +
+                                    "') WHERE name = 'Tracks')");
+  if (!olderTracks.ok()) return olderTracks.status();
+  if (olderTracks.value() != 0) {
+    if (Status dropped = db_.Exec("DROP TABLE " + Fts(kTrackKind)); !dropped.ok()) return dropped;
+  }
   if (Status made = db_.Exec(std::string(FindStructuresSql())); !made.ok()) return made;
   if (Status stored = db_.Exec("INSERT OR REPLACE INTO TrackwiseFindState VALUES (" + std::to_string(kVersionKind) +
                                ", " + std::to_string(FindStructuresVersion()) + ")");
       !stored.ok()) {
     return stored;
   }
-  if (version > 0 && version < kFolderNamesSince) {
+  if (olderTracks.value() != 0 || (version > 0 && version < kRunsSince)) {
     if (Status forgotten = ForgetKind(kTrackKind); !forgotten.ok()) return forgotten;
   }
   return transaction.Commit();
@@ -473,6 +628,129 @@ Result<bool> Behind(const sqlite::Database& db) {
   return false;
 }
 
+// One row of the index of tracks: a run's first and last rowid, how many
+// tracks it holds, and its text.
+struct Run {
+  std::int64_t first = 0, last = 0, tracks = 0;
+  std::string text;
+};
+
+// Writes rows of the index of tracks.
+class RunWriter {
+ public:
+  explicit RunWriter(const sqlite::Database& db) : db_(db) {}
+
+  Status Insert(const Run& run) {
+    if (!insert_) {
+      auto prepared = db_.Prepare("INSERT INTO " + Fts(kTrackKind) + " (rowid, Text, Last, Tracks) VALUES (?, ?, ?, ?)");
+      if (!prepared.ok()) return prepared.status();
+      insert_ = std::move(prepared.value());
+    }
+    sqlite::ResetOnExit reset(insert_);
+    insert_.BindInt(1, run.first);
+    insert_.BindText(2, run.text);
+    insert_.BindInt(3, run.last);
+    insert_.BindInt(4, run.tracks);
+    const int rc = insert_.Step();
+    return rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
+  }
+
+ private:
+  const sqlite::Database& db_;
+  sqlite::Statement insert_;
+};
+
+// Tracks the index has passed that changed since (in rowid order, each
+// once): each is split off its run and indexed again, with the changed
+// tracks right beside it in its place; a deleted one is left out. What is
+// left of a run keeps its text, which may now find more than it holds.
+Status IndexChangedTracks(const sqlite::Database& db, const std::vector<std::int64_t>& tracks, FolderNames& names) {
+  if (tracks.empty()) return Status::Ok();
+  const std::string fts = Fts(kTrackKind);
+  auto covering = db.Prepare("SELECT rowid, Last, Text FROM " + fts + " WHERE rowid <= ? ORDER BY rowid DESC LIMIT 1");
+  auto remove = db.Prepare("DELETE FROM " + fts + " WHERE rowid = ?");
+  auto count = db.Prepare("SELECT count(*) FROM " + TableName(kTrackKind) + " WHERE rowid >= ? AND rowid <= ?");
+  auto read = db.Prepare(std::string("SELECT ") + Columns(kTrackKind) + " FROM " + TableName(kTrackKind) +
+                         " WHERE rowid = ?");
+  for (const Status& s : {covering.status(), remove.status(), count.status(), read.status()}) {
+    if (!s.ok()) return s;
+  }
+  RunWriter runs(db);
+
+  // The runs the changed tracks lie in, taken out.
+  std::vector<Run> split;
+  for (const std::int64_t rowid : tracks) {
+    if (!split.empty() && rowid <= split.back().last) continue;
+    sqlite::ResetOnExit reset(*covering);
+    covering->BindInt(1, rowid);
+    const int rc = covering->Step();
+    if (rc == SQLITE_DONE) continue;
+    if (rc != SQLITE_ROW) return db.LastError(rc);
+    Run run{covering->ColumnInt(0), std::max(covering->ColumnInt(1), covering->ColumnInt(0)), 0,
+            std::string(covering->ColumnText(2))};
+    if (run.last < rowid) continue;
+    sqlite::ResetOnExit removeReset(*remove);
+    remove->BindInt(1, run.first);
+    if (const int drc = remove->Step(); drc != SQLITE_DONE) return db.LastError(drc);
+    split.push_back(std::move(run));
+  }
+  // What is left of them between the changed tracks, where tracks are left.
+  const auto keep = [&](std::int64_t first, std::int64_t last, const std::string& text) -> Status {
+    sqlite::ResetOnExit reset(*count);
+    count->BindInt(1, first);
+    count->BindInt(2, last);
+    if (const int rc = count->Step(); rc != SQLITE_ROW) return db.LastError(rc);
+    const std::int64_t left = count->ColumnInt(0);
+    return left == 0 ? Status::Ok() : runs.Insert({first, last, left, text});
+  };
+  auto changed = tracks.begin();
+  for (const Run& run : split) {
+    std::int64_t from = run.first;
+    bool tail = true;
+    for (changed = std::lower_bound(changed, tracks.end(), run.first); changed != tracks.end() && *changed <= run.last;
+         ++changed) {
+      if (*changed > from) {
+        if (Status s = keep(from, *changed - 1, run.text); !s.ok()) return s;
+      }
+      if (*changed == run.last) {
+        tail = false;
+        break;
+      }
+      from = *changed + 1;  // at most run.last
+    }
+    if (tail) {
+      if (Status s = keep(from, run.last, run.text); !s.ok()) return s;
+    }
+  }
+  // The changed tracks themselves, in runs of their own.
+  std::vector<Row> group;
+  std::int64_t groupFirst = 0;
+  const auto writeGroup = [&]() -> Status {
+    if (group.empty()) return Status::Ok();
+    Run run{groupFirst, groupFirst + static_cast<std::int64_t>(group.size()) - 1,
+            static_cast<std::int64_t>(group.size()), IndexText(FolderNames::RunText(group, names.Of(group.front())))};
+    group.clear();
+    return runs.Insert(run);
+  };
+  for (const std::int64_t rowid : tracks) {
+    sqlite::ResetOnExit reset(*read);
+    read->BindInt(1, rowid);
+    const int rc = read->Step();
+    if (rc == SQLITE_DONE) continue;  // deleted
+    if (rc != SQLITE_ROW) return db.LastError(rc);
+    Row values = ReadIndexedRow(kTrackKind, *read, 0);
+    const bool joins = !group.empty() && static_cast<int>(group.size()) < kRunTracks &&
+                       rowid == groupFirst + static_cast<std::int64_t>(group.size()) &&
+                       SamePlace(group.front(), values);
+    if (!joins) {
+      if (Status s = writeGroup(); !s.ok()) return s;
+      groupFirst = rowid;
+    }
+    group.push_back(std::move(values));
+  }
+  return writeGroup();
+}
+
 // Rows changed since they were indexed (TrackwiseFindPending): indexed
 // again, or taken out. Spends `budget`; false when rows were left for the
 // next step.
@@ -503,6 +781,7 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
     sqlite::Statement remove, read, insert;
   };
   std::array<KindStatements, kFindKinds> statements;
+  std::vector<std::int64_t> tracks;  // in rowid order, as the pending rows' key
   for (const auto& [kind, rowid] : changed) {
     if (kind >= 0 && kind < kFindKinds) {
       KindStatements& k = statements[kind];
@@ -519,7 +798,9 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
         k = {true, built.value(), std::move(remove.value()), std::move(read.value()), std::move(insert.value())};
       }
       // Rows past BuiltTo are indexed in their turn.
-      if (k.builtTo && rowid <= *k.builtTo) {
+      if (k.builtTo && rowid <= *k.builtTo && kind == kTrackKind) {
+        tracks.push_back(rowid);
+      } else if (k.builtTo && rowid <= *k.builtTo) {
         {
           sqlite::ResetOnExit reset(k.remove);
           k.remove.BindInt(1, rowid);
@@ -543,6 +824,9 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
     done->BindInt(2, rowid);
     if (const int rc = done->Step(); rc != SQLITE_DONE) return db.LastError(rc);
   }
+  std::sort(tracks.begin(), tracks.end());
+  tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
+  if (Status s = IndexChangedTracks(db, tracks, names); !s.ok()) return s;
   return complete;
 }
 
@@ -553,21 +837,43 @@ struct IndexBatch {
   int kind = 0;
   std::vector<std::int64_t> rowids;
   std::vector<Row> rows;
-  std::vector<FolderNames::Names> folders;  // tracks: their folders' names
-  std::vector<std::string> texts;
+  std::vector<std::string> texts;  // folders: each row's
+  // Tracks: where each run starts (runs end with the batch) and the names of
+  // its folders; then the runs themselves.
+  std::vector<std::size_t> runStarts;
+  std::vector<FolderNames::Names> runFolders;
+  std::vector<Run> runs;
+
+  // Where a run of tracks read into the batch starts: at a track in
+  // another place than the one before, or after kRunTracks of one place.
+  bool StartsRun() const {
+    const std::size_t at = rows.size() - 1;
+    return at == 0 || at - runStarts.back() == kRunTracks || !SamePlace(rows[at - 1], rows[at]);
+  }
 
   void MakeTexts() {
-    texts.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      texts[i] = IndexText(kind == kTrackKind ? FolderNames::TrackText(rows[i], folders[i])
-                                              : FindText(static_cast<Table>(kind), rows[i]));
+    if (kind != kTrackKind) {
+      texts.resize(rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) texts[i] = IndexText(FindText(static_cast<Table>(kind), rows[i]));
+    } else {
+      runs.resize(runStarts.size());
+      for (std::size_t r = 0; r < runStarts.size(); ++r) {
+        const std::size_t begin = runStarts[r], end = r + 1 < runStarts.size() ? runStarts[r + 1] : rows.size();
+        const std::span<const Row> tracks(rows.data() + begin, end - begin);
+        runs[r] = {rowids[begin], rowids[end - 1], static_cast<std::int64_t>(end - begin),
+                   IndexText(FolderNames::RunText(tracks, runFolders[r]))};
+      }
     }
+    // Freed here rather than by the thread that writes the index.
+    rows.clear();
   }
   void Clear() {
     rowids.clear();
     rows.clear();
-    folders.clear();
     texts.clear();
+    runStarts.clear();
+    runFolders.clear();
+    runs.clear();
   }
 };
 
@@ -590,8 +896,13 @@ Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& 
     if (!read.ok()) return read.status();
     if (!insert.ok()) return insert.status();
     std::optional<std::int64_t> last;
+    RunWriter runs(db);
     const auto insertAll = [&](const IndexBatch& batch) -> Status {
-      for (std::size_t i = 0; i < batch.rowids.size(); ++i) {
+      for (const Run& run : batch.runs) {
+        if (Status s = runs.Insert(run); !s.ok()) return s;
+      }
+      if (!batch.runs.empty()) last = batch.runs.back().last;
+      for (std::size_t i = 0; i < batch.texts.size(); ++i) {
         sqlite::ResetOnExit insertReset(*insert);
         insert->BindInt(1, batch.rowids[i]);
         insert->BindText(2, batch.texts[i]);
@@ -622,8 +933,11 @@ Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& 
           }
           ++taken;
           batch.rowids.push_back(read->ColumnInt(0));
-          batch.rows.push_back(ReadRow(kind, *read, 1));
-          if (kind == kTrackKind) batch.folders.push_back(names.Of(batch.rows.back()));
+          batch.rows.push_back(ReadIndexedRow(kind, *read, 1));
+          if (kind == kTrackKind && batch.StartsRun()) {
+            batch.runStarts.push_back(batch.rows.size() - 1);
+            batch.runFolders.push_back(names.Of(batch.rows.back()));
+          }
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return db.LastError(rc);
         more = rc == SQLITE_ROW && taken < budget;
@@ -694,20 +1008,6 @@ Status Finder::ForgetRenumberedRows() const {
   return transaction.Commit();
 }
 
-namespace {
-
-// One number a query gives.
-Result<std::int64_t> Count(const sqlite::Database& db, const std::string& sql, std::optional<std::int64_t> bind = {}) {
-  auto stmt = db.Prepare(sql);
-  if (!stmt.ok()) return stmt.status();
-  sqlite::ResetOnExit reset(*stmt);
-  if (bind) stmt->BindInt(1, *bind);
-  const int rc = stmt->Step();
-  if (rc != SQLITE_ROW) return db.LastError(rc);
-  return stmt->ColumnInt(0);
-}
-
-}  // namespace
 
 Result<bool> Finder::IndexAgrees(std::vector<std::string>* disagreeing) const {
   if (!HasStructures()) return true;
@@ -736,7 +1036,9 @@ Result<bool> Finder::IndexAgrees(std::vector<std::string>* disagreeing) const {
     if (!past.ok()) return past.status();
     if (past.value() != 0) continue;
     auto rows = Count(db_, "SELECT count(*) FROM " + table);
-    auto indexed = Count(db_, "SELECT count(*) FROM " + Fts(kind) + "_content");
+    // A row of the index of tracks says how many tracks it holds.
+    auto indexed = Count(db_, kind == kTrackKind ? "SELECT CAST(total(Tracks) AS INTEGER) FROM " + Fts(kind)
+                                                 : "SELECT count(*) FROM " + Fts(kind) + "_content");
     auto pending = Count(db_, "SELECT count(*) FROM TrackwiseFindPending WHERE Kind = ?", kind);
     if (!rows.ok()) return rows.status();
     if (!indexed.ok()) return indexed.status();

@@ -43,6 +43,9 @@ TEST(SearchFold, FoldsCaseAndAccentsInEveryScript) {
   EXPECT_FALSE(ContainsAllWords("one two", {"two", "three"}));
 }
 
+// How many tracks the rows of the index of tracks (runs of tracks) hold.
+constexpr const char* kIndexedTracks = "SELECT ifnull(sum(Tracks), 0) FROM TrackwiseFindTrack";
+
 // A catalogue with awkward names, written by plain SQL (as another program
 // would write it).
 class FindTest : public ::testing::Test {
@@ -126,6 +129,9 @@ class FindTest : public ::testing::Test {
     for (const auto& [typed, expected] : table) EXPECT_EQ(Found(typed), expected) << typed;
   }
 
+  // How many tracks the rows of the index of tracks hold.
+  std::string IndexedTracks() const { return test::QueryText(path, kIndexedTracks); }
+
   test::TempDir dir;
   std::string path = dir.File("c.mdb");
   std::unique_ptr<Catalogue> catalogue;
@@ -148,7 +154,8 @@ TEST_F(FindTest, TheSameAnswersWithoutIndexPartlyIndexedAndIndexed) {
   ASSERT_TRUE(finder.IndexAll().ok());
   ASSERT_TRUE(finder.IndexStep(100).value()) << "complete";
   ExpectAnswers("indexed");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+  EXPECT_EQ(IndexedTracks(), "7");
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "5") << "T1-T2 and T3-T5 share a place";
 
   // The four tables keep their form, and the file reads in a plain shell.
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "7");
@@ -183,7 +190,7 @@ TEST_F(FindTest, WritesOfAnyProgramAreFoundAtOnceAndIndexedAgain) {
     ASSERT_TRUE(finder.IndexAll().ok());
   }
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindPending"), "0");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+  EXPECT_EQ(IndexedTracks(), "7");
 }
 
 // A track is found by its folders' names, each word anywhere among its own
@@ -209,12 +216,15 @@ TEST_F(FindTest, TracksAreFoundByTheirFoldersNamesAndAnOlderIndexIsMadeAgain) {
     ASSERT_TRUE(finder.IndexAll().ok());
   }
 
-  // The index as an earlier version made it: no folder names in the
-  // tracks' text, no triggers for their folders, no version kept.
+  // The index as an earlier version made it: a row for each track, no
+  // folder names in the tracks' text, no triggers for their folders, no
+  // version kept.
   test::ExecSql(path,
                 "DELETE FROM TrackwiseFindState WHERE Kind = -1;"
-                "UPDATE TrackwiseFindTrack SET Text = 'hyperballad' || char(10) || '/music/vinyl rips/' WHERE rowid = 9;"
-                "SELECT 1;");
+                "DROP TABLE TrackwiseFindTrack;"
+                "CREATE VIRTUAL TABLE TrackwiseFindTrack"
+                "  USING fts5(Text, tokenize = 'trigram case_sensitive 1', detail = none, columnsize = 0);"
+                "INSERT INTO TrackwiseFindTrack (rowid, Text) VALUES (9, 'hyperballad' || char(10) || '/music/vinyl rips/');");
   for (const char* name : {"Category", "Artist", "Album"}) {
     for (const char* event : {"Insert", "Update", "Delete"}) {
       test::ExecSql(path, std::string("DROP TRIGGER TrackwiseFind") + name + "Tracks" + event + ";");
@@ -228,6 +238,7 @@ TEST_F(FindTest, TracksAreFoundByTheirFoldersNamesAndAnOlderIndexIsMadeAgain) {
       << "the tracks are indexed again";
   ASSERT_TRUE(finder.IndexAll().ok());
   EXPECT_EQ(Found("bjork hyperballad"), hyperballad);
+  EXPECT_EQ(IndexedTracks(), test::QueryText(path, "SELECT count(*) FROM Track")) << "in this version's form";
 
   // A folder renamed by another program: its tracks are found by the new name.
   test::ExecSql(path, "UPDATE Artist SET ArtistName = 'Bjork Gudmundsdottir' WHERE ArtistID = 3;");
@@ -382,7 +393,7 @@ TEST(FindCompact, TablesWithoutAnIntegerKeyAreIndexedAgainAfterACompaction) {
   };
   EXPECT_EQ(titles("30.mp3"), std::vector<std::string>{"Song 30"});
   ASSERT_TRUE(finder.IndexAll().ok());
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "25");
+  EXPECT_EQ(test::QueryText(path, kIndexedTracks), "25");
   EXPECT_EQ(titles("26.mp3"), std::vector<std::string>{"Song 26"});
   EXPECT_TRUE(titles("25.mp3").empty());
 }
@@ -398,7 +409,7 @@ TEST_F(FindTest, AnIndexChangedBehindTheTriggersIsNoticedAndMadeAgainOrNotUsed) 
   }
   const std::vector<std::string> all = {"T1", "T2", "T3", "T4", "T5", "T6", "T7"};
   ASSERT_EQ(Found("music"), all);
-  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid % 3 != 0;");
+  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid > 1;");
   EXPECT_EQ(Found("music").size(), 2u) << "what an index out of step gives";
 
   // Read-only: the index is not used.
@@ -421,10 +432,10 @@ TEST_F(FindTest, AnIndexChangedBehindTheTriggersIsNoticedAndMadeAgainOrNotUsed) 
     EXPECT_NE(err.str().find("the search index of Track disagreed with the catalogue"), std::string::npos)
         << err.str();
   }
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7") << "made again";
+  EXPECT_EQ(IndexedTracks(), "7") << "made again";
 
   // The worker, on a catalogue whose index lost rows since.
-  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid % 2 = 0;");
+  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid > 1;");
   std::mutex mutex;
   std::size_t found = 0;
   FindWorker worker(
@@ -457,7 +468,7 @@ TEST_F(FindTest, TheWorkerAnswersAndIndexesInTheBackground) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(answers[first], 7u);
   }
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "7");
+  EXPECT_EQ(IndexedTracks(), "7");
   // A write of another program, then a search: found, and indexed after.
   test::ExecSql(path, "INSERT INTO Track VALUES (9, 2, 1, 1, 'Neu', '/music/rock/', 'neu.mp3', 5, 128, '01:00');");
   const std::uint64_t second = worker.Find(SearchWords("neu"));
@@ -484,8 +495,10 @@ TEST(FindWorkerBuild, ACatalogueOfManyStepsIsIndexedWholeAndMergingIsRestored) {
     EXPECT_TRUE(worker.IndexComplete());
   }
   EXPECT_EQ(found, 10u);  // T12340-T12349
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "30000");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(DISTINCT rowid) FROM TrackwiseFindTrack"), "30000");
+  // Runs of tracks that together hold each track once.
+  EXPECT_EQ(test::QueryText(path, kIndexedTracks), "30000");
+  EXPECT_EQ(test::QueryText(path, "SELECT min(rowid) || '-' || max(Last) || ' ' || sum(Last - rowid + 1) FROM TrackwiseFindTrack"),
+            "1-30000 30000");
   EXPECT_EQ(test::QueryText(path, "SELECT v FROM TrackwiseFindTrack_config WHERE k = 'automerge'"), "4");
 }
 
