@@ -95,12 +95,11 @@ class FolderNames {
   }
 
   // The track's own text, then the names of its category, artist and album.
-  static std::string TrackText(const Row& values, const Names& names) {
+  std::string TrackText(const Row& values) {
     std::string text = FindText(Table::kTrack, values);
-    for (const std::string* name : names) text += "\n" + *name;
+    for (const std::string* name : Of(values)) text += "\n" + *name;
     return text;
   }
-  std::string TrackText(const Row& values) { return TrackText(values, Of(values)); }
 
   // The text of a run of tracks in one place: the directory and the names
   // of the folders of the first, then the title and file name of each.

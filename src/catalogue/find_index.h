@@ -5,16 +5,21 @@
 //
 // The search structures live in the catalogue beside its four tables, which
 // keep their form: one SQLite FTS5 table per kind with the trigram tokenizer
-// (TrackwiseFindCategory, -Artist, -Album, -Track), holding each row's folded
-// text under the row's rowid; TrackwiseFindState, how far each kind has been
-// indexed (rows up to BuiltTo, in rowid order); and TrackwiseFindPending, the
-// rows changed since they were indexed. Plain SQL triggers on the four tables
-// record every insert, delete and change of a name among the rows indexed,
-// whoever writes the file (another program, the sqlite3 shell, an older
-// build), so the index is never silently out of step: rows changed since
-// and rows past BuiltTo are read directly by every search. A catalogue without the structures gains them
-// on first use (EnsureStructures) and is indexed a step at a time
-// (IndexStep); until then a search reads the rows directly.
+// (TrackwiseFindCategory, -Artist, -Album, -Track), holding each folder's
+// folded text under the folder's rowid, and for tracks one row for each run
+// of up to 32 tracks (by rowid) in one directory and folders, holding the
+// folded directory and folder names and the words of every title and file
+// name under the run's first rowid; TrackwiseFindState, how far each kind has
+// been indexed (rows up to BuiltTo, in rowid order); and
+// TrackwiseFindPending, the rows changed since they were indexed. Plain SQL
+// triggers on the four tables record every insert, delete and change of a
+// name among the rows indexed, whoever writes the file (another program, the
+// sqlite3 shell, an older build), so the index is never silently out of
+// step: rows changed since and rows past BuiltTo are read directly by every
+// search, and every row the index points at is checked as the table holds
+// it. A catalogue without the structures gains them on first use
+// (EnsureStructures) and is indexed a step at a time (IndexStep); until then
+// a search reads the rows directly.
 #pragma once
 
 #include <array>

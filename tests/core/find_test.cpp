@@ -345,6 +345,71 @@ TEST(FindScan, RowsReadDirectlyAreReadInSlicesWithoutLosingAny) {
   EXPECT_EQ(finder.Find(SearchWords("mp3"), 100000).hits.size(), 10000u);
 }
 
+// The index of tracks holds runs of tracks in one place. Tracks another
+// program changes are split off their runs; what is left of a run keeps its
+// text, and every track is found as the table holds it.
+TEST(FindRuns, ChangedTracksAreSplitOffTheirRunsAndFoundAsTheTableHoldsThem) {
+  test::TempDir dir;
+  const std::string path = dir.File("runs.mdb");
+  CreateCatalogueOfTracks(path, 70);  // one place: runs of 32, 32 and 6
+  auto opened = Catalogue::Open(path);
+  ASSERT_TRUE(opened.ok());
+  const Finder finder((*opened)->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  ASSERT_TRUE(finder.IndexAll().ok());
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(first || '-' || Last || ':' || Tracks, ' ') FROM"
+                                  " (SELECT rowid AS first, Last, Tracks FROM TrackwiseFindTrack ORDER BY rowid)"),
+            "1-32:32 33-64:32 65-70:6");
+
+  const auto found = [&](const char* typed, bool indexed) {
+    Finder reader((*opened)->db());
+    if (!indexed) reader.IgnoreIndex();
+    const FindResult result = reader.Find(SearchWords(typed), 1000);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    std::vector<std::int64_t> ids;
+    for (const FindHit& hit : result.hits) ids.push_back(hit.values[0].ToInt());
+    return ids;
+  };
+  const char* const queries[] = {"t00005", "renamed", "t00010", "elsewhere", "t00021", "returned", "back.mp3",
+                                 "t00064", "last of run",  "00032.mp3", "t0003", "t0002 mp3", "/m/", "mp3"};
+  const auto expectAsTheTableHoldsThem = [&](const char* state) {
+    SCOPED_TRACE(state);
+    for (const char* typed : queries) EXPECT_EQ(found(typed, true), found(typed, false)) << typed;
+  };
+
+  test::ExecSql(path,
+                "UPDATE Track SET TrackTitle = 'Renamed' WHERE TrackID = 5;"
+                "DELETE FROM Track WHERE TrackID = 10;"
+                "UPDATE Track SET TrackDirectory = '/elsewhere/' WHERE TrackID IN (20, 21, 22);"
+                "UPDATE Track SET TrackTitle = 'Last of run' WHERE TrackID = 32;"
+                "DELETE FROM Track WHERE TrackID = 40;"
+                "INSERT INTO Track VALUES (40, 1, -1, -1, 'Returned', '/m/', 'back.mp3', 0, 128, '01:00');"
+                "UPDATE Track SET TrackID = 100 WHERE TrackID = 64;");
+  EXPECT_EQ(found("t00005", false), std::vector<std::int64_t>{}) << "its old title is gone";
+  expectAsTheTableHoldsThem("changed, not indexed again");
+  ASSERT_TRUE(finder.IndexAll().ok());
+  expectAsTheTableHoldsThem("indexed again");
+  EXPECT_EQ(test::QueryText(path, kIndexedTracks), test::QueryText(path, "SELECT count(*) FROM Track"));
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM (SELECT rowid, lag(Last) OVER (ORDER BY rowid) AS before"
+                                  " FROM TrackwiseFindTrack) WHERE before >= rowid"),
+            "0")
+      << "runs apart";
+  EXPECT_EQ(test::QueryText(path, "SELECT rowid || '-' || Last FROM TrackwiseFindTrack WHERE Text GLOB '*elsewhere*'"),
+            "20-22")
+      << "tracks changed side by side into one place make one run";
+  EXPECT_EQ(finder.IndexAgrees().value(), true);
+
+  // Every track moved: the runs are made again, at most 32 tracks each and
+  // none across the rowids of no track.
+  test::ExecSql(path, "UPDATE Track SET TrackDirectory = '/n/';");
+  ASSERT_TRUE(finder.IndexAll().ok());
+  expectAsTheTableHoldsThem("all moved");
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(first || '-' || Last || ':' || Tracks, ' ') FROM"
+                                  " (SELECT rowid AS first, Last, Tracks FROM TrackwiseFindTrack ORDER BY rowid)"),
+            "1-9:9 11-42:32 43-63:21 65-70:6 100-100:1");
+  EXPECT_EQ(finder.IndexAgrees().value(), true);
+}
+
 TEST_F(FindTest, AReadOnlyCatalogueIsSearchedDirectly) {
   catalogue.reset();
   auto opened = Catalogue::OpenForReading(path);
