@@ -1101,6 +1101,94 @@ Status Finder::SetBuilding(bool building) const {
   return configure("automerge", 16);
 }
 
+Result<SuspendedTriggers> Finder::SuspendInsertTriggers() const {
+  SuspendedTriggers suspended;
+  if (!HasStructures()) return suspended;
+  // A row inserted without a rowid takes the one after the largest, unless
+  // the largest is the last there is; the import's own identifiers come
+  // after the largest too.
+  constexpr std::int64_t kRoom = std::int64_t{1} << 40;
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    auto largest = db_.Prepare("SELECT max(rowid) FROM " + TableName(kind));
+    if (!largest.ok()) return largest.status();
+    sqlite::ResetOnExit reset(*largest);
+    if (const int rc = largest->Step(); rc != SQLITE_ROW) return db_.LastError(rc);
+    if (largest->ColumnType(0) == SQLITE_NULL) continue;
+    if (largest->ColumnInt(0) > std::numeric_limits<std::int64_t>::max() - kRoom) return SuspendedTriggers{};
+    suspended.largest[kind] = largest->ColumnInt(0);
+  }
+  std::vector<std::string> names;
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    names.push_back("TrackwiseFind" + TableName(kind) + "Insert");
+    if (kind != kTrackKind) names.push_back("TrackwiseFind" + TableName(kind) + "TracksInsert");
+  }
+  auto sql = db_.Prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+  if (!sql.ok()) return sql.status();
+  for (const std::string& name : names) {
+    sqlite::ResetOnExit reset(*sql);
+    sql->BindText(1, name);
+    const int rc = sql->Step();
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SuspendedTriggers{} : Result<SuspendedTriggers>(db_.LastError(rc));
+    suspended.triggers.emplace_back(name, std::string(sql->ColumnText(0)));
+  }
+  // All of them or none.
+  if (Status s = db_.Exec("SAVEPOINT TrackwiseSuspend"); !s.ok()) return s;
+  for (const auto& [name, text] : suspended.triggers) {
+    if (Status dropped = db_.Exec("DROP TRIGGER \"" + name + "\""); !dropped.ok()) {
+      db_.Exec("ROLLBACK TO TrackwiseSuspend; RELEASE TrackwiseSuspend");
+      return dropped;
+    }
+  }
+  if (Status s = db_.Exec("RELEASE TrackwiseSuspend"); !s.ok()) return s;
+  return suspended;
+}
+
+Status Finder::ResumeInsertTriggers(const SuspendedTriggers& suspended) const {
+  if (suspended.triggers.empty()) return Status::Ok();
+  // The rows inserted since: past the largest rowid before.
+  const auto since = [&suspended](int kind, const std::string& table) {
+    const auto& largest = suspended.largest[kind];
+    return largest ? table + ".rowid > " + std::to_string(*largest) : std::string("1");
+  };
+  // Each row past the rows indexed, as each table's insert trigger records it.
+  for (int kind = 0; kind < kFindKinds; ++kind) {
+    auto built = BuiltTo(db_, kind);
+    if (!built.ok()) return built.status();
+    if (!built.value()) continue;
+    const std::string table = TableName(kind);
+    if (Status s = db_.Exec("INSERT OR IGNORE INTO TrackwiseFindPending SELECT " + std::to_string(kind) + ", rowid FROM " +
+                            table + " WHERE " + since(kind, table) + " AND rowid <= " + std::to_string(*built.value()));
+        !s.ok()) {
+      return s;
+    }
+  }
+  // The tracks indexed before that are filed in a new folder, as the
+  // folders' triggers record them; from each new folder to its tracks.
+  auto tracksBuilt = BuiltTo(db_, kTrackKind);
+  if (!tracksBuilt.ok()) return tracksBuilt.status();
+  if (tracksBuilt.value()) {
+    const std::string pending = "INSERT OR IGNORE INTO TrackwiseFindPending SELECT 3, Track.rowid FROM ";
+    const std::string indexed = " AND Track.rowid <= " + std::to_string(*tracksBuilt.value());
+    const std::string sql[] = {
+        pending + "Category CROSS JOIN Track WHERE " + since(0, "Category") +
+            " AND Track.CategoryID IN (Category.CategoryID)" + indexed,
+        pending + "Artist CROSS JOIN Track WHERE " + since(1, "Artist") +
+            " AND Track.CategoryID IN (Artist.CategoryID) AND Track.ArtistID IN (Artist.ArtistID)" + indexed,
+        pending + "Album CROSS JOIN Track WHERE " + since(2, "Album") +
+            " AND Track.CategoryID IN (SELECT CategoryID FROM Artist WHERE ArtistID IN (Album.ArtistID)"
+            " UNION SELECT CategoryID FROM Category WHERE Album.ArtistID = -1)"
+            " AND Track.ArtistID IN (Album.ArtistID) AND Track.AlbumID IN (Album.AlbumID)" + indexed,
+    };
+    for (const std::string& statement : sql) {
+      if (Status s = db_.Exec(statement); !s.ok()) return s;
+    }
+  }
+  for (const auto& [name, text] : suspended.triggers) {
+    if (Status s = db_.Exec(text); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 Status Finder::IndexAll(const std::function<void(std::int64_t)>& progress) const {
   // Steps of many rows, each holding the file for about a second: a whole
   // build writes a few large segments.

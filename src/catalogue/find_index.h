@@ -25,7 +25,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/recordset.h"
@@ -51,6 +53,13 @@ struct FindResult {
   std::array<bool, kFindKinds> more{};      // a kind had more hits than the limit
   bool cancelled = false;
   Status status;                            // a read that failed; the hits found before it stay
+};
+
+// The triggers an insert in bulk took out, and where each table's rows
+// ended before it (see Finder::SuspendInsertTriggers).
+struct SuspendedTriggers {
+  std::vector<std::pair<std::string, std::string>> triggers;  // name, SQL
+  std::array<std::optional<std::int64_t>, kFindKinds> largest;  // rowid; nothing: no row
 };
 
 class Finder {
@@ -89,6 +98,18 @@ class Finder {
   // be written (`mayWrite` false, or locked), ignored. Returns the tables
   // whose index was dropped or is ignored.
   std::vector<std::string> EnsureIndexAgrees(bool mayWrite);
+
+  // Within a write transaction of the caller's that inserts many rows and
+  // changes none: takes out the triggers that record inserted rows (each
+  // fires for every row, even when it records nothing). Nothing is taken
+  // out without the structures, or where a table's rowids come near the
+  // largest one (new rows might then take rowids below those before).
+  Result<SuspendedTriggers> SuspendInsertTriggers() const;
+  // Before the caller commits: records the rows inserted since the
+  // triggers were taken out, as they would have, and makes them again, so
+  // no other connection ever sees the file without them. When this fails,
+  // the caller must roll back.
+  Status ResumeInsertTriggers(const SuspendedTriggers& suspended) const;
 
   // Indexes everything in steps; `progress` is told the rows done so far.
   Status IndexAll(const std::function<void(std::int64_t)>& progress = {}) const;

@@ -128,7 +128,14 @@ void ImportWalker::BeginDirectory(const std::string& directory) {
     batch_ = std::make_unique<sqlite::Transaction>(catalogue_.db());
     batchStart_ = std::chrono::steady_clock::now();
     batchTracks_ = batchFolders_ = 0;
-    if (!batch_->begun().ok()) Stop(batch_->begun());
+    if (!batch_->begun().ok()) {
+      Stop(batch_->begun());
+    } else {
+      // The group only inserts rows. Where the triggers cannot be taken
+      // out, they stay and do their work.
+      auto suspended = catalogue::Finder(catalogue_.db()).SuspendInsertTriggers();
+      suspended_ = suspended.ok() ? std::move(suspended.value()) : catalogue::SuspendedTriggers{};
+    }
   }
   Report();
 }
@@ -151,7 +158,11 @@ Status ImportWalker::Commit() {
   tagArtists_.clear();
   tagAlbums_.clear();
   if (!batch_) return Status::Ok();
-  Status status = batch_->Commit();
+  // The triggers go back in the same transaction: no other program ever
+  // sees the file without them. Without them the group is not committed.
+  Status status = catalogue::Finder(catalogue_.db()).ResumeInsertTriggers(suspended_);
+  suspended_ = {};
+  if (status.ok()) status = batch_->Commit();
   if (!status.ok()) {
     // Rolled back: what the group wrote is not in the catalogue.
     progress_.tracksAdded -= batchTracks_;

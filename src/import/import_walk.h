@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/find_index.h"
 #include "common/status.h"
 #include "import/catalogue_import.h"
 #include "import/file_probe.h"
@@ -245,6 +246,9 @@ class ImportWalker : public ImportSink {
   std::string rootReal_;  // the chosen directory with links resolved
   std::set<std::pair<dev_t, ino_t>> descent_;  // the directories being walked, root to current
   std::unique_ptr<sqlite::Transaction> batch_;
+  // The search index's insert triggers, taken out while the group writes
+  // and made again (with what they would have recorded) before it commits.
+  catalogue::SuspendedTriggers suspended_;
   std::chrono::steady_clock::time_point batchStart_;
   std::int64_t batchTracks_ = 0;   // rows of the open group
   std::int64_t batchFolders_ = 0;

@@ -410,6 +410,37 @@ TEST(FindRuns, ChangedTracksAreSplitOffTheirRunsAndFoundAsTheTableHoldsThem) {
   EXPECT_EQ(finder.IndexAgrees().value(), true);
 }
 
+// The insert triggers an import takes out are out only within its own
+// transaction: other connections see them all along, and a rollback puts
+// them back. A table whose rowids reach near the end keeps them.
+TEST_F(FindTest, InsertTriggersTakenOutStayForOthersAndComeBackOnARollback) {
+  const Finder finder(catalogue->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  const std::string count = "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'";
+  const auto countHere = [&] {
+    auto stmt = catalogue->db().Prepare(count);
+    return stmt.ok() && stmt->Step() == SQLITE_ROW ? stmt->ColumnInt(0) : -1;
+  };
+  {
+    sqlite::Transaction transaction(catalogue->db());
+    ASSERT_TRUE(transaction.begun().ok());
+    auto suspended = finder.SuspendInsertTriggers();
+    ASSERT_TRUE(suspended.ok()) << suspended.status().message();
+    EXPECT_EQ(suspended->triggers.size(), 7u);
+    EXPECT_EQ(countHere(), 14);
+    EXPECT_EQ(test::QueryText(path, count), "21") << "another connection";
+  }
+  EXPECT_EQ(countHere(), 21);
+  EXPECT_TRUE(finder.HasStructures());
+
+  test::ExecSql(path, "INSERT INTO Track (TrackID, TrackName) VALUES (9223372036854775000, 'last.mp3');");
+  sqlite::Transaction transaction(catalogue->db());
+  auto suspended = finder.SuspendInsertTriggers();
+  ASSERT_TRUE(suspended.ok());
+  EXPECT_TRUE(suspended->triggers.empty());
+  EXPECT_EQ(countHere(), 21);
+}
+
 TEST_F(FindTest, AReadOnlyCatalogueIsSearchedDirectly) {
   catalogue.reset();
   auto opened = Catalogue::OpenForReading(path);

@@ -11,6 +11,8 @@
 #include <map>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/find_index.h"
+#include "common/search_fold.h"
 #include "import/catalogue_import.h"
 #include "import/import_walk.h"
 #include "support/catalogue_fixture.h"
@@ -261,10 +263,54 @@ TEST_F(WalkTest, AnUnreadableDirectoryBecomesNoFolderAndIsReportedOnce) {
   EXPECT_FALSE(catalogue->rsArtist().FindFirst(Criterion("ArtistName", "Band")));
 }
 
+// An import takes the search index's insert triggers out while it writes a
+// group of rows, and records what they would have: its own rows where the
+// index has passed their identifiers, and the tracks indexed before that
+// its new folders take in.
+TEST_F(WalkTest, AnImportIntoAnIndexedCatalogueRecordsWhatTheTriggersWould) {
+  test::ExecSql(path,
+                "DELETE FROM Track; DELETE FROM Album; DELETE FROM Artist; DELETE FROM Category;"
+                "INSERT INTO Category VALUES (1, 'Old');"
+                "INSERT INTO Track VALUES (1, 1, -1, -1, 'Kept', '/x/', 'kept.mp3', 1, 128, '01:00'),"
+                " (2, 2, -1, -1, 'Orphan', '/x/', 'orphan.mp3', 2, 128, '01:00'),"
+                " (10, 1, -1, -1, 'Gone', '/x/', 'gone.mp3', 3, 128, '01:00');");
+  Reopen();
+  const catalogue::Finder finder(catalogue->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  ASSERT_TRUE(finder.IndexAll().ok());
+  // The new tracks take the identifiers after 2, which the index has passed.
+  test::ExecSql(path, "DELETE FROM Track WHERE TrackID = 10;");
+  ASSERT_TRUE(finder.IndexAll().ok());
+  const std::string triggers = "SELECT group_concat(name || ':' || sql, ';') FROM "
+                               "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)";
+  const std::string before = test::QueryText(path, triggers);
+
+  const ImportProgress progress = Walk(1, root);  // the category Rock takes the identifier 2
+  EXPECT_EQ(progress.tracksAdded, 4);
+  EXPECT_EQ(test::QueryText(path, triggers), before) << "the triggers are back as they were";
+  EXPECT_TRUE(finder.HasStructures());
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(Row) FROM (SELECT Row FROM TrackwiseFindPending WHERE Kind = 3 "
+                                  "ORDER BY Row)"),
+            "2,3,4,5,6")
+      << "the orphan track, now in Rock, and the new tracks";
+  for (const char* state : {"recorded", "indexed again"}) {
+    SCOPED_TRACE(state);
+    std::vector<std::string> found;
+    for (const auto& hit : finder.Find(SearchWords("rock orphan"), 10).hits) found.push_back(hit.values[0].ToText());
+    EXPECT_EQ(found, std::vector<std::string>{"2"});
+    EXPECT_EQ(finder.Find(SearchWords("track1"), 10).hits.size(), 1u);
+    EXPECT_EQ(finder.Find(SearchWords("rock"), 10, {false, false, false, true}).hits.size(), 5u);
+    ASSERT_TRUE(finder.IndexAll().ok());
+  }
+  EXPECT_EQ(finder.IndexAgrees().value(), true);
+}
+
 TEST_F(WalkTest, AKilledImportLosesAtMostItsLastBatchAndARerunCompletesIt) {
   for (int d = 0; d < 30; ++d) {
     for (int f = 0; f < 20; ++f) Mp3("Many/Artist " + std::to_string(d) + "/t" + std::to_string(f) + ".mp3", 500);
   }
+  // With the search index: its triggers are out while a group is written.
+  ASSERT_TRUE(catalogue::Finder(catalogue->db()).EnsureStructures().ok());
   catalogue.reset();
   const pid_t child = fork();
   if (child == 0) {
@@ -290,6 +336,7 @@ TEST_F(WalkTest, AKilledImportLosesAtMostItsLastBatchAndARerunCompletesIt) {
   ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
   sqlite3_finalize(check);
+  EXPECT_TRUE(catalogue::Finder(catalogue->db()).HasStructures()) << "the triggers are back";
   const std::int64_t survived = catalogue->rsTrack().RecordCount();
   EXPECT_GT(survived, 0);
   EXPECT_LT(survived, 400);
