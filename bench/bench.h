@@ -18,6 +18,10 @@ double ResidentMiB();
 // Directory for generated data that may be kept between runs.
 std::string CacheDir();
 
+// Copies a file and has the copy written out to the disk, so that writing
+// it back does not weigh on what is timed next. False when it cannot.
+bool CopyWrittenOut(const std::string& from, const std::string& to);
+
 class Stopwatch {
  public:
   Stopwatch() : start_(std::chrono::steady_clock::now()) {}

@@ -24,7 +24,10 @@ int FindBench(const std::vector<std::string>& args) {
   const std::string source = SyntheticCatalogue(shape);
   Report("catalogue_tracks", static_cast<double>(shape.tracks()), "tracks");
   const std::string work = CacheDir() + "/find-work.mdb";
-  fs::copy_file(source, work, fs::copy_options::overwrite_existing);
+  if (!CopyWrittenOut(source, work)) {
+    std::fprintf(stderr, "trackwise-bench: cannot copy %s\n", source.c_str());
+    return 1;
+  }
   const double before = static_cast<double>(fs::file_size(work));
 
   auto opened = catalogue::Catalogue::Open(work);
@@ -68,7 +71,7 @@ int FindBench(const std::vector<std::string>& args) {
 
   // The window's way: its worker lays the index out in the background, in
   // short steps that each hold the file briefly, from a copy without it.
-  fs::copy_file(source, work, fs::copy_options::overwrite_existing);
+  if (!CopyWrittenOut(source, work)) return 1;
   const Stopwatch background;
   {
     catalogue::FindWorker worker(

@@ -94,9 +94,13 @@ class FolderNames {
     return {&Name(0, values[1]), &Name(1, values[2]), &Name(2, values[3])};
   }
 
-  // The track's own text, then the names of its category, artist and album.
+  // The track's own text, then the names of its category, artist and album
+  // (as FindText, with the folded directory of the track before kept: tracks
+  // come grouped by directory too).
   std::string TrackText(const Row& values) {
-    std::string text = FindText(Table::kTrack, values);
+    if (!(values[5] == directory_.first)) directory_ = {values[5], FoldForSearch(values[5].ToText())};
+    std::string text = FoldForSearch(values[4].ToText()) + "\n" + directory_.second + "\n" +
+                       FoldForSearch(values[6].ToText());
     for (const std::string* name : Of(values)) text += "\n" + *name;
     return text;
   }
@@ -150,6 +154,7 @@ class FolderNames {
   std::array<std::unordered_map<std::string, std::string>, 3> names_;
   std::array<std::optional<std::pair<Value, const std::string*>>, 3> last_;
   std::array<sqlite::Statement, 3> statements_;
+  std::pair<Value, std::string> directory_;  // as stored, folded
 };
 
 // The text a row of `kind` is indexed and checked by.
@@ -415,7 +420,7 @@ class KindSearch {
     for (std::size_t i = 0; i < asked.size(); ++i) {
       if (Status s = words[i].Open(db_, Pattern(asked[i])); !s.ok()) return s;
     }
-    auto range = db_.Prepare("SELECT rowid FROM " + TableName(kTrackKind) +
+    auto range = db_.Prepare("SELECT rowid, " + Columns(kTrackKind) + " FROM " + TableName(kTrackKind) +
                              " WHERE rowid >= ? AND rowid <= ? ORDER BY rowid");
     if (!range.ok()) return range.status();
     std::int64_t from = std::numeric_limits<std::int64_t>::min();
@@ -433,29 +438,23 @@ class KindSearch {
         continue;
       }
       // The tracks between, each read for what the hit shows and checked again.
-      std::vector<std::int64_t> rowids;
-      if (first == last) {
-        rowids.push_back(first);
-      } else {
-        sqlite::ResetOnExit reset(*range);
-        range->BindInt(1, first);
-        range->BindInt(2, last);
-        int rc = SQLITE_ROW;
-        while ((rc = range->Step()) == SQLITE_ROW) rowids.push_back(range->ColumnInt(0));
-        if (rc != SQLITE_DONE) return db_.LastError(rc);
-      }
-      for (const std::int64_t rowid : rowids) {
+      sqlite::ResetOnExit reset(*range);
+      range->BindInt(1, first);
+      range->BindInt(2, last);
+      int rc = SQLITE_ROW;
+      while ((rc = range->Step()) == SQLITE_ROW) {
+        const std::int64_t rowid = range->ColumnInt(0);
         if (pending.count(rowid)) continue;
+        Row values = ReadRow(kind_, *range, 1);
+        // A run's track may not hold the words.
+        if (!ContainsAllWords(SearchText(kind_, values, names_), words_)) continue;
         if (hits.size() == limit_) {
-          // A run's track may not hold the words: whether there are more is asked of the row.
-          std::vector<FindHit> past;
-          if (Status s = Check(rowid, past); !s.ok()) return s;
-          if (past.empty()) continue;
           more = true;
           return Status::Ok();
         }
-        if (Status s = Check(rowid, hits); !s.ok()) return s;
+        hits.push_back({static_cast<Table>(kind_), rowid, std::move(values)});
       }
+      if (rc != SQLITE_DONE) return db_.LastError(rc);
       if (last == std::numeric_limits<std::int64_t>::max()) return Status::Ok();
       from = last + 1;
     }
