@@ -30,7 +30,7 @@ constexpr KindDef kKinds[kFindKinds] = {
     {Table::kCategory, "TrackwiseFindCategory", 1},
     {Table::kArtist, "TrackwiseFindArtist", 1},
     {Table::kAlbum, "TrackwiseFindAlbum", 1},
-    {Table::kTrack, "TrackwiseFindTrack", 3},
+    {Table::kTrack, "TrackwiseFindTrackRun", 3},
 };
 constexpr int kTrackKind = static_cast<int>(Table::kTrack);
 
@@ -40,7 +40,22 @@ constexpr int kTrackKind = static_cast<int>(Table::kTrack);
 // holds runs of tracks that share a directory and folders. The tracks of an
 // older version are indexed again.
 constexpr int kVersionKind = -1;
-constexpr int kRunsSince = 3;
+
+// How a kind is kept in TrackwiseFindState and TrackwiseFindPending: the
+// tracks' runs under 4, since 3 is the kind of the tracks' rows of versions
+// 1 and 2. A build of those versions reads kind 3 and its table; left empty
+// by this version, they have it index its tracks anew rather than take this
+// version's rows for its own.
+constexpr int kTrackRunsKind = 4;
+constexpr int kOlderTrackKind = 3;
+constexpr const char* kOlderTrackIndex = "TrackwiseFindTrack";
+int Stored(int kind) { return kind == kTrackKind ? kTrackRunsKind : kind; }
+// The kind a stored one stands for; nothing for one of another version.
+std::optional<int> KindOf(std::int64_t stored) {
+  if (stored == kTrackRunsKind) return kTrackKind;
+  if (stored >= 0 && stored < kFindKinds && stored != kOlderTrackKind) return static_cast<int>(stored);
+  return std::nullopt;
+}
 
 // The most tracks one row of the index of tracks holds: a word found in it
 // has each of them checked.
@@ -266,7 +281,7 @@ Result<std::optional<std::int64_t>> BuiltTo(const sqlite::Database& db, int kind
   auto stmt = db.Prepare("SELECT BuiltTo FROM TrackwiseFindState WHERE Kind = ?");
   if (!stmt.ok()) return stmt.status();
   sqlite::ResetOnExit reset(*stmt);
-  stmt->BindInt(1, kind);
+  stmt->BindInt(1, Stored(kind));
   const int rc = stmt->Step();
   if (rc == SQLITE_ROW) {
     if (stmt->ColumnType(0) == SQLITE_NULL) return std::optional<std::int64_t>();
@@ -380,7 +395,7 @@ class KindSearch {
     auto stmt = db_.Prepare("SELECT Row FROM TrackwiseFindPending WHERE Kind = ?");
     if (!stmt.ok()) return stmt.status();
     sqlite::ResetOnExit reset(*stmt);
-    stmt->BindInt(1, kind_);
+    stmt->BindInt(1, Stored(kind_));
     int rc = SQLITE_ROW;
     while ((rc = stmt->Step()) == SQLITE_ROW) pending.insert(stmt->ColumnInt(0));
     return rc == SQLITE_DONE ? Status::Ok() : db_.LastError(rc);
@@ -545,7 +560,7 @@ bool Finder::HasStructures() const {
   // made whole again.
   auto stmt = db_.Prepare(
       "SELECT count(*) FROM sqlite_master WHERE name IN ('TrackwiseFindState', 'TrackwiseFindPending',"
-      " 'TrackwiseFindCategory', 'TrackwiseFindArtist', 'TrackwiseFindAlbum', 'TrackwiseFindTrack')"
+      " 'TrackwiseFindCategory', 'TrackwiseFindArtist', 'TrackwiseFindAlbum', 'TrackwiseFindTrackRun')"
       " OR (type = 'trigger' AND name LIKE 'TrackwiseFind%')");
   if (!stmt.ok()) return false;
   sqlite::ResetOnExit reset(*stmt);
@@ -578,21 +593,26 @@ Status Finder::EnsureStructures() const {
   for (const std::string& trigger : triggers) {
     if (Status dropped = db_.Exec("DROP TRIGGER IF EXISTS \"" + trigger + "\""); !dropped.ok()) return dropped;
   }
-  // An index of tracks of the older form, a row for each track, is made anew.
-  auto olderTracks = Count(db_, "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name = '" + Fts(kTrackKind) +
-                                    "') AND NOT EXISTS (SELECT 1 FROM pragma_table_info('" + Fts(kTrackKind) +
-                                    "') WHERE name = 'Tracks')");
-  if (!olderTracks.ok()) return olderTracks.status();
-  if (olderTracks.value() != 0) {
-    if (Status dropped = db_.Exec("DROP TABLE " + Fts(kTrackKind)); !dropped.ok()) return dropped;
-  }
+  // The runs of tracks are made anew unless this version kept them all
+  // along: a build of another version does not keep them in step. What
+  // such a build keeps of tracks (its table, kind 3) goes, so that it
+  // indexes its tracks anew when it opens the file again.
+  auto runs = Count(db_, "SELECT count(*) FROM sqlite_master WHERE name = '" + Fts(kTrackKind) + "'");
+  if (!runs.ok()) return runs.status();
   if (Status made = db_.Exec(std::string(FindStructuresSql())); !made.ok()) return made;
+  const std::string older = std::to_string(kOlderTrackKind);
+  if (Status dropped = db_.Exec(std::string("DROP TABLE IF EXISTS ") + kOlderTrackIndex +
+                                "; DELETE FROM TrackwiseFindState WHERE Kind = " + older +
+                                "; DELETE FROM TrackwiseFindPending WHERE Kind = " + older);
+      !dropped.ok()) {
+    return dropped;
+  }
   if (Status stored = db_.Exec("INSERT OR REPLACE INTO TrackwiseFindState VALUES (" + std::to_string(kVersionKind) +
                                ", " + std::to_string(FindStructuresVersion()) + ")");
       !stored.ok()) {
     return stored;
   }
-  if (olderTracks.value() != 0 || (version > 0 && version < kRunsSince)) {
+  if (runs.value() == 0 || version != FindStructuresVersion()) {
     if (Status forgotten = ForgetKind(kTrackKind); !forgotten.ok()) return forgotten;
   }
   return transaction.Commit();
@@ -754,16 +774,14 @@ Status IndexChangedTracks(const sqlite::Database& db, const std::vector<std::int
 // next step.
 Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNames& names) {
   bool complete = true;
-  std::vector<std::pair<int, std::int64_t>> changed;
+  std::vector<std::pair<std::int64_t, std::int64_t>> changed;  // stored kind, rowid
   {
     auto pending = db.Prepare("SELECT Kind, Row FROM TrackwiseFindPending LIMIT ?");
     if (!pending.ok()) return pending.status();
     sqlite::ResetOnExit reset(*pending);
     pending->BindInt(1, budget + 1);
     int rc = SQLITE_ROW;
-    while ((rc = pending->Step()) == SQLITE_ROW) {
-      changed.emplace_back(static_cast<int>(pending->ColumnInt(0)), pending->ColumnInt(1));
-    }
+    while ((rc = pending->Step()) == SQLITE_ROW) changed.emplace_back(pending->ColumnInt(0), pending->ColumnInt(1));
     if (rc != SQLITE_DONE) return db.LastError(rc);
   }
   if (static_cast<int>(changed.size()) > budget) {
@@ -776,27 +794,34 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
   struct KindStatements {
     bool ready = false;
     std::optional<std::int64_t> builtTo;
-    sqlite::Statement remove, read, insert;
+    sqlite::Statement remove, read, insert;  // folders
   };
   std::array<KindStatements, kFindKinds> statements;
   std::vector<std::int64_t> tracks;  // in rowid order, as the pending rows' key
-  for (const auto& [kind, rowid] : changed) {
-    if (kind >= 0 && kind < kFindKinds) {
-      KindStatements& k = statements[kind];
+  for (const auto& [stored, rowid] : changed) {
+    // A row of another version's kind is only taken away.
+    if (const std::optional<int> kind = KindOf(stored)) {
+      KindStatements& k = statements[*kind];
       if (!k.ready) {
-        auto built = BuiltTo(db, kind);
-        auto remove = db.Prepare("DELETE FROM " + Fts(kind) + " WHERE rowid = ?");
-        auto read = db.Prepare(std::string("SELECT ") + Columns(kind) + " FROM " + TableName(kind) +
-                                " WHERE rowid = ?");
-        auto insert = db.Prepare("INSERT INTO " + Fts(kind) + " (rowid, Text) VALUES (?, ?)");
+        auto built = BuiltTo(db, *kind);
         if (!built.ok()) return built.status();
-        if (!remove.ok()) return remove.status();
-        if (!read.ok()) return read.status();
-        if (!insert.ok()) return insert.status();
-        k = {true, built.value(), std::move(remove.value()), std::move(read.value()), std::move(insert.value())};
+        k.ready = true;
+        k.builtTo = built.value();
+        if (*kind != kTrackKind) {
+          auto remove = db.Prepare("DELETE FROM " + Fts(*kind) + " WHERE rowid = ?");
+          auto read = db.Prepare(std::string("SELECT ") + Columns(*kind) + " FROM " + TableName(*kind) +
+                                 " WHERE rowid = ?");
+          auto insert = db.Prepare("INSERT INTO " + Fts(*kind) + " (rowid, Text) VALUES (?, ?)");
+          if (!remove.ok()) return remove.status();
+          if (!read.ok()) return read.status();
+          if (!insert.ok()) return insert.status();
+          k.remove = std::move(remove.value());
+          k.read = std::move(read.value());
+          k.insert = std::move(insert.value());
+        }
       }
       // Rows past BuiltTo are indexed in their turn.
-      if (k.builtTo && rowid <= *k.builtTo && kind == kTrackKind) {
+      if (k.builtTo && rowid <= *k.builtTo && *kind == kTrackKind) {
         tracks.push_back(rowid);
       } else if (k.builtTo && rowid <= *k.builtTo) {
         {
@@ -810,7 +835,7 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
         if (rc == SQLITE_ROW) {
           sqlite::ResetOnExit insertReset(k.insert);
           k.insert.BindInt(1, rowid);
-          k.insert.BindText(2, IndexText(SearchText(kind, ReadRow(kind, k.read, 0), names)));
+          k.insert.BindText(2, IndexText(SearchText(*kind, ReadRow(*kind, k.read, 0), names)));
           if (const int irc = k.insert.Step(); irc != SQLITE_DONE) return db.LastError(irc);
         } else if (rc != SQLITE_DONE) {
           return db.LastError(rc);
@@ -818,7 +843,7 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
       }
     }
     sqlite::ResetOnExit reset(*done);
-    done->BindInt(1, kind);
+    done->BindInt(1, stored);
     done->BindInt(2, rowid);
     if (const int rc = done->Step(); rc != SQLITE_DONE) return db.LastError(rc);
   }
@@ -955,7 +980,7 @@ Result<bool> IndexNewRows(const sqlite::Database& db, int& budget, FolderNames& 
       auto state = db.Prepare("UPDATE TrackwiseFindState SET BuiltTo = ? WHERE Kind = ?");
       if (!state.ok()) return state.status();
       state->BindInt(1, *last);
-      state->BindInt(2, kind);
+      state->BindInt(2, Stored(kind));
       if (const int rc = state->Step(); rc != SQLITE_DONE) return db.LastError(rc);
     }
   }
@@ -981,7 +1006,7 @@ Result<bool> Finder::IndexStep(int rows) const {
 }
 
 Status Finder::ForgetKind(int kind) const {
-  const std::string k = std::to_string(kind);
+  const std::string k = std::to_string(Stored(kind));
   return db_.Exec("DELETE FROM " + Fts(kind) + "; UPDATE TrackwiseFindState SET BuiltTo = NULL WHERE Kind = " + k +
                   "; DELETE FROM TrackwiseFindPending WHERE Kind = " + k + ";");
 }
@@ -1037,7 +1062,7 @@ Result<bool> Finder::IndexAgrees(std::vector<std::string>* disagreeing) const {
     // A row of the index of tracks says how many tracks it holds.
     auto indexed = Count(db_, kind == kTrackKind ? "SELECT CAST(total(Tracks) AS INTEGER) FROM " + Fts(kind)
                                                  : "SELECT count(*) FROM " + Fts(kind) + "_content");
-    auto pending = Count(db_, "SELECT count(*) FROM TrackwiseFindPending WHERE Kind = ?", kind);
+    auto pending = Count(db_, "SELECT count(*) FROM TrackwiseFindPending WHERE Kind = ?", Stored(kind));
     if (!rows.ok()) return rows.status();
     if (!indexed.ok()) return indexed.status();
     if (!pending.ok()) return pending.status();
@@ -1155,7 +1180,7 @@ Status Finder::ResumeInsertTriggers(const SuspendedTriggers& suspended) const {
     if (!built.ok()) return built.status();
     if (!built.value()) continue;
     const std::string table = TableName(kind);
-    if (Status s = db_.Exec("INSERT OR IGNORE INTO TrackwiseFindPending SELECT " + std::to_string(kind) + ", rowid FROM " +
+    if (Status s = db_.Exec("INSERT OR IGNORE INTO TrackwiseFindPending SELECT " + std::to_string(Stored(kind)) + ", rowid FROM " +
                             table + " WHERE " + since(kind, table) + " AND rowid <= " + std::to_string(*built.value()));
         !s.ok()) {
       return s;
@@ -1166,7 +1191,8 @@ Status Finder::ResumeInsertTriggers(const SuspendedTriggers& suspended) const {
   auto tracksBuilt = BuiltTo(db_, kTrackKind);
   if (!tracksBuilt.ok()) return tracksBuilt.status();
   if (tracksBuilt.value()) {
-    const std::string pending = "INSERT OR IGNORE INTO TrackwiseFindPending SELECT 3, Track.rowid FROM ";
+    const std::string pending =
+        "INSERT OR IGNORE INTO TrackwiseFindPending SELECT " + std::to_string(kTrackRunsKind) + ", Track.rowid FROM ";
     const std::string indexed = " AND Track.rowid <= " + std::to_string(*tracksBuilt.value());
     const std::string sql[] = {
         pending + "Category CROSS JOIN Track WHERE " + since(0, "Category") +

@@ -5,7 +5,7 @@
 //
 // The search structures live in the catalogue beside its four tables, which
 // keep their form: one SQLite FTS5 table per kind with the trigram tokenizer
-// (TrackwiseFindCategory, -Artist, -Album, -Track), holding each folder's
+// (TrackwiseFindCategory, -Artist, -Album, -TrackRun), holding each folder's
 // folded text under the folder's rowid, and for tracks one row for each run
 // of up to 32 tracks (by rowid) in one directory and folders, holding the
 // folded directory and folder names and the words of every title and file

@@ -445,7 +445,7 @@ TEST(CliFind, PrintsTracksAsTabSeparatedLinesAndExitsOneWithoutAMatch) {
   EXPECT_EQ(run.out,
             "1\tRock\tDie Ärzte\tDie Bestie\tWesterland\t/m/w.mp3\n"
             "3\tRock\t\t\tWestwind\t/m/ww.mp3\n");
-  EXPECT_EQ(test::QueryText(path, "SELECT sum(Tracks) FROM TrackwiseFindTrack"), "3") << "the index was made";
+  EXPECT_EQ(test::QueryText(path, "SELECT sum(Tracks) FROM TrackwiseFindTrackRun"), "3") << "the index was made";
 
   const CliRun limited = Cli({"find", path, "west", "--limit", "1"});
   EXPECT_EQ(limited.status, 0);

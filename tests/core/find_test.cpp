@@ -44,7 +44,7 @@ TEST(SearchFold, FoldsCaseAndAccentsInEveryScript) {
 }
 
 // How many tracks the rows of the index of tracks (runs of tracks) hold.
-constexpr const char* kIndexedTracks = "SELECT ifnull(sum(Tracks), 0) FROM TrackwiseFindTrack";
+constexpr const char* kIndexedTracks = "SELECT ifnull(sum(Tracks), 0) FROM TrackwiseFindTrackRun";
 
 // A catalogue with awkward names, written by plain SQL (as another program
 // would write it).
@@ -155,7 +155,7 @@ TEST_F(FindTest, TheSameAnswersWithoutIndexPartlyIndexedAndIndexed) {
   ASSERT_TRUE(finder.IndexStep(100).value()) << "complete";
   ExpectAnswers("indexed");
   EXPECT_EQ(IndexedTracks(), "7");
-  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrack"), "5") << "T1-T2 and T3-T5 share a place";
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM TrackwiseFindTrackRun"), "5") << "T1-T2 and T3-T5 share a place";
 
   // The four tables keep their form, and the file reads in a plain shell.
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "7");
@@ -216,15 +216,15 @@ TEST_F(FindTest, TracksAreFoundByTheirFoldersNamesAndAnOlderIndexIsMadeAgain) {
     ASSERT_TRUE(finder.IndexAll().ok());
   }
 
-  // The index as an earlier version made it: a row for each track, no
-  // folder names in the tracks' text, no triggers for their folders, no
-  // version kept.
+  // The index as an earlier version made it: a row for each track (its
+  // table and kind 3), no folder names in the tracks' text, no triggers for
+  // their folders, no version kept.
   test::ExecSql(path,
                 "DELETE FROM TrackwiseFindState WHERE Kind = -1;"
-                "DROP TABLE TrackwiseFindTrack;"
                 "CREATE VIRTUAL TABLE TrackwiseFindTrack"
                 "  USING fts5(Text, tokenize = 'trigram case_sensitive 1', detail = none, columnsize = 0);"
-                "INSERT INTO TrackwiseFindTrack (rowid, Text) VALUES (9, 'hyperballad' || char(10) || '/music/vinyl rips/');");
+                "INSERT INTO TrackwiseFindTrack (rowid, Text) VALUES (9, 'hyperballad' || char(10) || '/music/vinyl rips/');"
+                "INSERT INTO TrackwiseFindState VALUES (3, 9); INSERT INTO TrackwiseFindPending VALUES (3, 9);");
   for (const char* name : {"Category", "Artist", "Album"}) {
     for (const char* event : {"Insert", "Update", "Delete"}) {
       test::ExecSql(path, std::string("DROP TRIGGER TrackwiseFind") + name + "Tracks" + event + ";");
@@ -234,8 +234,13 @@ TEST_F(FindTest, TracksAreFoundByTheirFoldersNamesAndAnOlderIndexIsMadeAgain) {
   EXPECT_EQ(Found("bjork hyperballad"), hyperballad) << "read directly meanwhile";
   ASSERT_TRUE(finder.EnsureStructures().ok());
   EXPECT_TRUE(finder.HasStructures());
-  EXPECT_EQ(test::QueryText(path, "SELECT BuiltTo IS NULL FROM TrackwiseFindState WHERE Kind = 3"), "1")
+  EXPECT_EQ(test::QueryText(path, "SELECT BuiltTo IS NULL FROM TrackwiseFindState WHERE Kind = 4"), "1")
       << "the tracks are indexed again";
+  EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM sqlite_master WHERE name = 'TrackwiseFindTrack'"), "0");
+  EXPECT_EQ(test::QueryText(path, "SELECT (SELECT count(*) FROM TrackwiseFindState WHERE Kind = 3) +"
+                                  " (SELECT count(*) FROM TrackwiseFindPending WHERE Kind = 3)"),
+            "0")
+      << "an older build finds nothing of its own and indexes its tracks anew";
   ASSERT_TRUE(finder.IndexAll().ok());
   EXPECT_EQ(Found("bjork hyperballad"), hyperballad);
   EXPECT_EQ(IndexedTracks(), test::QueryText(path, "SELECT count(*) FROM Track")) << "in this version's form";
@@ -358,7 +363,7 @@ TEST(FindRuns, ChangedTracksAreSplitOffTheirRunsAndFoundAsTheTableHoldsThem) {
   ASSERT_TRUE(finder.EnsureStructures().ok());
   ASSERT_TRUE(finder.IndexAll().ok());
   EXPECT_EQ(test::QueryText(path, "SELECT group_concat(first || '-' || Last || ':' || Tracks, ' ') FROM"
-                                  " (SELECT rowid AS first, Last, Tracks FROM TrackwiseFindTrack ORDER BY rowid)"),
+                                  " (SELECT rowid AS first, Last, Tracks FROM TrackwiseFindTrackRun ORDER BY rowid)"),
             "1-32:32 33-64:32 65-70:6");
 
   const auto found = [&](const char* typed, bool indexed) {
@@ -391,10 +396,10 @@ TEST(FindRuns, ChangedTracksAreSplitOffTheirRunsAndFoundAsTheTableHoldsThem) {
   expectAsTheTableHoldsThem("indexed again");
   EXPECT_EQ(test::QueryText(path, kIndexedTracks), test::QueryText(path, "SELECT count(*) FROM Track"));
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM (SELECT rowid, lag(Last) OVER (ORDER BY rowid) AS before"
-                                  " FROM TrackwiseFindTrack) WHERE before >= rowid"),
+                                  " FROM TrackwiseFindTrackRun) WHERE before >= rowid"),
             "0")
       << "runs apart";
-  EXPECT_EQ(test::QueryText(path, "SELECT rowid || '-' || Last FROM TrackwiseFindTrack WHERE Text GLOB '*elsewhere*'"),
+  EXPECT_EQ(test::QueryText(path, "SELECT rowid || '-' || Last FROM TrackwiseFindTrackRun WHERE Text GLOB '*elsewhere*'"),
             "20-22")
       << "tracks changed side by side into one place make one run";
   EXPECT_EQ(finder.IndexAgrees().value(), true);
@@ -405,7 +410,7 @@ TEST(FindRuns, ChangedTracksAreSplitOffTheirRunsAndFoundAsTheTableHoldsThem) {
   ASSERT_TRUE(finder.IndexAll().ok());
   expectAsTheTableHoldsThem("all moved");
   EXPECT_EQ(test::QueryText(path, "SELECT group_concat(first || '-' || Last || ':' || Tracks, ' ') FROM"
-                                  " (SELECT rowid AS first, Last, Tracks FROM TrackwiseFindTrack ORDER BY rowid)"),
+                                  " (SELECT rowid AS first, Last, Tracks FROM TrackwiseFindTrackRun ORDER BY rowid)"),
             "1-9:9 11-42:32 43-63:21 65-70:6 100-100:1");
   EXPECT_EQ(finder.IndexAgrees().value(), true);
 }
@@ -478,7 +483,7 @@ TEST(FindCompact, TablesWithoutAnIntegerKeyAreIndexedAgainAfterACompaction) {
   }
   test::ExecSql(path, "DELETE FROM Track WHERE TrackID <= 25;");
   ASSERT_TRUE(CompactCatalogue(path).ok());
-  EXPECT_EQ(test::QueryText(path, "SELECT ifnull(BuiltTo, 'none') FROM TrackwiseFindState WHERE Kind = 3"), "none");
+  EXPECT_EQ(test::QueryText(path, "SELECT ifnull(BuiltTo, 'none') FROM TrackwiseFindState WHERE Kind = 4"), "none");
   auto opened = Catalogue::Open(path);
   ASSERT_TRUE(opened.ok());
   const Finder finder((*opened)->db());
@@ -505,7 +510,7 @@ TEST_F(FindTest, AnIndexChangedBehindTheTriggersIsNoticedAndMadeAgainOrNotUsed) 
   }
   const std::vector<std::string> all = {"T1", "T2", "T3", "T4", "T5", "T6", "T7"};
   ASSERT_EQ(Found("music"), all);
-  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid > 1;");
+  test::ExecSql(path, "DELETE FROM TrackwiseFindTrackRun WHERE rowid > 1;");
   EXPECT_EQ(Found("music").size(), 2u) << "what an index out of step gives";
 
   // Read-only: the index is not used.
@@ -531,7 +536,7 @@ TEST_F(FindTest, AnIndexChangedBehindTheTriggersIsNoticedAndMadeAgainOrNotUsed) 
   EXPECT_EQ(IndexedTracks(), "7") << "made again";
 
   // The worker, on a catalogue whose index lost rows since.
-  test::ExecSql(path, "DELETE FROM TrackwiseFindTrack WHERE rowid > 1;");
+  test::ExecSql(path, "DELETE FROM TrackwiseFindTrackRun WHERE rowid > 1;");
   std::mutex mutex;
   std::size_t found = 0;
   FindWorker worker(
@@ -593,9 +598,9 @@ TEST(FindWorkerBuild, ACatalogueOfManyStepsIsIndexedWholeAndMergingIsRestored) {
   EXPECT_EQ(found, 10u);  // T12340-T12349
   // Runs of tracks that together hold each track once.
   EXPECT_EQ(test::QueryText(path, kIndexedTracks), "30000");
-  EXPECT_EQ(test::QueryText(path, "SELECT min(rowid) || '-' || max(Last) || ' ' || sum(Last - rowid + 1) FROM TrackwiseFindTrack"),
+  EXPECT_EQ(test::QueryText(path, "SELECT min(rowid) || '-' || max(Last) || ' ' || sum(Last - rowid + 1) FROM TrackwiseFindTrackRun"),
             "1-30000 30000");
-  EXPECT_EQ(test::QueryText(path, "SELECT v FROM TrackwiseFindTrack_config WHERE k = 'automerge'"), "4");
+  EXPECT_EQ(test::QueryText(path, "SELECT v FROM TrackwiseFindTrackRun_config WHERE k = 'automerge'"), "4");
 }
 
 }  // namespace

@@ -289,7 +289,7 @@ TEST_F(WalkTest, AnImportIntoAnIndexedCatalogueRecordsWhatTheTriggersWould) {
   EXPECT_EQ(progress.tracksAdded, 4);
   EXPECT_EQ(test::QueryText(path, triggers), before) << "the triggers are back as they were";
   EXPECT_TRUE(finder.HasStructures());
-  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(Row) FROM (SELECT Row FROM TrackwiseFindPending WHERE Kind = 3 "
+  EXPECT_EQ(test::QueryText(path, "SELECT group_concat(Row) FROM (SELECT Row FROM TrackwiseFindPending WHERE Kind = 4 "
                                   "ORDER BY Row)"),
             "2,3,4,5,6")
       << "the orphan track, now in Rock, and the new tracks";

@@ -152,11 +152,11 @@ TEST_F(FindWindowTest, TheToolbarButtonOpensTheBarAndTheIndexIsBuiltMeanwhile) {
   // nothing is pending, so the wait is timed, not counted).
   QElapsedTimer waited;
   waited.start();
-  while (waited.elapsed() < 20000 && test::QueryText(path, "SELECT sum(Tracks) FROM TrackwiseFindTrack") != "8") {
+  while (waited.elapsed() < 20000 && test::QueryText(path, "SELECT sum(Tracks) FROM TrackwiseFindTrackRun") != "8") {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(10);
   }
-  EXPECT_EQ(test::QueryText(path, "SELECT sum(Tracks) FROM TrackwiseFindTrack"), "8");
+  EXPECT_EQ(test::QueryText(path, "SELECT sum(Tracks) FROM TrackwiseFindTrackRun"), "8");
   EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "8") << "the table keeps its rows";
 }
 
