@@ -37,13 +37,14 @@ constexpr int kTrackKind = static_cast<int>(Table::kTrack);
 // The version of the search structures is kept in TrackwiseFindState under
 // the kind kVersionKind. From version 2 on, a track is found by the names of
 // its category, artist and album; from version 3 on, the index of tracks
-// holds runs of tracks that share a directory and folders. The tracks of an
-// older version are indexed again.
+// holds runs of tracks that share a directory and folders. Whenever the
+// structures were last laid out by another version, the tracks are indexed
+// again.
 constexpr int kVersionKind = -1;
 
 // How a kind is kept in TrackwiseFindState and TrackwiseFindPending: the
 // tracks' runs under 4, since 3 is the kind of the tracks' rows of versions
-// 1 and 2. A build of those versions reads kind 3 and its table; left empty
+// 1 and 2. A build of those versions reads kind 3 and its table; taken away
 // by this version, they have it index its tracks anew rather than take this
 // version's rows for its own.
 constexpr int kTrackRunsKind = 4;
@@ -204,23 +205,23 @@ std::string IndexText(std::string_view text) {
   return kept;
 }
 
-// The values of a row as FindHit carries them, from column `first` on.
-Row ReadRow(int kind, const sqlite::Statement& stmt, int first) {
-  const int count = kind == kTrackKind ? 10 : 2;
+// `count` values of a row, from column `first` on.
+Row ReadValues(const sqlite::Statement& stmt, int first, int count) {
   Row row;
   row.reserve(count);
   for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt, first + i));
   return row;
 }
 
+// The values of a row as FindHit carries them, from column `first` on.
+Row ReadRow(int kind, const sqlite::Statement& stmt, int first) {
+  return ReadValues(stmt, first, kind == kTrackKind ? 10 : 2);
+}
+
 // The values of a row its index text is made of: a track's up to its file
 // name, a folder's both.
 Row ReadIndexedRow(int kind, const sqlite::Statement& stmt, int first) {
-  const int count = kind == kTrackKind ? 7 : 2;
-  Row row;
-  row.reserve(count);
-  for (int i = 0; i < count; ++i) row.push_back(ReadValue(stmt, first + i));
-  return row;
+  return ReadValues(stmt, first, kind == kTrackKind ? 7 : 2);
 }
 
 // The GLOB pattern that finds `word` anywhere in a text: its special
@@ -457,7 +458,7 @@ class KindSearch {
       range->BindInt(1, first);
       range->BindInt(2, last);
       int rc = SQLITE_ROW;
-      while ((rc = range->Step()) == SQLITE_ROW) {
+      while (!Stopped() && (rc = range->Step()) == SQLITE_ROW) {
         const std::int64_t rowid = range->ColumnInt(0);
         if (pending.count(rowid)) continue;
         Row values = ReadRow(kind_, *range, 1);
@@ -469,6 +470,7 @@ class KindSearch {
         }
         hits.push_back({static_cast<Table>(kind_), rowid, std::move(values)});
       }
+      if (stopped_) break;
       if (rc != SQLITE_DONE) return db_.LastError(rc);
       if (last == std::numeric_limits<std::int64_t>::max()) return Status::Ok();
       from = last + 1;
@@ -797,7 +799,7 @@ Result<bool> IndexChangedRows(const sqlite::Database& db, int& budget, FolderNam
     sqlite::Statement remove, read, insert;  // folders
   };
   std::array<KindStatements, kFindKinds> statements;
-  std::vector<std::int64_t> tracks;  // in rowid order, as the pending rows' key
+  std::vector<std::int64_t> tracks;  // changed tracks the index has passed
   for (const auto& [stored, rowid] : changed) {
     // A row of another version's kind is only taken away.
     if (const std::optional<int> kind = KindOf(stored)) {
