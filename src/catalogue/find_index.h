@@ -99,11 +99,12 @@ class Finder {
   // whose index was dropped or is ignored.
   std::vector<std::string> EnsureIndexAgrees(bool mayWrite);
 
-  // Within a write transaction of the caller's that inserts many rows and
-  // changes none: takes out the triggers that record inserted rows (each
-  // fires for every row, even when it records nothing). Nothing is taken
-  // out without the structures, or where a table's rowids come near the
-  // largest one (new rows might then take rowids below those before).
+  // Within a write transaction of the caller's that inserts many rows:
+  // takes out the triggers that record inserted rows (each fires for every
+  // row, even when it records nothing); those on changes and deletes stay.
+  // Nothing is taken out without the structures, or where a table's rowids
+  // come near the largest one (new rows might then take rowids below those
+  // before).
   Result<SuspendedTriggers> SuspendInsertTriggers() const;
   // Before the caller commits: records the rows inserted since the
   // triggers were taken out, as they would have, and makes them again, so
