@@ -60,7 +60,7 @@ std::optional<int> KindOf(std::int64_t stored) {
 
 // The most tracks one row of the index of tracks holds: a word found in it
 // has each of them checked.
-constexpr int kRunTracks = 32;
+constexpr std::size_t kRunTracks = 32;
 
 const KindDef& Def(int kind) { return kKinds[kind]; }
 
@@ -94,6 +94,12 @@ constexpr int kStructureObjects = kFindKinds + 2 + kFindKinds * 3 + 9;
 // directory, as stored.
 bool SamePlace(const Row& a, const Row& b) {
   return a[5] == b[5] && a[3] == b[3] && a[2] == b[2] && a[1] == b[1];
+}
+
+// Whether a track joins the run of `runTracks` tracks before it, the last
+// of them `before`: a run holds at most kRunTracks tracks of one place.
+bool JoinsRun(std::size_t runTracks, const Row& before, const Row& track) {
+  return runTracks < kRunTracks && SamePlace(before, track);
 }
 
 // The folded names of the folders tracks are filed in, read once a search
@@ -759,9 +765,8 @@ Status IndexChangedTracks(const sqlite::Database& db, const std::vector<std::int
     if (rc == SQLITE_DONE) continue;  // deleted
     if (rc != SQLITE_ROW) return db.LastError(rc);
     Row values = ReadIndexedRow(kTrackKind, *read, 0);
-    const bool joins = !group.empty() && static_cast<int>(group.size()) < kRunTracks &&
-                       rowid == groupFirst + static_cast<std::int64_t>(group.size()) &&
-                       SamePlace(group.front(), values);
+    const bool joins = !group.empty() && rowid == groupFirst + static_cast<std::int64_t>(group.size()) &&
+                       JoinsRun(group.size(), group.back(), values);
     if (!joins) {
       if (Status s = writeGroup(); !s.ok()) return s;
       groupFirst = rowid;
@@ -869,11 +874,10 @@ struct IndexBatch {
   std::vector<FolderNames::Names> runFolders;
   std::vector<Run> runs;
 
-  // Where a run of tracks read into the batch starts: at a track in
-  // another place than the one before, or after kRunTracks of one place.
+  // Whether the track read last into the batch starts a run.
   bool StartsRun() const {
     const std::size_t at = rows.size() - 1;
-    return at == 0 || at - runStarts.back() == kRunTracks || !SamePlace(rows[at - 1], rows[at]);
+    return at == 0 || !JoinsRun(at - runStarts.back(), rows[at - 1], rows[at]);
   }
 
   void MakeTexts() {

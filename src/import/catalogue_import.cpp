@@ -155,10 +155,11 @@ Result<std::int64_t> TrackRows::Add(const std::string& fileName, const std::stri
   }
   if (id > catalogue::kMaxId) return catalogue::NoIdentifierLeft(catalogue_.rsTrack());
   // One row: a refused row changes nothing, so OR FAIL is the same as the
-  // default here. (A catalogue with the search triggers still has SQLite keep
-  // a statement journal for every row: a statement that fires a trigger and
-  // calls a function, as the table's CHECK constraints call length(), may
-  // have to undo what it wrote.)
+  // default here. (Where the search index's insert triggers are in place,
+  // outside an import walk's groups, SQLite still keeps a statement journal
+  // for every row: a statement that fires a trigger and calls a function, as
+  // the table's CHECK constraints call length(), may have to undo what it
+  // wrote.)
   Status status = Prepare(insert_,
                           "INSERT OR FAIL INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackDirectory, TrackName, "
                           "TrackNum, TrackTitle, TrackBitrate, TrackTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
