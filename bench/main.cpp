@@ -1,6 +1,7 @@
 // trackwise-bench: speed and memory figures, one "BENCH name value unit" line
 // per figure.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ int WindowChild(const std::vector<std::string>& args);
 }
 
 int main(int argc, char* argv[]) {
+  // The bench runs from the build tree, where the Jet reader helper is not in
+  // ../libexec/trackwise/ of this program.
+  ::setenv("TRACKWISE_JET_READER", TRACKWISE_JET_READER_BUILT, 0);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string area = args.empty() ? "" : args[0];
   const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());

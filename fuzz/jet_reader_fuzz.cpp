@@ -15,6 +15,12 @@
 #include "catalogue/jet_catalogue.h"
 #include "common/text.h"
 
+// The fuzzer runs from the build tree: the helper is where the build made it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("TRACKWISE_JET_READER", TRACKWISE_JET_READER_BUILT, 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace trackwise;
   static const std::string path = [] {

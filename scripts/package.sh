@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package of Trackwise from the build directory (built
-# first): ./scripts/package.sh [OUTPUT_DIR]   (default: dist/)
-# Its dependencies come from dpkg-shlibdeps on the installed programs.
+# Builds the Debian package of Trackwise from the build directory (first
+# building there what the package holds, and nothing else: no tests, no
+# bench): ./scripts/package.sh [OUTPUT_DIR]   (default: dist/)
+# The build's progress goes to standard error; the package's path is the one
+# line on standard output. Its dependencies come from dpkg-shlibdeps on the
+# installed programs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 output="$(realpath -m "${1:-$here/dist}")"
 build="${TRACKWISE_BUILD_DIR:-$here/build}"
-[ "$build" = "$here/build" ] && "$here/scripts/build.sh" >/dev/null
+if [ "$build" = "$here/build" ]; then
+  echo "package: building the programs, the Jet reader and the icons in $build" >&2
+  "$here/scripts/build.sh" trackwise trackwise-cli trackwise-jet-reader trackwise-icons >&2
+fi
 
 version="$(sed -n 's/^project(Trackwise VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
 arch="$(dpkg --print-architecture)"
@@ -22,9 +28,11 @@ gzip -9n "$stage"/usr/share/man/man1/*.1
 doc="$stage/usr/share/doc/trackwise"
 install -m 644 "$here/packaging/debian/copyright" "$doc/copyright"
 gzip -9nc "$here/packaging/debian/changelog" >"$doc/changelog.gz"
+# Programs (the two in bin/ and the helper in libexec/) keep their execute
+# bit; every other file is read-only data.
 find "$stage" -type d -exec chmod 755 {} +
-find "$stage" -type f -exec chmod 644 {} +
-chmod 755 "$stage/usr/bin/trackwise" "$stage/usr/bin/trackwise-cli"
+find "$stage" -type f -perm /111 -exec chmod 755 {} +
+find "$stage" -type f ! -perm /111 -exec chmod 644 {} +
 
 # dpkg-shlibdeps reads debian/control of the directory it runs in.
 printf 'Source: trackwise\n\nPackage: trackwise\nArchitecture: any\n' >"$work/src/debian/control"

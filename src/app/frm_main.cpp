@@ -40,6 +40,10 @@ namespace {
 
 constexpr const char* kTrayTip = "<= Trackwise =>";
 constexpr double kMinWindowHeightTwips = 3000;
+// The default window's share of an 800 x 600 screen (6500 x 6000 twips at
+// 15 twips a pixel).
+constexpr double kDefaultWidthShare = 6500.0 / 12000.0;
+constexpr double kDefaultHeightShare = 6000.0 / 9000.0;
 
 // Where the first start offers to make a catalogue: beside the user's music
 // where there is such a folder, else in the program's data folder.
@@ -90,7 +94,7 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, pla
   options_ = std::make_unique<MainOptions>(settings_, *lvListView, [this] { return frmPlaylist_; });
   commands_ = std::make_unique<MainCommands>(
       *this, MainCommands::Parts{*fileCommands_, *editCommands_, *tbFind, *player_, *manual_});
-  connect(mnuPlayerPause, &QAction::triggered, this, &frmMain::ShowNowPlaying);
+  UpdateUndoActions();
   CreateToolbar(browser::DefaultToolbarArrangement());
   sbStatusBar = new browser::MainStatusBar(this);
   setStatusBar(sbStatusBar);
@@ -146,7 +150,16 @@ void frmMain::ShowNowPlaying() {
   const QString text = Q(player_->NowPlayingText());
   sbStatusBar->ShowNowPlaying(text);
   if (trayIcon_) trayIcon_->setToolTip(text.isEmpty() ? QString(kTrayTip) : text);
+  showingPauseState_ = true;
   mnuPlayerPause->setChecked(player_->nowPlaying().state == platform::NowPlaying::State::kPaused);
+  showingPauseState_ = false;
+}
+
+void frmMain::PauseToggled() {
+  if (showingPauseState_) return;
+  player_->mnuPlayerPause_Click();
+  // The check shows what the player does, not what was clicked.
+  ShowNowPlaying();
 }
 
 void frmMain::CreatePanes() {
@@ -197,10 +210,21 @@ void frmMain::Form_Load() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Below this the panes would vanish.
   setMinimumSize(Px(browser::kMinWindowWidth), Px(kMinWindowHeightTwips));
-  const LayoutSettings layout = ReadLayoutSettings(store_);
+  LayoutSettings layout = ReadLayoutSettings(store_);
   // A place or size that would leave the window out of reach takes the
   // default, so that the exit does not store it again either.
-  const LayoutSettings defaults;
+  LayoutSettings defaults;
+  if (!layout.SizeStored) {
+    // The default size was about half of an 800 x 600 screen: the same
+    // share of the screen at hand (on an 800 x 600 screen, the same size).
+    const QList<QRect> screens = platform::AvailableScreens();
+    if (!screens.isEmpty()) {
+      defaults.MainWidth = static_cast<float>(Twips(screens.front().width()) * kDefaultWidthShare);
+      defaults.MainHeight = static_cast<float>(Twips(screens.front().height()) * kDefaultHeightShare);
+      layout.MainWidth = defaults.MainWidth;
+      layout.MainHeight = defaults.MainHeight;
+    }
+  }
   const QRect place = platform::PlaceOnScreens(
       {layout.MainLeft, layout.MainTop, layout.MainWidth, layout.MainHeight},
       {defaults.MainLeft, defaults.MainTop, defaults.MainWidth, defaults.MainHeight}, logicalDpiX(),
@@ -212,6 +236,9 @@ void frmMain::Form_Load() {
   panes_->ApplyGeometry(layout.TreeViewWidth, layout.SplitterLeft, layout.ListViewLeft);
   mnuViewListMode_Click(layout.ViewMode);
   for (int c = 0; c < browser::TrackListView::kColumns; ++c) lvListView->setColumnWidth(c, Px(layout.Heading[c]));
+  // Stored widths are kept exactly; the default ones leave no half-empty
+  // list: the last column takes the free width.
+  lvListView->setLastColumnFills(!layout.HeadingsStored);
   sbStatusBar->setVisible(layout.Statusbar);
   mnuViewStatusBar->setChecked(layout.Statusbar);
   tbToolBar->setVisible(layout.Toolbar);
@@ -344,41 +371,72 @@ void frmMain::mnuFileImport_Click() {
   mnuViewRefresh_Click();
 }
 
-// The bars' own visibility decides, since a checkable menu item has already
-// flipped its check by the time its command runs.
+// The bars' own visibility decides; the check follows, and the check's
+// handler below is then a no-op.
 void frmMain::mnuViewToolbar_Click() {
   const bool show = tbToolBar->isHidden();
-  tbToolBar->setVisible(show);
   mnuViewToolbar->setChecked(show);
-  panes_->SizeControls(panes_->splitterLeft());
+  ShowToolbar(show);
 }
 
 void frmMain::mnuViewStatusBar_Click() {
   const bool show = sbStatusBar->isHidden();
-  sbStatusBar->setVisible(show);
   mnuViewStatusBar->setChecked(show);
-  panes_->SizeControls(panes_->splitterLeft());
+  ShowStatusBar(show);
 }
 
 void frmMain::mnuViewPlaylist_Click() {
   const bool show = frmPlaylist_ && frmPlaylist_->isHidden();
-  if (frmPlaylist_) frmPlaylist_->setVisible(show);
   mnuViewPlaylist->setChecked(show);
+  ShowPlaylist(show);
+}
+
+void frmMain::ShowToolbar(bool show) {
+  if (tbToolBar->isHidden() != show) return;
+  tbToolBar->setVisible(show);
+  panes_->SizeControls(panes_->splitterLeft());
+}
+
+void frmMain::ShowStatusBar(bool show) {
+  if (sbStatusBar->isHidden() != show) return;
+  sbStatusBar->setVisible(show);
+  panes_->SizeControls(panes_->splitterLeft());
+}
+
+void frmMain::ShowPlaylist(bool show) {
+  if (!frmPlaylist_) {
+    // Not made before the first activation: nothing to show.
+    if (show) mnuViewPlaylist->setChecked(false);
+    return;
+  }
+  frmPlaylist_->setVisible(show);
 }
 
 void frmMain::mnuViewListMode_Click(int mode) {
   lvListView->setViewMode(mode);
-  for (QAction* item : mnuViewListMode) {
-    if (item) item->setChecked(false);
-  }
+  // The group unchecks the others.
   if (mnuViewListMode[lvListView->viewMode()]) mnuViewListMode[lvListView->viewMode()]->setChecked(true);
 }
 
 void frmMain::mnuViewRefresh_Click() {
   // The catalogue may have been opened anew (another file, or the same one
-  // compacted): searches start again on it.
+  // compacted): searches start again on it, and its own history of changes
+  // decides Undo and Redo.
   tbFind->Reset();
+  FollowChangeHistory();
   browser_->mnuViewRefresh_Click();
+}
+
+void frmMain::FollowChangeHistory() {
+  if (catalogue::Catalogue* catalogue = CurrentCatalogue()) {
+    catalogue->history().SetObserver([this] { UpdateUndoActions(); });
+  }
+  UpdateUndoActions();
+}
+
+void frmMain::UpdateUndoActions() {
+  mnuEditUndo->setEnabled(editCommands_->CanUndo());
+  mnuEditRedo->setEnabled(editCommands_->CanRedo());
 }
 
 void frmMain::mnuEditOptions_Click() {
@@ -428,6 +486,20 @@ void frmMain::resizeEvent(QResizeEvent* event) {
   // The position the user chose, clamped to this width: a window shrunk to
   // its minimum and widened again has its splitter back where it was.
   panes_->Relayout();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  // Maximised, restored or shown again: a size the window took while it was
+  // minimised laid nothing out, and a restore to the same size brings no
+  // resize. The panes are laid out now and once more when the window system
+  // has settled the frame.
+  const auto relayout = [this] {
+    if (!isMinimized()) panes_->Relayout();
+  };
+  relayout();
+  QTimer::singleShot(0, this, relayout);
 }
 
 }  // namespace trackwise::app

@@ -109,6 +109,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   QAction* mnuEditRename = nullptr;
   QAction* mnuEditUpdate = nullptr;
   QAction* mnuEditUndo = nullptr;
+  QAction* mnuEditRedo = nullptr;
   QAction* mnuEditFind = nullptr;
   QAction* mnuEditOptions = nullptr;
   QAction* mnuEditCustomize = nullptr;
@@ -139,9 +140,16 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   void Form_Unload();
   void mnuFileImport_Click();
   void mnuFileMRU_Click(int index);
+  // Each flips its bar or window (and the menu's check with it).
   void mnuViewToolbar_Click();
   void mnuViewStatusBar_Click();
   void mnuViewPlaylist_Click();
+  // What the checks of View, Toolbar, Status Bar and Playlist do.
+  void ShowToolbar(bool show);
+  void ShowStatusBar(bool show);
+  void ShowPlaylist(bool show);
+  // The check of Pause changed by the user: the player is told.
+  void PauseToggled();
   void mnuViewListMode_Click(int mode);
   void mnuViewRefresh_Click();
   void mnuEditOptions_Click();
@@ -157,6 +165,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateToolbar(const std::vector<std::string>& arrangement);
@@ -165,6 +174,10 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   void AddTrayIcon();
   // What our player plays, in the status bar, the tray and the Pause button.
   void ShowNowPlaying();
+  // Undo and Redo enabled as the open catalogue's history stands, now and
+  // whenever it changes.
+  void FollowChangeHistory();
+  void UpdateUndoActions();
   ExitState CollectExitState() const;
 
   platform::Dialogs& dialogs_;
@@ -185,6 +198,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   std::unique_ptr<MainOptions> options_;
   std::unique_ptr<MainCommands> commands_;
   bool firstActivate_ = false;
+  bool showingPauseState_ = false;  // Pause's check set from the player's state
   bool unloaded_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "app/main_commands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -60,6 +61,8 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
       "mnuEdit", "&Edit",
       {
           {&frmMain::mnuEditUndo, "mnuEditUndo", "&Undo", "Ctrl+Z", [&edit = parts.edit] { edit.mnuEditUndo_Click(); }},
+          {&frmMain::mnuEditRedo, "mnuEditRedo", "Re&do", "Ctrl+Shift+Z",
+           [&edit = parts.edit] { edit.mnuEditRedo_Click(); }},
           bar,
           {&frmMain::mnuEditDelete, "mnuEditDelete", "&Delete item", "",
            [&edit = parts.edit] { edit.mnuEditDelete_Click(); }, "Delete", QStyle::SP_TrashIcon},
@@ -79,9 +82,9 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
            [&window] { window.mnuEditCustomize_Click(); }},
       });
   window.mnuEditUndo->setToolTip("Put back what the last delete or rename took or changed");
+  window.mnuEditRedo->setToolTip("Make the delete or rename undone last again");
+  window.mnuEditRedo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
   window.mnuEditUpdate->setToolTip("Read the files of the chosen folder again: title, number, bitrate and time");
-  QObject::connect(window.mnuEdit, &QMenu::aboutToShow, &window,
-                   [&window, &edit = parts.edit] { window.mnuEditUndo->setEnabled(edit.CanUndo()); });
 
   window.mnuView = AddMenu(
       "mnuView", "&View",
@@ -94,13 +97,20 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
            "Playlist", QStyle::SP_FileDialogListView},
           bar,
       });
-  for (QAction* action : {window.mnuViewToolbar, window.mnuViewStatusBar, window.mnuViewPlaylist})
-    action->setCheckable(true);
+  ActOnCheck(window.mnuViewToolbar, [&window](bool on) { window.ShowToolbar(on); });
+  ActOnCheck(window.mnuViewStatusBar, [&window](bool on) { window.ShowStatusBar(on); });
+  ActOnCheck(window.mnuViewPlaylist, [&window](bool on) { window.ShowPlaylist(on); });
+  // One view mode is checked at a time; checking one shows it.
+  auto* modeGroup = new QActionGroup(window.mnuView);
+  modeGroup->setExclusive(true);
   const std::pair<int, const char*> modes[] = {{0, "Lar&ge Icons"}, {2, "S&mall Icons"}, {3, "&Details"}};
   for (const auto& [mode, caption] : modes) {
-    window.mnuViewListMode[mode] =
-        window.mnuView->addAction(caption, &window, [&window, mode] { window.mnuViewListMode_Click(mode); });
-    window.mnuViewListMode[mode]->setCheckable(true);
+    QAction* action = window.mnuView->addAction(caption);
+    action->setActionGroup(modeGroup);
+    window.mnuViewListMode[mode] = action;
+    ActOnCheck(action, [&window, mode = mode](bool on) {
+      if (on) window.mnuViewListMode_Click(mode);
+    });
   }
   window.mnuView->addSeparator();
   // Arranging the icons has no command of its own: the items are there, disabled.
@@ -137,7 +147,7 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
                    player(&P::mnuPlayerAlarm_Click), "Alarm", QStyle::SP_MessageBoxWarning},
               });
   // Pause is shown pressed while the player is paused, whoever paused it.
-  window.mnuPlayerPause->setCheckable(true);
+  ActOnCheck(window.mnuPlayerPause, [&window](bool) { window.PauseToggled(); });
 
   window.mnuHelp = AddMenu("mnuHelp", "&Help",
                            {
@@ -171,6 +181,12 @@ QMenu* MainCommands::AddMenu(const char* name, const char* caption, const std::v
     }
   }
   return menu;
+}
+
+void MainCommands::ActOnCheck(QAction* action, std::function<void(bool)> act) {
+  action->setCheckable(true);
+  QObject::disconnect(action, &QAction::triggered, &window_, nullptr);
+  QObject::connect(action, &QAction::toggled, &window_, std::move(act));
 }
 
 QAction* MainCommands::ToolbarAction(std::string_view key) const {

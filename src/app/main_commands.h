@@ -2,7 +2,8 @@
 // a command with a tool bar button its key, picture and tips), made from one
 // table and put into the window's menus. The tool bar shows the same
 // actions, so a button and its menu item share their state. A new command
-// is one row here, calling its subsystem.
+// is one row here, calling its subsystem, and a member of frmMain for its
+// action (and a row in toolbar_buttons.cpp when it has a button).
 #pragma once
 
 #include <QStyle>
@@ -59,6 +60,10 @@ class MainCommands {
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
   };
   QMenu* AddMenu(const char* name, const char* caption, const std::vector<Command>& commands);
+  // Makes `action` checkable, acting on its check however it changes: a
+  // click, its tool bar button, or the accessibility bus's Toggle, which
+  // changes the check without a trigger.
+  void ActOnCheck(QAction* action, std::function<void(bool)> act);
 
   frmMain& window_;
   std::vector<std::pair<std::string_view, QAction*>> toolbarActions_;

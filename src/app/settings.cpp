@@ -99,6 +99,8 @@ LayoutSettings ReadLayoutSettings(platform::SettingsStore& store) {
   s.Statusbar = GetSwitch(store, kGeneral, "Statusbar", s.Statusbar);
   s.Toolbar = GetSwitch(store, kGeneral, "Toolbar", s.Toolbar);
   s.Maximized = GetFlag(store, kSettings, "Maximized", 0) != 0;
+  s.SizeStored = store.Read(kSettings, "MainWidth").has_value() || store.Read(kSettings, "MainHeight").has_value();
+  for (int i = 0; i < 6; ++i) s.HeadingsStored |= store.Read(kSettings, NumberedKey("Heading(", i + 1)).has_value();
   return s;
 }
 
@@ -117,7 +119,13 @@ void ReadActivationSettings(platform::SettingsStore& store, Settings& s) {
   s.PlaylistOnTop = GetFlag(store, kPlaylist, "AlwaysOnTop", s.PlaylistOnTop);
   s.InfoDisplay = GetFlag(store, kPlaylist, "InfoDisplay", s.InfoDisplay);
   s.PlayBackMode = GetFlag(store, kPlaylist, "PlayBackMode", s.PlayBackMode);
-  s.ExtendedReading = GetFlag(store, kSettings, "ExtendedReading", s.ExtendedReading);
+  // A new user (nothing stored yet, not even a catalogue) gets the extended
+  // reading, whose times and bitrates are right for today's files; a stored
+  // choice is kept, and so is the classic reading of a user of an older
+  // version, who has a catalogue but no such key.
+  const bool newUser = !store.Read(kGeneral, "Database") && !store.Read(kSettings, "Database") &&
+                       !store.Read(kSettings, "MainWidth");
+  s.ExtendedReading = GetFlag(store, kSettings, "ExtendedReading", newUser ? std::int16_t{1} : s.ExtendedReading);
   s.AllAudioFormats = GetFlag(store, kSettings, "AllAudioFormats", s.AllAudioFormats);
 }
 

@@ -51,6 +51,9 @@ struct LayoutSettings {
   // The window was closed maximised (our own key: the place and size above
   // are then those it has when restored).
   bool Maximized = false;
+  // Whether the size and the column widths were stored (a first start has
+  // neither, and gets a size for today's screens instead).
+  bool SizeStored = false, HeadingsStored = false;
 };
 LayoutSettings ReadLayoutSettings(platform::SettingsStore& store);
 
@@ -62,8 +65,8 @@ struct Settings {
   std::int16_t HidePlayer = 0, AlwaysOnTop = 0, Randomize = 0, ShortNames = 1, Recursive = 1, RecursiveOption = 2;
   std::int16_t PlaylistOnTop = 1, InfoDisplay = 1, PlayBackMode = 1;
   // Beyond the classic keys: "ExtendedReading" of section "Settings" (a flag,
-  // 0 by default): imports and the information dialog read ID3v2 and APE
-  // tags and VBR headers.
+  // 0 by default, 1 for a new user): imports and the information dialog read
+  // ID3v2 and APE tags and VBR headers.
   std::int16_t ExtendedReading = 0;
   // "AllAudioFormats" of section "Settings" (a flag, 0 by default): imports
   // also take FLAC, Ogg, Opus, M4A/MP4, AAC, WAV and AIFF files, read the

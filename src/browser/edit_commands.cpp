@@ -142,7 +142,12 @@ void EditCommands::mnuEditUpdate_Click(bool wholeCatalogue) {
 
 bool EditCommands::CanUndo() const {
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
-  return catalogue && catalogue->LastChange().has_value();
+  return catalogue && catalogue->history().NextUndo();
+}
+
+bool EditCommands::CanRedo() const {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  return catalogue && catalogue->history().NextRedo();
 }
 
 void EditCommands::OfferUpdateForExtendedReading() {
@@ -157,16 +162,28 @@ void EditCommands::OfferUpdateForExtendedReading() {
 
 void EditCommands::mnuEditUndo_Click() {
   catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
-  if (!catalogue || !catalogue->LastChange()) return;
-  const std::string shown = FolderTree::KeyOf(browser_.tree()->currentItem());
-  const Status undone = catalogue::UndoChange(*catalogue, *catalogue->LastChange());
-  // Once: a refused undo would be refused again.
-  catalogue->ForgetChange();
-  if (!undone.ok()) {
-    host_.dialogs().ShowMessage(undone.message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+  if (!catalogue || !catalogue->history().NextUndo()) return;
+  const Status undone = catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo());
+  // A refused step is dropped: it would be refused again.
+  catalogue->history().Undone(undone.ok());
+  ShowUndoResult(undone);
+}
+
+void EditCommands::mnuEditRedo_Click() {
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (!catalogue || !catalogue->history().NextRedo()) return;
+  const Status redone = catalogue::RedoChange(*catalogue, *catalogue->history().NextRedo());
+  catalogue->history().Redone(redone.ok());
+  ShowUndoResult(redone);
+}
+
+void EditCommands::ShowUndoResult(const Status& result) {
+  if (!result.ok()) {
+    host_.dialogs().ShowMessage(result.message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
     return;
   }
   // The tree and the list as the catalogue is now, on the folder shown before.
+  const std::string shown = FolderTree::KeyOf(browser_.tree()->currentItem());
   browser_.FillFolderTree();
   if (QTreeWidgetItem* node = shown.empty() ? nullptr : browser_.tree()->FindNode(shown)) {
     browser_.SelectNode(node);

@@ -33,12 +33,17 @@ class EditCommands : public QObject {
   // Once the extended reading is switched on: the tracks catalogued so far
   // were read the default way, so updating them all is offered.
   void OfferUpdateForExtendedReading();
-  // "&Undo": puts back what the last delete or rename took or changed, as
-  // long as the catalogue stays open (nothing happens when there is none);
-  // says why when the catalogue was changed since by another program.
+  // "&Undo": puts back what the last delete or rename not yet undone took
+  // or changed (up to 20 steps back, as long as the catalogue stays open;
+  // nothing happens when there is none); says why when the catalogue was
+  // changed since by another program.
   void mnuEditUndo_Click();
-  // Whether there is a delete or rename to undo.
+  // "&Redo": makes the last undone delete or rename again, until a new one
+  // is made.
+  void mnuEditRedo_Click();
+  // Whether there is a delete or rename to undo, or one undone to redo.
   bool CanUndo() const;
+  bool CanRedo() const;
 
   // The pane that has (or last had) the keyboard focus in the window.
   Pane FocusedPane() const;
@@ -46,6 +51,8 @@ class EditCommands : public QObject {
  private:
   void DeleteFolder();
   void DeleteTracks();
+  // After an undo or redo: the reason it was refused, or the views anew.
+  void ShowUndoResult(const Status& result);
 
   Browser& browser_;
   BrowserHost& host_;

@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTimer>
+#include <QTreeView>
 
 #include "browser/browser.h"
 #include "browser/status_text.h"
@@ -41,12 +43,15 @@ FindBar::FindBar(Browser& browser, std::function<catalogue::Catalogue*()> catalo
   addWidget(lblFind);
   addWidget(txtFind);
   txtFind->installEventFilter(this);
+  browser_.list()->details()->installEventFilter(this);
+  browser_.list()->icons()->installEventFilter(this);
 
   pause_ = new QTimer(this);
   pause_->setSingleShot(true);
   pause_->setInterval(kTypingPauseMs);
   connect(pause_, &QTimer::timeout, this, &FindBar::txtFind_Change);
   connect(txtFind, &QLineEdit::textEdited, pause_, qOverload<>(&QTimer::start));
+  connect(txtFind, &QLineEdit::textEdited, this, [this] { firstRowWanted_ = false; });
   // The clear button empties the field without an edit.
   connect(txtFind, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (text.isEmpty()) txtFind_Change();
@@ -112,6 +117,15 @@ void FindBar::Deliver(std::uint64_t request, catalogue::FindResult result) {
   std::string status = FoundStatusText(result, kLimit);
   if (!result.status.ok()) status += " (the catalogue could not be read to the end: " + result.status.message() + ")";
   browser_.ShowFound(FoundEntries(result), status);
+  if (firstRowWanted_) {
+    firstRowWanted_ = false;
+    ChooseFirstRow();
+  }
+}
+
+void FindBar::ChooseFirstRow() {
+  TrackListView* list = browser_.list();
+  if (list->EntryCount() > 0 && list->SelectedRow() < 0) list->SelectRow(0);
 }
 
 bool FindBar::WaitForAnswer(int ms) {
@@ -131,11 +145,21 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-      // On to what was found.
+      // On to what was found: its first row, chosen, under the keyboard;
+      // an answer still on its way chooses it when it comes.
       if (pause_->isActive()) txtFind_Change();
-      browser_.list()->setFocus(Qt::TabFocusReason);
+      firstRowWanted_ = wanted_ != 0 && shown_ != wanted_;
+      if (!firstRowWanted_) ChooseFirstRow();
+      browser_.list()->view()->setFocus(Qt::TabFocusReason);
       return true;
     }
+  }
+  // Esc in the results goes back to the find box.
+  if (isVisible() && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      (watched == browser_.list()->details() || watched == browser_.list()->icons())) {
+    txtFind->setFocus(Qt::ShortcutFocusReason);
+    txtFind->selectAll();
+    return true;
   }
   return QToolBar::eventFilter(watched, event);
 }

@@ -1,7 +1,9 @@
 // The find bar above the panes: Edit, "&Find..." shows it; what is typed
 // into it is searched for in the whole catalogue as the user types (after a
 // short pause), on a worker thread, and the track list shows what was found.
-// Esc hides it and shows the folder shown before again.
+// Enter (or Down) moves the keyboard to the first result; Esc there comes
+// back to the box, and Esc in the box hides the bar and shows the folder
+// shown before again.
 #pragma once
 
 #include <QToolBar>
@@ -51,6 +53,8 @@ class FindBar : public QToolBar {
 
  private:
   void Deliver(std::uint64_t request, catalogue::FindResult result);
+  // The first result chosen (the current row) unless a row is chosen.
+  void ChooseFirstRow();
 
   Browser& browser_;
   std::function<catalogue::Catalogue*()> catalogue_;
@@ -60,6 +64,7 @@ class FindBar : public QToolBar {
   std::uint64_t generation_ = 0;  // of the worker; answers of an earlier one are dropped
   std::uint64_t wanted_ = 0;      // the search whose answer is to be shown (0: none)
   std::uint64_t shown_ = 0;       // the latest search shown
+  bool firstRowWanted_ = false;   // Enter came before the answer
 };
 
 }  // namespace trackwise::browser

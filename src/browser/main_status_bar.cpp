@@ -4,9 +4,29 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QTimer>
 
 namespace trackwise::browser {
+
+namespace {
+
+// A label that ends a text too long for it with an ellipsis; its text (and
+// what the accessibility bus reads) stays whole.
+class ElidingLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    painter.drawText(room, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+  }
+};
+
+}  // namespace
 
 MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName("sbStatusBar");
@@ -18,7 +38,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   text_->setMinimumWidth(0);
   text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   text_->installEventFilter(this);
-  playing_ = new QLabel(this);
+  playing_ = new ElidingLabel(this);
   playing_->setObjectName("Playing");
   playing_->setMinimumWidth(0);
   playing_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -28,7 +48,8 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   time_ = new QLabel(this);
   time_->setObjectName("Time");
   addWidget(text_, 1);
-  addWidget(playing_, 1);
+  // Beside the temporary texts (a menu item's tip), never under them.
+  addPermanentWidget(playing_, 1);
   addPermanentWidget(date_);
   addPermanentWidget(time_);
   clock_ = new QTimer(this);

@@ -22,7 +22,8 @@ class MainStatusBar : public QStatusBar {
   // Shows the date and time now and sets the timer for the next change.
   void Tick();
   // What the player plays ("Playing: ..."), in a panel of its own beside the
-  // text; hidden when empty.
+  // text, which a menu item's tip never covers, ended with an ellipsis when
+  // too long; hidden when empty.
   void ShowNowPlaying(const QString& text);
   QLabel* nowPlayingPanel() const { return playing_; }
 

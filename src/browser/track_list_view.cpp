@@ -161,12 +161,17 @@ void TrackListView::setViewMode(int mode) {
     setCurrentWidget(details_);
   }
   mode_ = mode;
+  // The focus given to the list goes to the view shown, whose rows the keys
+  // move through and the accessibility bus reports.
+  setFocusProxy(view());
 }
 
 void TrackListView::setColumnWidth(int column, int pixels) {
   details_->setColumnHidden(column, pixels <= 0);
   if (pixels > 0) details_->setColumnWidth(column, pixels);
 }
+
+void TrackListView::setLastColumnFills(bool fills) { details_->header()->setStretchLastSection(fills); }
 
 int TrackListView::columnWidth(int column) const {
   return details_->isColumnHidden(column) ? 0 : details_->columnWidth(column);

@@ -42,6 +42,9 @@ class TrackListView : public QStackedWidget, public catalogue::EntryList {
   // Column widths in pixels; a width of 0 hides the column.
   void setColumnWidth(int column, int pixels);
   int columnWidth(int column) const;
+  // Whether the last column shown stretches over the free width (its width
+  // then follows the list's).
+  void setLastColumnFills(bool fills);
 
   void setLabelCheck(LabelCheck check) { labelCheck_ = std::move(check); }
 

@@ -63,11 +63,10 @@ class Catalogue {
   }
   const sqlite::Database& db() const { return db_; }
 
-  // The last delete or rename made through the program, while this
-  // catalogue is open (see catalogue/undo.h).
-  void RememberChange(Change change) { lastChange_ = std::move(change); }
-  const std::optional<Change>& LastChange() const { return lastChange_; }
-  void ForgetChange() { lastChange_.reset(); }
+  // The deletes and renames made through the program while this catalogue
+  // is open (see catalogue/undo.h).
+  void RememberChange(Change change) { history_.Remember(std::move(change)); }
+  ChangeHistory& history() { return history_; }
 
   Recordset& rsAlbum() { return *rsAlbum_; }
   Recordset& rsArtist() { return *rsArtist_; }
@@ -91,7 +90,7 @@ class Catalogue {
   std::string path_;
   std::shared_ptr<Status> readErrors_ = std::make_shared<Status>();
   bool readErrorReported_ = false;
-  std::optional<Change> lastChange_;
+  ChangeHistory history_;
   platform::InUseLock inUse_;  // released after the connection is closed
   sqlite::Database db_;        // declared before the recordsets: closed after them
   std::unique_ptr<Recordset> rsAlbum_, rsArtist_, rsCategory_, rsTrack_;

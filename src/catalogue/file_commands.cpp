@@ -309,8 +309,17 @@ void FileCommands::Open() {
 
 void FileCommands::Relocate() {
   if (!current_.CatalogueDb) return;
-  const auto from =
-      dialogs_.AskText(" Relocate music", "Directory the tracks were catalogued in (their old place):", "");
+  // Tracks a conversion left in Windows folders are offered by those folders.
+  std::string label = "Directory the tracks were catalogued in (their old place):";
+  std::vector<std::string> windowsFolders;
+  if (const auto prefixes = WindowsPrefixes(*current_.CatalogueDb); prefixes.ok() && !prefixes->empty()) {
+    label += "\n\nWindows folders in this catalogue:";
+    for (const auto& [prefix, tracks] : *prefixes) {
+      label += "\n" + prefix + " (" + std::to_string(tracks) + (tracks == 1 ? " track)" : " tracks)");
+      windowsFolders.push_back(prefix);
+    }
+  }
+  const auto from = dialogs_.AskText(" Relocate music", label, "", windowsFolders);
   if (!from || from->empty()) return;
   const auto to = dialogs_.ChooseDirectory("Directory the music is in now", "");
   if (!to) return;

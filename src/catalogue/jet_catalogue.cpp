@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "catalogue/schema.h"
 #include "common/text.h"
@@ -36,19 +37,20 @@ struct TableFreer {
 using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
 using TableDefPtr = std::unique_ptr<MdbTableDef, TableFreer>;
 
-// How the helper is found: TRACKWISE_JET_READER when set; else installed
-// beside the program (bin/../libexec/trackwise/); else where the build made it.
-std::string JetReaderProgram() {
+// How the helper is found: TRACKWISE_JET_READER when set, else beside the
+// running program as installed (bin/../libexec/trackwise/); the build tree
+// keeps the same layout (src/cli/ and src/app/ beside src/libexec/).
+// Nothing when neither is there.
+std::optional<std::string> JetReaderProgram() {
   if (const char* given = std::getenv("TRACKWISE_JET_READER"); given && *given) return given;
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length > 0) {
-    std::string dir(self, static_cast<std::size_t>(length));
-    dir.resize(dir.rfind('/') + 1);
-    const std::string installed = dir + "../libexec/trackwise/trackwise-jet-reader";
-    if (::access(installed.c_str(), X_OK) == 0) return installed;
-  }
-  return TRACKWISE_JET_READER_BUILT;
+  if (length <= 0) return std::nullopt;
+  std::string dir(self, static_cast<std::size_t>(length));
+  dir.resize(dir.rfind('/') + 1);
+  std::string installed = dir + "../libexec/trackwise/trackwise-jet-reader";
+  if (::access(installed.c_str(), X_OK) != 0) return std::nullopt;
+  return installed;
 }
 
 // What the helper writes before its message on standard error.
@@ -278,12 +280,16 @@ Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
   }
   if (!S_ISREG(info.st_mode)) return Status::Error(Status::Code::kInvalid, path + ": not a regular file");
   if (!IsJetFile(path)) return Status::Error(Status::Code::kInvalid, path + ": not a Jet database");
-  const std::string reader = JetReaderProgram();
+  const auto reader = JetReaderProgram();
+  if (!reader) {
+    return Status::Error(Status::Code::kIo, path + ": the Jet reader (trackwise-jet-reader) is not installed beside "
+                                                   "this program, in ../libexec/trackwise/");
+  }
   // Ten seconds and a second per megabyte; the output of a file is at most a
   // few times its size (UCS-2 text becomes UTF-8, numbers decimal).
   const auto allowed = std::chrono::seconds(10) + std::chrono::seconds(info.st_size / (1 << 20));
   auto run =
-      platform::RunCaptured(reader, {"--", path}, allowed, static_cast<std::size_t>(info.st_size) * 8 + (1 << 20));
+      platform::RunCaptured(*reader, {"--", path}, allowed, static_cast<std::size_t>(info.st_size) * 8 + (1 << 20));
   if (!run.ok()) return Status::Error(run.status().code(), path + ": " + run.status().message());
   if (run->timedOut) return Damaged(path, "reading it took too long; the file may be damaged");
   if (run->tooLong) return Damaged(path, "it gives more rows than its size allows; the file may be damaged");

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <vector>
+
+#include "catalogue/jet_convert.h"
 
 namespace trackwise::catalogue {
 
@@ -13,10 +16,87 @@ std::string WithSlash(std::string directory) {
   return directory;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Track directories that may be Windows ones: those starting with a letter
+// or a backslash, found through the index of directories (a catalogue of
+// Linux paths, which start with '/', is not read row by row).
+constexpr const char* kMaybeWindows =
+    "typeof(TrackDirectory) = 'text' AND ((TrackDirectory >= 'A' AND TrackDirectory < ']') OR "
+    "(TrackDirectory >= 'a' AND TrackDirectory < '{'))";
+
+// Moves the tracks under a Linux directory; compared as bytes, since a
+// directory is a path, not a name. `moved` gets the new paths of their files.
+Status RelocateLinuxTracks(const sqlite::Database& db, const std::string& oldDirectory,
+                           const std::string& newDirectory, std::vector<std::string>& moved) {
+  auto update = db.Prepare(
+      "UPDATE Track SET TrackDirectory = CAST(?2 || substr(CAST(TrackDirectory AS BLOB), "
+      "length(CAST(?1 AS BLOB)) + 1) AS TEXT) WHERE typeof(TrackDirectory) = 'text' AND "
+      "substr(CAST(TrackDirectory AS BLOB), 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB) "
+      "RETURNING TrackDirectory, TrackName");
+  if (!update.ok()) return update.status();
+  update->BindText(1, oldDirectory);
+  update->BindText(2, newDirectory);
+  int rc;
+  while ((rc = update->Step()) == SQLITE_ROW) {
+    moved.push_back(std::string(update->ColumnText(0)) + std::string(update->ColumnText(1)));
+  }
+  return rc == SQLITE_DONE ? Status::Ok() : db.LastError(rc);
+}
+
+// Moves the tracks under a Windows prefix as a conversion maps them.
+Status RelocateWindowsTracks(const sqlite::Database& db, const std::string& oldPrefix,
+                             const std::string& newDirectory, std::vector<std::string>& moved) {
+  const std::vector<PathMapping> mapping = {{oldPrefix, newDirectory}};
+  struct Move {
+    std::int64_t rowid;
+    std::string directory, name;
+  };
+  std::vector<Move> moves;
+  {
+    auto select = db.Prepare(std::string("SELECT rowid, TrackDirectory, TrackName FROM Track WHERE ") + kMaybeWindows);
+    if (!select.ok()) return select.status();
+    int rc;
+    while ((rc = select->Step()) == SQLITE_ROW) {
+      const std::string_view directory = select->ColumnText(1);
+      if (!IsWindowsDirectory(directory)) continue;
+      if (auto mapped = MapDirectory(directory, mapping)) {
+        moves.push_back({select->ColumnInt(0), std::move(*mapped), std::string(select->ColumnText(2))});
+      }
+    }
+    if (rc != SQLITE_DONE) return db.LastError(rc);
+  }
+  auto update = db.Prepare("UPDATE Track SET TrackDirectory = ? WHERE rowid = ?");
+  if (!update.ok()) return update.status();
+  for (const Move& move : moves) {
+    sqlite::ResetOnExit reset(*update);
+    update->BindText(1, move.directory);
+    update->BindInt(2, move.rowid);
+    if (const int rc = update->Step(); rc != SQLITE_DONE) return db.LastError(rc);
+    moved.push_back(move.directory + move.name);
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
+bool IsWindowsDirectory(std::string_view directory) {
+  if (directory.size() >= 2 && IsAsciiLetter(directory[0]) && directory[1] == ':') {
+    return directory.size() == 2 || directory[2] == '\\' || directory[2] == '/';
+  }
+  return directory.substr(0, 2) == "\\\\";
+}
+
 Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirectory, std::string newDirectory) {
-  oldDirectory = WithSlash(std::move(oldDirectory));
+  const bool windows = IsWindowsDirectory(oldDirectory);
+  if (windows) {
+    // The Windows form, whichever slashes the user typed.
+    for (char& c : oldDirectory) {
+      if (c == '/') c = '\\';
+    }
+  } else {
+    oldDirectory = WithSlash(std::move(oldDirectory));
+  }
   newDirectory = WithSlash(std::move(newDirectory));
   const sqlite::Database& db = catalogue.db();
   RelocateReport report;
@@ -30,21 +110,9 @@ Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirec
       }
       return transaction.begun();
     }
-    // Compared as bytes: a directory is a path, not a name. The rows moved
-    // come back with their new paths, for the files to be looked for.
-    auto update = db.Prepare(
-        "UPDATE Track SET TrackDirectory = CAST(?2 || substr(CAST(TrackDirectory AS BLOB), "
-        "length(CAST(?1 AS BLOB)) + 1) AS TEXT) WHERE typeof(TrackDirectory) = 'text' AND "
-        "substr(CAST(TrackDirectory AS BLOB), 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB) "
-        "RETURNING TrackDirectory, TrackName");
-    if (!update.ok()) return update.status();
-    update->BindText(1, oldDirectory);
-    update->BindText(2, newDirectory);
-    int rc;
-    while ((rc = update->Step()) == SQLITE_ROW) {
-      moved.push_back(std::string(update->ColumnText(0)) + std::string(update->ColumnText(1)));
-    }
-    if (rc != SQLITE_DONE) return db.LastError(rc);
+    const Status relocated = windows ? RelocateWindowsTracks(db, oldDirectory, newDirectory, moved)
+                                     : RelocateLinuxTracks(db, oldDirectory, newDirectory, moved);
+    if (!relocated.ok()) return relocated;
     report.changed = moved.size();
     if (const Status committed = transaction.Commit(); !committed.ok()) return committed;
   }
@@ -54,6 +122,23 @@ Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirec
   }
   if (const Status requeried = catalogue.RequerySorted({Table::kTrack}); !requeried.ok()) return requeried;
   return report;
+}
+
+Result<std::vector<std::pair<std::string, std::size_t>>> WindowsPrefixes(const Catalogue& catalogue) {
+  const sqlite::Database& db = catalogue.db();
+  auto select = db.Prepare(std::string("SELECT TrackDirectory, count(*) FROM Track WHERE ") + kMaybeWindows +
+                           " GROUP BY TrackDirectory");
+  if (!select.ok()) return select.status();
+  std::map<std::string, std::size_t> counts;
+  int rc;
+  while ((rc = select->Step()) == SQLITE_ROW) {
+    const std::string_view directory = select->ColumnText(0);
+    if (IsWindowsDirectory(directory)) {
+      counts[DirectoryPrefix(directory)] += static_cast<std::size_t>(select->ColumnInt(1));
+    }
+  }
+  if (rc != SQLITE_DONE) return db.LastError(rc);
+  return std::vector<std::pair<std::string, std::size_t>>(counts.begin(), counts.end());
 }
 
 std::string DescribeRelocation(const RelocateReport& report) {

@@ -52,6 +52,36 @@ Status PutBack(Catalogue& catalogue, const Change::Rows& rows) {
   return Status::Ok();
 }
 
+// `column IS ?` compared byte for byte, whatever the column's collation.
+std::string ExactlyIs(std::string_view column) { return std::string(column) + " IS (? COLLATE BINARY)"; }
+
+// Deletes the rows as they were put back; refused when one is gone or not
+// exactly as it was.
+Status DeleteAgain(Catalogue& catalogue, const Change::Rows& rows) {
+  const TableDef& def = Definition(rows.table);
+  std::string sql = "DELETE FROM " + std::string(def.name) + " WHERE rowid = ?";
+  for (const FieldDef& field : def.fields) sql += " AND " + ExactlyIs(field.name);
+  auto remove = catalogue.db().Prepare(sql);
+  if (!remove.ok()) return remove.status();
+  const int fields = static_cast<int>(def.fields.size());
+  // What is filed in a folder goes before the folder.
+  for (auto row = rows.rows.rbegin(); row != rows.rows.rend(); ++row) {
+    sqlite::ResetOnExit reset(*remove);
+    BindValue(*remove, 1, (*row)[fields]);
+    for (int i = 0; i < fields; ++i) BindValue(*remove, i + 2, (*row)[i]);
+    if (const int rc = remove->Step(); rc != SQLITE_DONE) return catalogue.db().LastError(rc);
+    if (sqlite3_changes64(catalogue.db().get()) != 1) return Status::Error(Status::Code::kInvalid, kRedoRefused);
+  }
+  return Status::Ok();
+}
+
+void RequeryAll(Catalogue& catalogue) {
+  for (Recordset* sorted : {&catalogue.rsCategorySorted(), &catalogue.rsArtistSorted(), &catalogue.rsAlbumSorted(),
+                            &catalogue.rsTrackSorted()}) {
+    sorted->Requery();
+  }
+}
+
 }  // namespace
 
 Status UndoChange(Catalogue& catalogue, const Change& change) {
@@ -75,11 +105,59 @@ Status UndoChange(Catalogue& catalogue, const Change& change) {
     }
     if (Status committed = transaction.Commit(); !committed.ok()) return committed;
   }
-  for (Recordset* sorted : {&catalogue.rsCategorySorted(), &catalogue.rsArtistSorted(), &catalogue.rsAlbumSorted(),
-                            &catalogue.rsTrackSorted()}) {
-    sorted->Requery();
-  }
+  RequeryAll(catalogue);
   return Status::Ok();
+}
+
+Status RedoChange(Catalogue& catalogue, const Change& change) {
+  {
+    sqlite::Transaction transaction(catalogue.db());
+    if (!transaction.begun().ok()) return transaction.begun();
+    for (auto rows = change.deleted.rbegin(); rows != change.deleted.rend(); ++rows) {
+      if (Status status = DeleteAgain(catalogue, *rows); !status.ok()) return status;
+    }
+    if (const auto& renamed = change.renamed) {
+      const std::string table(Definition(renamed->table).name);
+      auto update = catalogue.db().Prepare("UPDATE OR FAIL " + table + " SET " + renamed->field +
+                                           " = ? WHERE rowid = ? AND " + ExactlyIs(renamed->field));
+      if (!update.ok()) return update.status();
+      BindValue(*update, 1, renamed->after);
+      update->BindInt(2, renamed->rowid);
+      BindValue(*update, 3, renamed->before);
+      if (const int rc = update->Step(); rc != SQLITE_DONE) return catalogue.db().LastError(rc);
+      if (sqlite3_changes64(catalogue.db().get()) != 1) return Status::Error(Status::Code::kInvalid, kRedoRefused);
+    }
+    if (Status committed = transaction.Commit(); !committed.ok()) return committed;
+  }
+  RequeryAll(catalogue);
+  return Status::Ok();
+}
+
+void ChangeHistory::Remember(Change change) {
+  undo_.push_back(std::move(change));
+  if (undo_.size() > kSteps) undo_.pop_front();
+  redo_.clear();
+  Changed();
+}
+
+void ChangeHistory::Undone(bool done) {
+  if (undo_.empty()) return;
+  if (done) redo_.push_back(std::move(undo_.back()));
+  undo_.pop_back();
+  Changed();
+}
+
+void ChangeHistory::Redone(bool done) {
+  if (redo_.empty()) return;
+  if (done) undo_.push_back(std::move(redo_.back()));
+  redo_.pop_back();
+  Changed();
+}
+
+void ChangeHistory::Clear() {
+  undo_.clear();
+  redo_.clear();
+  Changed();
 }
 
 }  // namespace trackwise::catalogue

@@ -47,6 +47,8 @@ class Result {
   const T& value() const { return *value_; }
   T& operator*() { return *value_; }
   T* operator->() { return &*value_; }
+  const T& operator*() const { return *value_; }
+  const T* operator->() const { return &*value_; }
 
  private:
   std::optional<T> value_;

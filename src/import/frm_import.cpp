@@ -239,7 +239,7 @@ void frmImport::FillCategoryList() {
 
 void frmImport::cmdNewCategory_Click() {
   if (!catalogue_) return;
-  const auto name = dialogs_.AskText(" New category", "Name of the new category:", "");
+  const auto name = dialogs_.AskText(" New category", "Name of the new category:", "", {});
   if (!name) return;
   const auto added = catalogue::InsertFolder(*catalogue_, FolderKind::kCategory, *name, 0);
   if (!added.ok()) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 
 namespace trackwise::import {
 
@@ -34,9 +35,56 @@ constexpr std::int16_t kMpeg1Layer1[16] = {0, 32, 64, 96, 128, 160, 192, 224, 25
 constexpr double kSampleRates[3][4] = {{11, 12, 8, 0}, {22.1, 24, 16, 0}, {44.1, 48, 32, 0}};
 
 const std::int16_t* BitrateTable(int version, int layer) {
-  if (version < 1 || version > 3 || layer < 1 || layer > 3) return nullptr;
+  if (version < 0 || version > 3 || layer < 1 || layer > 3) return nullptr;
   if (version == 3) return layer == 1 ? kMpeg1Layer3 : layer == 2 ? kMpeg1Layer2 : kMpeg1Layer1;
-  return kBitrateTables[version - 1][layer - 1];
+  // MPEG-2.5 (version field 0) has the lower-sampling-frequency bitrates.
+  return kBitrateTables[std::max(version, 1) - 1][layer - 1];
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// What a VBR header in the first frame says.
+struct VbrCounts {
+  std::string kind;          // "Xing", "Info" or "VBRI"
+  std::uint32_t frames = 0;  // the stream's frames
+  std::uint32_t bytes = 0;   // the stream's bytes; 0 when not given
+};
+
+// The Xing or Info header after the Layer III side information (whose size
+// depends on the version and on mono), or the VBRI header 32 bytes after the
+// frame header; `frame` holds the frame's first `size` bytes.
+std::optional<VbrCounts> ReadVbrHeader(const unsigned char* frame, std::size_t size, bool mpeg1, bool mono) {
+  const std::size_t xing = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+  if (size >= xing + 8 && (std::memcmp(frame + xing, "Xing", 4) == 0 || std::memcmp(frame + xing, "Info", 4) == 0)) {
+    VbrCounts counts;
+    counts.kind.assign(reinterpret_cast<const char*>(frame + xing), 4);
+    const std::uint32_t flags = BigEndian32(frame + xing + 4);
+    std::size_t at = xing + 8;
+    if (!(flags & 1) || size < at + 4) return std::nullopt;
+    counts.frames = BigEndian32(frame + at);
+    at += 4;
+    if ((flags & 2) && size >= at + 4) counts.bytes = BigEndian32(frame + at);
+    return counts;
+  }
+  constexpr std::size_t kVbri = 4 + 32;
+  if (size >= kVbri + 18 && std::memcmp(frame + kVbri, "VBRI", 4) == 0) {
+    VbrCounts counts;
+    counts.kind = "VBRI";
+    counts.bytes = BigEndian32(frame + kVbri + 10);
+    counts.frames = BigEndian32(frame + kVbri + 14);
+    return counts;
+  }
+  return std::nullopt;
+}
+
+// Rounded to the nearest whole number, an exact half to the even neighbour,
+// at most the largest 32-bit number.
+std::int32_t RoundedSeconds(double seconds) {
+  const double rounded = std::nearbyint(seconds);
+  return rounded >= std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                             : static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace
@@ -59,10 +107,12 @@ MpegAudioInfo ReadMpegAudioInfo(ByteSource& source) {
   if (!length || *length < 3 || !source.ReadAt(0, b, 3)) return info;
   // After a leading ID3v2 tag, the frame header and the audio follow it.
   std::uint64_t audio = *length;
+  std::uint64_t frameStart = 0;
   unsigned char tagHeader[10];
   if (std::memcmp(b, "ID3", 3) == 0 && *length >= 10 && source.ReadAt(0, tagHeader, 10)) {
     if (const auto end = Id3v2End(tagHeader, 10); end && *end <= *length - 3 && source.ReadAt(*end, b, 3)) {
       audio = *length - *end;
+      frameStart = *end;
     }
   }
   info.valid = b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
@@ -74,15 +124,33 @@ MpegAudioInfo ReadMpegAudioInfo(ByteSource& source) {
   if (const std::int16_t* table = BitrateTable(info.versionField, info.layerField)) {
     info.bitrateKbps = table[info.bitrateIndex];
   }
-  if (info.versionField >= 1) info.sampleRateKHz = kSampleRates[info.versionField - 1][info.sampleRateIndex];
+  // Version field 0 (MPEG-2.5) has the rates of version field 1.
+  info.sampleRateKHz = kSampleRates[std::max(info.versionField, 1) - 1][info.sampleRateIndex];
   if (info.bitrateKbps && *info.bitrateKbps != 0) {
-    // Rounded to the nearest second, an exact half to the even neighbour.
-    const double seconds = static_cast<double>(audio) * 8.0 / (*info.bitrateKbps * 1000.0);
-    const double rounded = std::nearbyint(seconds);
-    info.playSeconds = rounded >= std::numeric_limits<std::int32_t>::max()
-                           ? std::numeric_limits<std::int32_t>::max()
-                           : static_cast<std::int32_t>(rounded);
+    info.playSeconds = RoundedSeconds(static_cast<double>(audio) * 8.0 / (*info.bitrateKbps * 1000.0));
   }
+
+  // A VBR header in a Layer III frame of a known bitrate and rate.
+  if (info.layerField != 1 || info.bitrateIndex == 0 || info.bitrateIndex == 15 || info.sampleRateIndex == 3) {
+    return info;
+  }
+  unsigned char frame[64];
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof frame, *length - frameStart));
+  if (want < 4 || !source.ReadAt(frameStart, frame, want)) return info;
+  const bool mpeg1 = info.versionField == 3;
+  const bool mono = (frame[3] & 0xC0) == 0xC0;
+  const auto counts = ReadVbrHeader(frame, want, mpeg1, mono);
+  if (!counts || counts->frames == 0) return info;
+  // The exact rates in hertz, by version (MPEG-1, MPEG-2, MPEG-2.5).
+  constexpr double kHertz[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+  const double hertz = kHertz[mpeg1 ? 0 : info.versionField == 2 ? 1 : 2][info.sampleRateIndex];
+  const double samplesPerFrame = mpeg1 ? 1152 : 576;
+  const double seconds = counts->frames * samplesPerFrame / hertz;
+  const double bytes = counts->bytes != 0 ? counts->bytes : static_cast<double>(audio);
+  const double kbps = std::nearbyint(bytes * 8.0 / seconds / 1000.0);
+  info.vbrHeader = counts->kind;
+  info.playSeconds = RoundedSeconds(seconds);
+  info.bitrateKbps = static_cast<std::int16_t>(std::clamp(kbps, 0.0, 32767.0));
   return info;
 }
 

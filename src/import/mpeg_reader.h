@@ -4,8 +4,10 @@
 // and reads at most 128 more bytes for the tag. A file that begins with an
 // ID3v2 tag (as nearly every MP3 made since 2000 does) has its frame header
 // right after the tag, which the tag's header sizes: the reader looks there
-// instead, and times the audio after the tag. Version field 0 (MPEG-2.5)
-// selects no table.
+// instead, and times the audio after the tag. When that first frame carries
+// a VBR header (Xing, Info or VBRI, as encoders write into a frame of
+// silence), its frame and byte counts give the time and the average bitrate
+// instead: the first frame's own bitrate says nothing of a VBR file's.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,7 @@ struct MpegAudioInfo {
   std::optional<std::int16_t> bitrateKbps;  // absent when no table applies
   std::optional<double> sampleRateKHz;      // absent when no table applies
   std::int32_t playSeconds = 0;             // 0 when the bitrate is 0 or absent
+  std::string vbrHeader;                    // "Xing", "Info" or "VBRI" when the first frame carries one
 };
 
 // The ID3v1 fields as stored: bytes up to the first NUL, spaces kept, in the
@@ -50,8 +53,11 @@ std::optional<std::uint64_t> Id3v2End(const unsigned char* head, std::size_t siz
 
 // The header fields from the first three bytes, or from the three after a
 // leading ID3v2 tag. The play time is the length of the audio (the file's
-// length, less a leading ID3v2 tag) at the header's bitrate. Never fails: a source
-// too short or unreadable gives valid == false.
+// length, less a leading ID3v2 tag) at the header's bitrate; with a VBR
+// header in a Layer III frame, the header's frames at the frame's sampling
+// rate, and the bitrate the header's bytes (else the audio's) over that time.
+// Version field 0 (MPEG-2.5) reads as version field 1 does. Never fails: a
+// source too short or unreadable gives valid == false.
 MpegAudioInfo ReadMpegAudioInfo(ByteSource& source);
 MpegAudioInfo ReadMpegAudioInfo(const std::string& path);
 

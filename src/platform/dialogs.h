@@ -36,9 +36,11 @@ class Dialogs {
   virtual std::optional<std::string> OpenFile(const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
   // A line of text the user types (`label` says what for), or nothing when
-  // the user cancelled.
+  // the user cancelled. `suggestions`, when there are any, are offered to be
+  // picked (the user may still type anything).
   virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
-                                             const std::string& initial) = 0;
+                                             const std::string& initial,
+                                             const std::vector<std::string>& suggestions) = 0;
   // An existing directory the user chooses, starting at `start`, or nothing
   // when the user cancelled.
   virtual std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) = 0;

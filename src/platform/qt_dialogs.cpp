@@ -95,10 +95,19 @@ std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options)
 }
 
 std::optional<std::string> QtDialogs::AskText(const std::string& title, const std::string& label,
-                                              const std::string& initial) {
+                                              const std::string& initial,
+                                              const std::vector<std::string>& suggestions) {
   bool accepted = false;
-  const QString text =
-      QInputDialog::getText(Owner(), Q(title), Q(label), QLineEdit::Normal, Q(initial), &accepted);
+  QString text;
+  if (suggestions.empty()) {
+    text = QInputDialog::getText(Owner(), Q(title), Q(label), QLineEdit::Normal, Q(initial), &accepted);
+  } else {
+    // An editable list: pick a suggestion or type anything.
+    QStringList items;
+    if (!initial.empty()) items << Q(initial);
+    for (const std::string& suggestion : suggestions) items << Q(suggestion);
+    text = QInputDialog::getItem(Owner(), Q(title), Q(label), items, 0, true, &accepted);
+  }
   if (!accepted) return std::nullopt;
   return text.toStdString();
 }

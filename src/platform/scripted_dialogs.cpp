@@ -4,7 +4,7 @@ namespace trackwise::platform {
 
 MsgAnswer ScriptedDialogs::ShowMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                        const std::string& title) {
-  shown_.push_back({Shown::Kind::kMessage, text, title, buttons, icon, {}});
+  shown_.push_back({Shown::Kind::kMessage, text, title, buttons, icon, {}, {}});
   if (!messageAnswers_.empty()) {
     const MsgAnswer answer = messageAnswers_.front();
     messageAnswers_.pop_front();
@@ -14,7 +14,7 @@ MsgAnswer ScriptedDialogs::ShowMessage(const std::string& text, MsgButtons butto
 }
 
 std::optional<std::string> ScriptedDialogs::NextFile(Shown::Kind kind, const FileDialogOptions& options) {
-  shown_.push_back({kind, options.title, options.title, MsgButtons::kOk, MsgIcon::kNone, options});
+  shown_.push_back({kind, options.title, options.title, MsgButtons::kOk, MsgIcon::kNone, options, {}});
   if (fileAnswers_.empty()) return std::nullopt;
   auto answer = std::move(fileAnswers_.front());
   fileAnswers_.pop_front();
@@ -37,10 +37,11 @@ std::optional<std::string> ScriptedDialogs::ChooseDirectory(const std::string& t
 }
 
 std::optional<std::string> ScriptedDialogs::AskText(const std::string& title, const std::string& label,
-                                                    const std::string& initial) {
+                                                    const std::string& initial,
+                                                    const std::vector<std::string>& suggestions) {
   FileDialogOptions noFile;
   noFile.fileName = initial;
-  shown_.push_back({Shown::Kind::kText, label, title, MsgButtons::kOkCancel, MsgIcon::kNone, noFile});
+  shown_.push_back({Shown::Kind::kText, label, title, MsgButtons::kOkCancel, MsgIcon::kNone, noFile, suggestions});
   if (textAnswers_.empty()) return std::nullopt;
   auto answer = std::move(textAnswers_.front());
   textAnswers_.pop_front();

@@ -22,6 +22,7 @@ class ScriptedDialogs : public Dialogs {
     MsgButtons buttons = MsgButtons::kOk;
     MsgIcon icon = MsgIcon::kNone;
     FileDialogOptions options;
+    std::vector<std::string> suggestions;  // of a text prompt
   };
 
   void AnswerMessage(MsgAnswer answer) { messageAnswers_.push_back(answer); }
@@ -37,9 +38,10 @@ class ScriptedDialogs : public Dialogs {
                         const std::string& title) override;
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
-  // Recorded with the label as its text.
+  // Recorded with the label as its text, the suggestions kept.
   std::optional<std::string> AskText(const std::string& title, const std::string& label,
-                                     const std::string& initial) override;
+                                     const std::string& initial,
+                                     const std::vector<std::string>& suggestions) override;
   // Answered from the file answers; recorded with the start as its file name.
   std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) override;
 

@@ -101,8 +101,8 @@ TEST_F(EditTest, UndoPutsBackTheLastDeleteOrRename) {
     const Tables before = All();
     const std::string rows = test::QueryText(path, wholeRows);
     ASSERT_TRUE(DeleteFolder(*catalogue, folder).ok());
-    ASSERT_TRUE(catalogue->LastChange().has_value());
-    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok()) << catalogue::FolderKey(folder);
+    ASSERT_NE(catalogue->history().NextUndo(), nullptr);
+    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).ok()) << catalogue::FolderKey(folder);
     EXPECT_EQ(All(), before) << catalogue::FolderKey(folder);
     EXPECT_EQ(test::QueryText(path, wholeRows), rows) << "every value as it was";
     EXPECT_TRUE(catalogue->rsArtistSorted().FindFirst({"ArtistID", 5})) << "the views see it again";
@@ -111,12 +111,12 @@ TEST_F(EditTest, UndoPutsBackTheLastDeleteOrRename) {
   Fresh();
   const Tables before = All();
   ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(2), catalogue::Value(8)}).ok());
-  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok());
+  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).ok());
   EXPECT_EQ(All(), before);
 
   ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kArtist, 5}, "The Band").ok());
   ASSERT_TRUE(RenameTrack(*catalogue, catalogue::Value(1), "Overture").ok());
-  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).ok()) << "the last change: the title";
+  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).ok()) << "the last change: the title";
   EXPECT_EQ(test::QueryText(path, "SELECT TrackTitle FROM Track WHERE TrackID = 1"), "Intro");
   EXPECT_EQ(test::QueryText(path, "SELECT ArtistName FROM Artist WHERE ArtistID = 5"), "The Band");
 }
@@ -126,13 +126,87 @@ TEST_F(EditTest, UndoIsRefusedWhenAnotherProgramChangedWhatItWouldPutBack) {
   test::ExecSql(path, "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle) "
                       "VALUES (3, 1, -1, -1, 'Taken meanwhile');");
   const Tables now = All();
-  const Status refused = catalogue::UndoChange(*catalogue, *catalogue->LastChange());
+  const Status refused = catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo());
   EXPECT_EQ(refused.message(), catalogue::kUndoRefused);
   EXPECT_EQ(All(), now) << "nothing put back, not even track 2";
 
   ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kCategory, 1}, "Hard Rock").ok());
   test::ExecSql(path, "UPDATE Category SET CategoryName = 'Metal' WHERE CategoryID = 1;");
-  EXPECT_EQ(catalogue::UndoChange(*catalogue, *catalogue->LastChange()).message(), catalogue::kUndoRefused);
+  EXPECT_EQ(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).message(), catalogue::kUndoRefused);
+  EXPECT_EQ(test::QueryText(path, "SELECT CategoryName FROM Category WHERE CategoryID = 1"), "Metal");
+}
+
+// Undo and Redo as the window runs them: a step is taken off one list and,
+// when it worked, put on the other.
+Status UndoOnce(catalogue::Catalogue& catalogue) {
+  const Status undone = catalogue::UndoChange(catalogue, *catalogue.history().NextUndo());
+  catalogue.history().Undone(undone.ok());
+  return undone;
+}
+Status RedoOnce(catalogue::Catalogue& catalogue) {
+  const Status redone = catalogue::RedoChange(catalogue, *catalogue.history().NextRedo());
+  catalogue.history().Redone(redone.ok());
+  return redone;
+}
+
+TEST_F(EditTest, SeveralStepsAreUndoneInOrderAndRedone) {
+  const auto names = [this] {
+    return test::QueryText(path, "SELECT (SELECT group_concat(CategoryName) FROM Category) || '/' || "
+                                 "(SELECT group_concat(ArtistName) FROM Artist) || '/' || "
+                                 "(SELECT group_concat(TrackTitle) FROM Track)");
+  };
+  const Tables original = All();
+  const std::string originalNames = names();
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(2)}).ok());
+  ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kArtist, 5}, "The Band").ok());
+  ASSERT_TRUE(DeleteFolder(*catalogue, {FolderKind::kAlbum, 3}).ok());
+  ASSERT_TRUE(RenameTrack(*catalogue, catalogue::Value(1), "Overture").ok());
+  const Tables changed = All();
+  const std::string changedNames = names();
+
+  for (int step = 0; step < 4; ++step) ASSERT_TRUE(UndoOnce(*catalogue).ok()) << step;
+  EXPECT_EQ(All(), original);
+  EXPECT_EQ(names(), originalNames);
+  EXPECT_EQ(catalogue->history().NextUndo(), nullptr);
+  for (int step = 0; step < 4; ++step) ASSERT_TRUE(RedoOnce(*catalogue).ok()) << step;
+  EXPECT_EQ(All(), changed);
+  EXPECT_EQ(names(), changedNames);
+  EXPECT_EQ(catalogue->history().NextRedo(), nullptr);
+
+  // Halfway back, a new change ends what could be redone.
+  ASSERT_TRUE(UndoOnce(*catalogue).ok());
+  ASSERT_TRUE(UndoOnce(*catalogue).ok());
+  ASSERT_NE(catalogue->history().NextRedo(), nullptr);
+  ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kCategory, 1}, "Hard Rock").ok());
+  EXPECT_EQ(catalogue->history().NextRedo(), nullptr);
+
+  // The last 20 steps are kept.
+  for (int i = 0; i < 25; ++i) ASSERT_TRUE(RenameTrack(*catalogue, catalogue::Value(1), "T" + std::to_string(i)).ok());
+  int undone = 0;
+  while (catalogue->history().NextUndo()) {
+    ASSERT_TRUE(UndoOnce(*catalogue).ok());
+    ++undone;
+  }
+  EXPECT_EQ(undone, 20);
+  EXPECT_EQ(test::QueryText(path, "SELECT TrackTitle FROM Track WHERE TrackID = 1"), "T4");
+}
+
+TEST_F(EditTest, RedoIsRefusedWhenAnotherProgramChangedWhatWasPutBack) {
+  int observed = 0;
+  catalogue->history().SetObserver([&observed] { ++observed; });
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(2), catalogue::Value(3)}).ok());
+  ASSERT_TRUE(UndoOnce(*catalogue).ok());
+  EXPECT_EQ(observed, 2) << "every change of the history is told";
+  test::ExecSql(path, "UPDATE Track SET TrackTitle = upper(TrackTitle) WHERE TrackID = 3;");
+  const Tables now = All();
+  EXPECT_EQ(RedoOnce(*catalogue).message(), catalogue::kRedoRefused) << "a change of letter case counts";
+  EXPECT_EQ(All(), now) << "nothing deleted, not even track 2";
+  EXPECT_EQ(catalogue->history().NextRedo(), nullptr) << "a refused step is dropped";
+
+  ASSERT_TRUE(RenameFolder(*catalogue, {FolderKind::kCategory, 1}, "Hard Rock").ok());
+  ASSERT_TRUE(UndoOnce(*catalogue).ok());
+  test::ExecSql(path, "UPDATE Category SET CategoryName = 'Metal' WHERE CategoryID = 1;");
+  EXPECT_EQ(RedoOnce(*catalogue).message(), catalogue::kRedoRefused);
   EXPECT_EQ(test::QueryText(path, "SELECT CategoryName FROM Category WHERE CategoryID = 1"), "Metal");
 }
 

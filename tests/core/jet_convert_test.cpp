@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -210,15 +211,24 @@ TEST(JetConvert, AReaderThatLoopsCrashesOrFloodsGivesAnError) {
       {"#!/bin/sh\necho 'trackwise-jet-reader: no table Track' >&2\nexit 1\n", "no table Track"},
       {"#!/bin/sh\nprintf 'TCategory\\n'\n", "broken"},
   };
+  const char* built = std::getenv("TRACKWISE_JET_READER");
+  const std::string before = built ? built : "";
   for (const auto& standIn : kStandIns) {
     test::WriteFile(dir.File("reader"), standIn.script);
     ::chmod(dir.File("reader").c_str(), 0755);
     ::setenv("TRACKWISE_JET_READER", dir.File("reader").c_str(), 1);
     auto read = ReadJetCatalogue(kJet + "small.mdb");
-    ::unsetenv("TRACKWISE_JET_READER");
+    ::setenv("TRACKWISE_JET_READER", before.c_str(), 1);
     ASSERT_FALSE(read.ok()) << standIn.script;
     EXPECT_NE(read.status().message().find(standIn.said), std::string::npos) << read.status().message();
   }
+  // This test program has no helper in ../libexec/trackwise/, and no build
+  // path is compiled in to fall back on: the message says what is missing.
+  ::unsetenv("TRACKWISE_JET_READER");
+  auto missing = ReadJetCatalogue(kJet + "small.mdb");
+  ::setenv("TRACKWISE_JET_READER", before.c_str(), 1);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.status().message().find("is not installed"), std::string::npos) << missing.status().message();
 }
 
 using test::Cli;

@@ -51,7 +51,8 @@ TEST(MpegReader, HeaderTable) {
       {"version 2", Bytes({0xFF, 0xF3, 0x90}), true, 80, 22.1, 400},
       {"version 1 repeats version 2", Bytes({0xFF, 0xEB, 0x90}), true, 80, 11.0, 400},
       {"version 1, sample-rate index 2", Bytes({0xFF, 0xEB, 0x98}), true, 80, 8.0, 400},
-      {"version 0 selects no table", Bytes({0xFF, 0xE3, 0x90}), true, std::nullopt, std::nullopt, 0},
+      {"version 0 is MPEG-2.5", Bytes({0xFF, 0xE3, 0x90}), true, 80, 11.0, 400},
+      {"MPEG-2.5 at 8 kHz", Bytes({0xFF, 0xE3, 0x38}), true, 24, 8.0, 1333},
       {"Layer II", Bytes({0xFF, 0xFD, 0x90}), true, 160, 44.1, 200},
       {"Layer I", Bytes({0xFF, 0xFF, 0x90}), true, 288, 44.1, 111},
       {"layer 0 gives a rate but no bitrate", Bytes({0xFF, 0xF9, 0x90}), true, std::nullopt, 44.1, 0},
@@ -107,7 +108,7 @@ TEST(MpegReader, EveryBitrateTableEntry) {
       {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}};
   const std::vector<int> lsf3 = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
   const std::vector<int> lsf1 = {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0};
-  for (int version = 1; version <= 3; ++version) {
+  for (int version = 0; version <= 3; ++version) {
     for (int layer = 1; layer <= 3; ++layer) {
       const std::vector<int>& table = version == 3 ? mpeg1[layer - 1] : layer == 3 ? lsf1 : lsf3;
       for (int index = 0; index < 16; ++index) {
@@ -119,6 +120,68 @@ TEST(MpegReader, EveryBitrateTableEntry) {
       }
     }
   }
+}
+
+// A first frame of `header` (four bytes) with `vbr` written `at` bytes into
+// it, then zeros to `length`.
+std::string WithVbrHeader(const std::string& header, std::size_t at, const std::string& vbr,
+                          std::size_t length = 100000) {
+  std::string out = header;
+  out.resize(at, '\0');
+  out += vbr;
+  out.resize(std::max(length, out.size()), '\0');
+  return out;
+}
+std::string Be32(std::uint32_t n) {
+  return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+}
+
+// A VBR header in the first frame gives the time (frames at the frame's
+// rate) and the average bitrate (its bytes, or the audio's, over that time).
+TEST(MpegReader, AVbrHeaderInTheFirstFrameGivesTimeAndAverageBitrate) {
+  const std::string stereo1 = "\xFF\xFB\x90\x00", mono1 = "\xFF\xFB\x90\xC0";
+  const std::string stereo2 = "\xFF\xF3\x90\x00", mono25 = "\xFF\xE3\x90\xC0";
+  const std::string frames1000 = Be32(1000), bytes500k = Be32(500000);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int kbps;
+    std::int32_t seconds;
+    std::string header;
+  } cases[] = {
+      // 1000 frames of 1152 samples at 44.1 kHz: 26.1 s; 500,000 bytes: 153 kbit/s.
+      {"Xing, MPEG-1 stereo", WithVbrHeader(stereo1, 36, "Xing" + Be32(3) + frames1000 + bytes500k), 153, 26, "Xing"},
+      {"Info, MPEG-1 mono, no bytes: the audio's", WithVbrHeader(mono1, 21, "Info" + Be32(1) + frames1000), 31, 26,
+       "Info"},
+      {"Xing, MPEG-2 stereo", WithVbrHeader(stereo2, 21, "Xing" + Be32(3) + frames1000 + bytes500k), 153, 26, "Xing"},
+      {"Xing, MPEG-2.5 mono", WithVbrHeader(mono25, 13, "Xing" + Be32(3) + frames1000 + bytes500k), 77, 52, "Xing"},
+      {"VBRI", WithVbrHeader(stereo1, 36, "VBRI" + std::string(6, '\x01') + bytes500k + frames1000), 153, 26, "VBRI"},
+      {"after an ID3v2 tag",
+       Tagged(1990, 0, WithVbrHeader(stereo1, 36, "Xing" + Be32(3) + frames1000 + bytes500k, 0), 102000), 153, 26,
+       "Xing"},
+      // What a header cannot say leaves the first frame's own bitrate.
+      {"no frame count", WithVbrHeader(stereo1, 36, "Xing" + Be32(2) + bytes500k), 128, 6, ""},
+      {"no frames", WithVbrHeader(stereo1, 36, "Xing" + Be32(1) + Be32(0)), 128, 6, ""},
+      {"at the mono place in a stereo frame", WithVbrHeader(stereo1, 21, "Xing" + Be32(1) + frames1000), 128, 6, ""},
+      {"in a Layer II frame", WithVbrHeader("\xFF\xFD\x90\x00", 36, "Xing" + Be32(1) + frames1000), 160, 5, ""},
+      {"cut off in the header", WithVbrHeader(stereo1, 36, "Xing" + Be32(1) + "\x00\x00", 46), 128, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MpegAudioInfo info = Read(c.bytes);
+    ASSERT_TRUE(info.valid);
+    ASSERT_TRUE(info.bitrateKbps);
+    EXPECT_EQ(*info.bitrateKbps, c.kbps);
+    EXPECT_EQ(info.playSeconds, c.seconds);
+    EXPECT_EQ(info.vbrHeader, c.header);
+  }
+  // A real VBR file (ffmpeg's Xing frame first, at 56 kbit/s of its own):
+  // what ffprobe and the extended reading say, 57 kbit/s and 6 s.
+  const MpegAudioInfo real = ReadMpegAudioInfo(std::string(TRACKWISE_TEST_DATA) + "/mp3/vbr_xing.mp3");
+  EXPECT_EQ(real.vbrHeader, "Xing");
+  ASSERT_TRUE(real.bitrateKbps);
+  EXPECT_NEAR(*real.bitrateKbps, 57, 1);
+  EXPECT_EQ(real.playSeconds, 6);
 }
 
 TEST(MpegReader, PlayTimeText) {
@@ -185,7 +248,7 @@ TEST(MpegReader, InformationLine) {
   EXPECT_EQ(line({0xFF, 0xFB, 0x94}), "128kBit/s, 48.0kHz - Time: 04:10");
   EXPECT_EQ(line({0xFF, 0xEB, 0x98}), "80kBit/s, 08.0kHz - Time: 06:40");
   EXPECT_EQ(line({0xFF, 0xFB, 0x00}), "0kBit/s, 44.1kHz - Time: 00:00");
-  EXPECT_EQ(line({0xFF, 0xE3, 0x90}), "MP3Info - Time: 00:00");
+  EXPECT_EQ(line({0xFF, 0xE3, 0x90}), "80kBit/s, 11.0kHz - Time: 06:40");
   EXPECT_EQ(line({0xFF, 0xF9, 0x90}), "MP3InfokBit/s, 44.1kHz - Time: 00:00");
   EXPECT_EQ(line({0x00, 0x00, 0x00}), "Invalid MPEG file");
   EXPECT_EQ(line({0xFF, 0xFB, 0x90}, 4000000, ","), "128kBit/s, 44,1kHz - Time: 04:10");

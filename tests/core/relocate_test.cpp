@@ -78,5 +78,64 @@ TEST_F(RelocateTest, TheSearchIndexFollowsAndALockedCatalogueIsRefused) {
   EXPECT_EQ(Cli({"relocate", path, "/x"}).status, cli::kUsageError);
 }
 
+// Tracks a conversion left under an unmapped Windows folder are moved by
+// naming that folder as the conversion's mappings name them.
+TEST(RelocateWindows, WindowsPrefixesMoveAsAConversionMapsThem) {
+  const struct {
+    const char* oldDirectory;
+    std::vector<std::string> expected;  // tracks 1 to 5 afterwards
+  } kCases[] = {
+      {"F:\\Audio\\", {"/music/Rock/A B/", "/music/", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
+      {"F:\\Audio", {"/music/Rock/A B/", "/music/", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
+      {"f:/audio/", {"/music/Rock/A B/", "/music/", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
+      {"F:", {"/music/Audio/Rock/A B/", "/music/Audio/", "/music/Audiobooks/", "G:\\Audio\\", "/old/F:/Audio/"}},
+      {"F:\\", {"/music/Audio/Rock/A B/", "/music/Audio/", "/music/Audiobooks/", "G:\\Audio\\", "/old/F:/Audio/"}},
+      {"F:\\Audio\\Rock",
+       {"/music/A B/", "F:\\Audio\\", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
+  };
+  for (const auto& c : kCases) {
+    test::TempDir dir;
+    const std::string path = dir.File("c.mdb");
+    test::CreateCatalogue(path);
+    test::ExecSql(path,
+                  "INSERT INTO Category VALUES (1, 'Rock');"
+                  "INSERT INTO Track VALUES (1, 1, -1, -1, 'One', 'F:\\Audio\\Rock\\A B\\', '1.mp3', 0, 1, '');"
+                  "INSERT INTO Track VALUES (2, 1, -1, -1, 'Two', 'F:\\Audio\\', '2.mp3', 0, 1, '');"
+                  "INSERT INTO Track VALUES (3, 1, -1, -1, 'Three', 'F:\\Audiobooks\\', '3.mp3', 0, 1, '');"
+                  "INSERT INTO Track VALUES (4, 1, -1, -1, 'Four', 'G:\\Audio\\', '4.mp3', 0, 1, '');"
+                  "INSERT INTO Track VALUES (5, 1, -1, -1, 'Five', '/old/F:/Audio/', '5.mp3', 0, 1, '');");
+    const CliRun moved = Cli({"relocate", path, c.oldDirectory, "/music"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    std::size_t changed = 0;
+    for (int track = 1; track <= 5; ++track) {
+      const std::string now =
+          test::QueryText(path, "SELECT TrackDirectory FROM Track WHERE TrackID = " + std::to_string(track));
+      EXPECT_EQ(now, c.expected[track - 1]) << c.oldDirectory << ", track " << track;
+      if (now.front() == '/' && track != 5) ++changed;
+    }
+    EXPECT_EQ(moved.out, "Tracks moved: " + std::to_string(changed) + ", of which 0 exist at their new place.\n")
+        << c.oldDirectory;
+  }
+}
+
+TEST(RelocateWindows, TheWindowsFoldersOfACatalogueAreListedWithTheirTracks) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path,
+                "INSERT INTO Track VALUES (1, 1, -1, -1, 'a', 'D:\\MP3\\Rock\\', '1.mp3', 0, 1, '');"
+                "INSERT INTO Track VALUES (2, 1, -1, -1, 'b', 'D:\\MP3\\Jazz\\', '2.mp3', 0, 1, '');"
+                "INSERT INTO Track VALUES (3, 1, -1, -1, 'c', 'e:\\', '3.mp3', 0, 1, '');"
+                "INSERT INTO Track VALUES (4, 1, -1, -1, 'd', '\\\\nas\\music\\x\\', '4.mp3', 0, 1, '');"
+                "INSERT INTO Track VALUES (5, 1, -1, -1, 'e', '/home/me/', '5.mp3', 0, 1, '');"
+                "INSERT INTO Track VALUES (6, 1, -1, -1, 'f', 'Music\\', '6.mp3', 0, 1, '');");
+  auto catalogue = test::OpenCatalogue(path);
+  const auto prefixes = WindowsPrefixes(*catalogue);
+  ASSERT_TRUE(prefixes.ok()) << prefixes.status().message();
+  const std::vector<std::pair<std::string, std::size_t>> expected = {
+      {"D:\\MP3\\", 2}, {"\\\\nas\\music\\", 1}, {"e:\\", 1}};
+  EXPECT_EQ(*prefixes, expected);
+}
+
 }  // namespace
 }  // namespace trackwise::catalogue

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "app/recent_list.h"
@@ -155,6 +156,29 @@ TEST(SettingsWrite, TheExtendedReadingAndAllFormatsFlagsRoundTrip) {
     ReadActivationSettings(store, read);
     EXPECT_EQ(read.ExtendedReading, value);
     EXPECT_EQ(read.AllAudioFormats, value);
+  }
+}
+
+// A new user gets the extended reading; a stored choice, and an older
+// version's user (a catalogue stored, no such key), keep theirs.
+TEST(SettingsRead, TheExtendedReadingIsOnForANewUserOnly) {
+  const struct {
+    const char* name;
+    std::vector<std::array<const char*, 3>> stored;
+    std::int16_t expected;
+  } kCases[] = {
+      {"nothing stored", {}, 1},
+      {"an older version's user", {{"Settings", "Database", "/home/me/c.mdb"}}, 0},
+      {"an older version's user, by its layout", {{"Settings", "MainWidth", "6500"}}, 0},
+      {"chosen off", {{"Settings", "ExtendedReading", "0"}}, 0},
+      {"chosen on", {{"Settings", "Database", "/c.mdb"}, {"Settings", "ExtendedReading", "1"}}, 1},
+  };
+  for (const auto& c : kCases) {
+    MemorySettingsStore store;
+    for (const auto& [section, key, value] : c.stored) store.Write(section, key, value);
+    Settings read;
+    ReadActivationSettings(store, read);
+    EXPECT_EQ(read.ExtendedReading, c.expected) << c.name;
   }
 }
 

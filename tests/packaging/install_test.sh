@@ -83,6 +83,23 @@ deb="$(TRACKWISE_BUILD_DIR="$build_dir" "$source_dir/scripts/package.sh" "$work/
 dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6" || fail "Depends: $(dpkg-deb -f "$deb" Depends)"
 lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+# Every file's mode: the programs (bin/ and the helper in libexec/) can be
+# run, everything else is read-only data; directories are 755.
+while read -r mode _owner _size _date _time path _rest; do
+  case "$mode:$path" in
+    d*) expected=drwxr-xr-x ;;
+    *:./usr/bin/* | *:./usr/libexec/trackwise/*) expected=-rwxr-xr-x ;;
+    *) expected=-rw-r--r-- ;;
+  esac
+  [ "$mode" = "$expected" ] || fail "mode of $path in the package: $mode, not $expected"
+done < <(dpkg-deb -c "$deb")
+# No path of the build is compiled into a shipped program (they find the
+# helper relative to themselves).
+extracted="$work/extracted"
+dpkg-deb -x "$deb" "$extracted"
+for program in usr/bin/trackwise usr/bin/trackwise-cli usr/libexec/trackwise/trackwise-jet-reader; do
+  if grep -q -F "$build_dir" "$extracted/$program"; then fail "$program holds the build path $build_dir"; fi
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "install test: installing the package on this machine needs root: skipped"
@@ -105,8 +122,18 @@ cp "$source_dir/tests/data/mp3/cbr_notag.mp3" "$work/music/Rock/Band/Live/one.mp
 /usr/bin/trackwise-cli new "$work/c.mdb" >/dev/null
 /usr/bin/trackwise-cli import "$work/c.mdb" "$work/music" --structure 1 >/dev/null 2>&1 || fail "installed import"
 [ "$(/usr/bin/trackwise-cli tree "$work/c.mdb")" = "$(printf 'C 1 Rock\n  A 1 Band\n    AL 1 Live')" ] || fail "tree"
-/usr/bin/trackwise-cli convert "$source_dir/tests/data/jet/small.mdb" "$work/converted-installed.mdb" |
-  grep -q "tracks: 40" || fail "installed convert"
+# The installed copy converts with the installed helper alone: the build
+# tree (and the source tree with it) is hidden behind an empty directory.
+cp "$source_dir/tests/data/jet/small.mdb" "$work/small.mdb"
+hidden=(env -u TRACKWISE_JET_READER)
+if unshare --mount true 2>/dev/null; then
+  hidden=(unshare --mount sh -c 'mount -t tmpfs none "$0" && mount -t tmpfs none "$1" && shift 2 && exec env -u TRACKWISE_JET_READER "$@"'
+    "$build_dir" "$source_dir")
+else
+  echo "install test: cannot hide the build tree here (no mount namespace); converting with it in place"
+fi
+"${hidden[@]}" /usr/bin/trackwise-cli convert "$work/small.mdb" "$work/converted-installed.mdb" |
+  grep -q "tracks: 40" || fail "installed convert, the build tree out of reach"
 man -w trackwise-cli >/dev/null || fail "man trackwise-cli is not found"
 remove
 while IFS= read -r path; do

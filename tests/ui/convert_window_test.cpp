@@ -103,6 +103,41 @@ TEST_F(ConvertWindowTest, AJetFileOpenedIsConvertedWithTheDirectoriesChosenAndOp
   EXPECT_EQ(test::ReadFile(jet), before) << "the Jet file is never changed";
 }
 
+// A folder left unmapped at the conversion is offered by Relocate and moved
+// there, the rest of each path following with slashes.
+TEST_F(ConvertWindowTest, RelocateOffersAndMovesTheWindowsFoldersAConversionLeft) {
+  const std::string converted = dir.File("Converted.mdb");
+  dialogs.AnswerFile(jet);
+  dialogs.AnswerMessage(MsgAnswer::kYes);
+  dialogs.AnswerFile(dir.File("Music"));
+  dialogs.AnswerFile(converted);
+  AnswerConvert([](frmConvert& convert) {
+    auto* folders = convert.findChild<QTreeWidget*>("lstFolders");
+    folders->setCurrentItem(folders->findItems("D:\\MP3\\", Qt::MatchExactly, 0)[0]);
+    convert.findChild<QPushButton*>("cmdChoose")->click();
+    convert.findChild<QPushButton*>("cmdOK")->click();
+  });
+  window->mnuFileOpen->trigger();
+  ASSERT_EQ(window->current().DatabasePath, converted);
+  dialogs.Clear();
+
+  const std::string musique = dir.File("Musique");
+  dialogs.AnswerText("E:\\Musique");
+  dialogs.AnswerFile(musique);
+  window->mnuFileRelocate->trigger();
+  ASSERT_GE(dialogs.shown().size(), 1u);
+  const auto& asked = dialogs.shown()[0];
+  EXPECT_EQ(asked.kind, Kind::kText);
+  EXPECT_EQ(asked.suggestions, std::vector<std::string>{"E:\\Musique\\"});
+  EXPECT_NE(asked.text.find("E:\\Musique\\ (9 tracks)"), std::string::npos) << asked.text;
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Tracks moved: 9, of which 0 exist at their new place.\n");
+  EXPECT_EQ(test::QueryText(converted, "SELECT count(*) FROM Track WHERE TrackDirectory = '" + musique +
+                                           "/Café Chanson/Émilie Dubé/Été indien/'"),
+            "6");
+}
+
 TEST_F(ConvertWindowTest, DecliningTheConversionKeepsTheCatalogueOpenBefore) {
   dialogs.AnswerFile(jet);
   dialogs.AnswerMessage(MsgAnswer::kNo);

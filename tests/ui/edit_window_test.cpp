@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
@@ -90,7 +91,7 @@ TEST_F(EditWindowTest, TheEditMenuHoldsItsCommands) {
   Strings items;
   for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
   EXPECT_EQ(items,
-            (Strings{"&Undo", "", "&Delete item", "&Insert item", "&Rename item", "&Update from files", "",
+            (Strings{"&Undo", "Re&do", "", "&Delete item", "&Insert item", "&Rename item", "&Update from files", "",
                      "&Find...", "", "&Options...", "&Customize toolbar"}));
 }
 
@@ -123,6 +124,52 @@ TEST_F(EditWindowTest, UndoBringsBackADeletedFolderAndARename) {
   window->mnuEditUndo->trigger();
   EXPECT_EQ(test::QueryText(path, "SELECT ArtistName FROM Artist WHERE ArtistID = 5"), "Band");
   EXPECT_EQ(window->tvTreeView->FindNode("A 5")->text(0), "Band");
+}
+
+// Undo and Redo are enabled as the history stands, whenever it changes, so
+// their keys work after the Edit menu was last opened with nothing to undo.
+TEST_F(EditWindowTest, TheUndoKeysFollowTheHistoryThroughSeveralSteps) {
+  EXPECT_EQ(window->mnuEditRedo->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+  emit window->mnuEdit->aboutToShow();
+  EXPECT_FALSE(window->mnuEditUndo->isEnabled());
+  EXPECT_FALSE(window->mnuEditRedo->isEnabled());
+  QApplication::setActiveWindow(window.get());
+  const Strings all = ListTexts();
+
+  // Two deletes in the list, which ask nothing, by their key.
+  for (const char* title : {"Blues Intro", "A Blues Outro"}) {
+    window->lvListView->SelectRow(RowOf(title));
+    FocusList();
+    QTest::keyClick(window->lvListView->view(), Qt::Key_Delete);
+    ASSERT_EQ(RowOf(title), -1) << title;
+  }
+  EXPECT_TRUE(window->mnuEditUndo->isEnabled());
+  EXPECT_FALSE(window->mnuEditRedo->isEnabled());
+
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(RowOf("A Blues Outro"), -1) << "the last delete first";
+  EXPECT_EQ(RowOf("Blues Intro"), -1);
+  EXPECT_TRUE(window->mnuEditRedo->isEnabled());
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(ListTexts(), all);
+  EXPECT_FALSE(window->mnuEditUndo->isEnabled());
+  EXPECT_EQ(Rows("Track"), 8);
+
+  QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(RowOf("Blues Intro"), -1);
+  EXPECT_NE(RowOf("A Blues Outro"), -1);
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(RowOf("A Blues Outro"), -1);
+  EXPECT_EQ(Rows("Track"), 6);
+  EXPECT_FALSE(window->mnuEditRedo->isEnabled());
+
+  // Another catalogue opened: its own, empty history.
+  const std::string other = dir.File("Other.mdb");
+  test::CreateCatalogue(other);
+  dialogs.AnswerFile(other);
+  window->mnuFileOpen->trigger();
+  EXPECT_FALSE(window->mnuEditUndo->isEnabled());
 }
 
 TEST_F(EditWindowTest, DeletingFromTheTreeAsksThenTakesTheFolderWithEverythingBelowIt) {

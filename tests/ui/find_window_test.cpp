@@ -3,13 +3,16 @@
 // deleting and renaming found tracks.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QThread>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "app/frm_main.h"
@@ -98,6 +101,51 @@ TEST_F(FindWindowTest, TypingListsWhatIsFoundAndEscReturnsToTheFolder) {
   EXPECT_FALSE(window->tbFind->isVisible());
   EXPECT_EQ(ListTexts(), folder);
   EXPECT_NE(Status().rfind("Tracks:", 0), std::string::npos) << Status();
+}
+
+// Ctrl+F, a word, Enter: the keyboard is on the first result; arrows move,
+// Esc returns to the box, Enter opens as a double click does, and the
+// accessibility bus names the row that has the focus.
+TEST_F(FindWindowTest, TheKeyboardMovesFromTheFindBoxThroughTheResults) {
+  QApplication::setActiveWindow(window.get());
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(window->tbFind->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), window->tbFind->txtFind);
+  QTest::keyClicks(window->tbFind->txtFind, "live");
+  QTest::keyClick(window->tbFind->txtFind, Qt::Key_Return);  // before the answer came
+  QWidget* results = window->lvListView->details();
+  EXPECT_EQ(QApplication::focusWidget(), results) << "the list itself, not its container";
+  ASSERT_TRUE(window->tbFind->WaitForAnswer(20000));
+  ASSERT_EQ(ListTexts(), (Strings{"Live", "Song B", "song a"}));
+  EXPECT_EQ(window->lvListView->SelectedRow(), 0) << "the first result is chosen once it is there";
+
+  const auto focusedName = [results] {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(results);
+    QAccessibleInterface* focused = list ? list->focusChild() : nullptr;
+    return focused ? focused->text(QAccessible::Name).toStdString() : std::string("(none)");
+  };
+  QTest::keyClick(results, Qt::Key_Down);
+  QTest::keyClick(results, Qt::Key_Down);
+  EXPECT_EQ(window->lvListView->SelectedRow(), 2);
+  EXPECT_EQ(focusedName(), "song a");
+
+  QTest::keyClick(results, Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), window->tbFind->txtFind) << "Esc in the results: back to the box";
+  EXPECT_TRUE(window->tbFind->isVisible());
+  QTest::keyClick(window->tbFind->txtFind, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), results);
+  EXPECT_EQ(window->lvListView->SelectedRow(), 2) << "the row chosen before stays chosen";
+  QTest::keyClick(results, Qt::Key_Up);
+  QTest::keyClick(results, Qt::Key_Up);
+  EXPECT_EQ(focusedName(), "Live");
+  QTest::keyClick(results, Qt::Key_Return);
+  EXPECT_EQ(window->tvTreeView->currentItem()->text(0), "Live") << "the album opens";
+  EXPECT_EQ(ListTexts(), (Strings{"song a", "Song B"}));
+
+  // In the icon views the same keys reach the rows.
+  window->mnuViewListMode_Click(TrackListView::kSmallIcons);
+  window->lvListView->setFocus();
+  EXPECT_EQ(QApplication::focusWidget(), window->lvListView->icons());
 }
 
 TEST_F(FindWindowTest, KeysTypedIntoTheFieldSearchAfterAPause) {

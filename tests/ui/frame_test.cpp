@@ -306,6 +306,60 @@ TEST_F(FrameTest, TheStatusBarCyclesItsTextAndKeepsTheTimeCurrent) {
   EXPECT_LE(bar->panel(3)->geometry().right(), bar->width());
 }
 
+// A size taken while minimised (as window managers do when a maximised
+// window is minimised and restored) lays nothing out; the change of state
+// back does, though the size stays.
+TEST_F(FrameTest, EveryChangeOfWindowStateLaysThePanesOutAnew) {
+  const auto listFills = [this] {
+    const int right = window->lvListView->mapTo(window.get(), QPoint(window->lvListView->width(), 0)).x();
+    return std::abs(window->width() - right) < window->Px(300) &&
+           window->lvListView->height() > window->centralWidget()->height() - window->Px(600);
+  };
+  window->resize(window->Px(6500), window->Px(6000));
+  QApplication::processEvents();
+  ASSERT_TRUE(listFills());
+  for (const Qt::WindowState back : {Qt::WindowNoState, Qt::WindowMaximized}) {
+    window->setWindowState(back);
+    QApplication::processEvents();
+    window->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    window->resize(window->Px(12000), window->Px(9000));
+    QApplication::processEvents();
+    window->setWindowState(back);
+    window->resize(window->Px(12000), window->Px(9000));
+    QApplication::processEvents();
+    EXPECT_TRUE(listFills()) << "state " << back << ": the list is " << window->lvListView->width() << "x"
+                             << window->lvListView->height() << " in a window of " << window->width() << "x"
+                             << window->height();
+  }
+}
+
+// A screen reader toggles a checkable button through the bus's Toggle
+// action, which changes the check without a trigger: the command acts on
+// the check however it changes.
+TEST_F(FrameTest, CheckableCommandsActOnTheirCheckHoweverItChanges) {
+  QWidget* button = window->tbToolBar->findChild<QWidget*>("Playlist");
+  ASSERT_NE(button, nullptr);
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+  ASSERT_TRUE(iface && iface->actionInterface());
+  ASSERT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(window->mnuViewPlaylist->isChecked());
+  EXPECT_TRUE(window->playlistWindow()->isVisible());
+  iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(window->playlistWindow()->isVisible());
+
+  window->mnuViewStatusBar->setChecked(false);
+  EXPECT_FALSE(window->sbStatusBar->isVisible());
+  window->mnuViewStatusBar->trigger();
+  EXPECT_TRUE(window->sbStatusBar->isVisible());
+  window->mnuViewListMode[0]->setChecked(true);
+  EXPECT_EQ(window->lvListView->viewMode(), browser::TrackListView::kLargeIcons);
+  window->mnuViewListMode[0]->trigger();
+  EXPECT_TRUE(window->mnuViewListMode[0]->isChecked()) << "a mode chosen again stays chosen";
+  EXPECT_FALSE(window->mnuViewListMode[3]->isChecked());
+}
+
 TEST_F(FrameTest, AVerySmallWindowKeepsItsPanes) {
   window->resize(200, 100);
   QApplication::processEvents();

@@ -8,9 +8,12 @@
 #include <QMenuBar>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -76,7 +79,8 @@ TEST_F(LifecycleTest, FirstRunOpensTheDefaultCatalogueWithDefaultLayout) {
   EXPECT_EQ(window->size(), QSize(window->Px(6500), window->Px(6000)));
   EXPECT_EQ(window->lvListView->viewMode(), browser::TrackListView::kDetails);
   EXPECT_TRUE(window->mnuViewListMode[3]->isChecked());
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(window->lvListView->columnWidth(c), window->Px(1500));
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(window->lvListView->columnWidth(c), window->Px(1500));
+  EXPECT_GE(window->lvListView->columnWidth(5), window->Px(1500)) << "the last column takes the free width";
   EXPECT_FALSE(window->tbToolBar->isHidden());
   EXPECT_FALSE(window->sbStatusBar->isHidden());
   EXPECT_TRUE(window->mnuViewToolbar->isChecked() && window->mnuViewStatusBar->isChecked());
@@ -335,6 +339,56 @@ TEST_F(LifecycleTest, DamagedSettingsFilesGiveDefaultsAndNeverStopTheProgram) {
   auto window = Start(store);
   EXPECT_EQ(window->pos(), QPoint(window->Px(2000), window->Px(15)));
   window->setEndProgram([] {});
+}
+
+// With no stored layout the window takes the share of the screen that the
+// default took of an 800 x 600 screen. The test runs itself again on an
+// offscreen platform whose one screen is 1366 x 768.
+TEST_F(LifecycleTest, AFirstStartSizesTheWindowForTheScreenAtHand) {
+  if (!std::getenv("TRACKWISE_TEST_WIDE_SCREEN")) {
+    const std::string config = dir.File("screens.json");
+    test::WriteFile(config, R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + config));
+    environment.insert("TRACKWISE_TEST_WIDE_SCREEN", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=LifecycleTest.AFirstStartSizesTheWindowForTheScreenAtHand"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1366, 768));
+  test::CreateCatalogue("Music Collection.mdb");
+  platform::QtSettingsStore store(settingsPath);
+  auto window = Start(store);
+  EXPECT_NEAR(window->width(), 740, 1);
+  EXPECT_NEAR(window->height(), 512, 1);
+  window->show();
+  QApplication::processEvents();
+  int columns = 0;
+  for (int c = 0; c < 6; ++c) columns += window->lvListView->columnWidth(c);
+  EXPECT_GE(columns, window->lvListView->details()->viewport()->width()) << "no half-empty list";
+  EXPECT_LE(window->lvListView->columnWidth(4) + window->lvListView->columnWidth(5),
+            window->lvListView->details()->viewport()->width())
+      << "Bitrate and Time in view";
+  window->setEndProgram([] {});
+  window->close();
+  // A size and widths stored are kept exactly.
+  test::WriteFile(settingsPath.toStdString(),
+                  "[Settings]\nMainWidth=9000\nMainHeight=6000\nHeading%28%206%29=1500\n");
+  platform::QtSettingsStore stored(settingsPath);
+  auto again = Start(stored);
+  EXPECT_EQ(again->size(), QSize(again->Px(9000), again->Px(6000)));
+  again->show();
+  QApplication::processEvents();
+  EXPECT_EQ(again->lvListView->columnWidth(5), again->Px(1500));
+  again->setEndProgram([] {});
 }
 
 TEST_F(LifecycleTest, APlaceOffEveryScreenFallsBackToTheDefaultAndIsNotStoredAgain) {

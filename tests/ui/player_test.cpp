@@ -312,6 +312,22 @@ TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
   EXPECT_TRUE(window->playlistWindow()->isPanelInset(4));
   EXPECT_FALSE(window->playlistWindow()->isPanelInset(3));
 
+  // A menu item's tip, and news from the player while it shows: the tip's
+  // text is never drawn over by now playing, which stays in view.
+  const QString tip = "Open a catalogue";
+  window->sbStatusBar->showMessage(tip);
+  now.title = "another title";
+  remote->listener.nowPlaying(now);
+  QApplication::processEvents();
+  EXPECT_TRUE(shown->isVisible());
+  const int tipRight = window->sbStatusBar->fontMetrics().horizontalAdvance(tip) + 10;
+  for (QWidget* child : window->sbStatusBar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->isVisible() && !child->inherits("QSizeGrip")) {
+      EXPECT_GE(child->geometry().left(), tipRight) << child->objectName().toStdString() << " covers the tip";
+    }
+  }
+  window->sbStatusBar->clearMessage();
+
   remote->listener.nowPlaying({});
   EXPECT_EQ(shown->text(), "");
   EXPECT_FALSE(shown->isVisibleTo(window.get()));

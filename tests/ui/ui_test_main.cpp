@@ -9,6 +9,8 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The tests are not beside the Jet reader helper as the programs are.
+  setenv("TRACKWISE_JET_READER", TRACKWISE_JET_READER_BUILT, 0);
   // No session bus: remote control finds no player and sends nothing.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackwise-test-bus", 1);
   // A home of its own: what the program offers to make in the user's folders
