@@ -25,6 +25,7 @@ testing=(
   xvfb openbox x11-utils             # the playlist window under a real window manager
   man-db                             # the package's checks
   desktop-file-utils appstream lintian  # validators of the desktop entry, the metainfo, the package
+  shared-mime-info libglib2.0-bin    # the catalogue's MIME type, checked as a file manager sees it
 )
 packages=("${build[@]}")
 case "${1:-}" in

@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include "app/frm_main.h"
@@ -7,7 +8,8 @@
 
 namespace trackwise::app {
 
-bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs) {
+bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs,
+                          const std::optional<std::string>& catalogue) {
   if (instance.Claim()) {
     // Running, but unable to tell a second start: say so, once.
     if (!instance.problem().isEmpty()) {
@@ -15,6 +17,10 @@ bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs) 
                           platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
     }
     return false;
+  }
+  if (catalogue) {
+    instance.ActivateRunning(2000, QFile::decodeName(QByteArray::fromStdString(*catalogue)));
+    return true;
   }
   dialogs.ShowMessage("Program already active!");
   // This instance no longer goes by the program's title, so that only the
@@ -25,9 +31,13 @@ bool RefuseSecondInstance(SingleInstance& instance, platform::Dialogs& dialogs) 
 }
 
 std::unique_ptr<frmMain> ShowMainWindow(SingleInstance& instance, platform::Dialogs& dialogs,
-                                        platform::SettingsStore& store) {
+                                        platform::SettingsStore& store, const std::optional<std::string>& catalogue) {
   auto window = std::make_unique<frmMain>(dialogs, store);
+  if (catalogue) window->setStartCatalogue(*catalogue);
   QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), &frmMain::ShowInFront);
+  QObject::connect(&instance, &SingleInstance::openRequested, window.get(), [window = window.get()](const QString& path) {
+    window->OpenCatalogue(QFile::encodeName(path).toStdString());
+  });
   window->Form_Load();
   window->show();
   return window;

@@ -39,6 +39,10 @@ namespace trackwise::app {
 namespace {
 
 constexpr const char* kTrayTip = "<= Trackwise =>";
+// How long a note stays in the status bar.
+constexpr int kNoticeMs = 10000;
+// Our own key: the directory the import dialog showed last.
+constexpr const char* kImportDirectoryKey = "ImportDirectory";
 constexpr double kMinWindowHeightTwips = 3000;
 // The default window's share of an 800 x 600 screen (6500 x 6000 twips at
 // 15 twips a pixel).
@@ -98,6 +102,9 @@ frmMain::frmMain(platform::Dialogs& dialogs, platform::SettingsStore& store, pla
   CreateToolbar(browser::DefaultToolbarArrangement());
   sbStatusBar = new browser::MainStatusBar(this);
   setStatusBar(sbStatusBar);
+  // Notes of the player commands need no answer: the status bar says them.
+  connect(player_, &player::PlayerCommands::notice, sbStatusBar,
+          [bar = sbStatusBar](const QString& text) { bar->showMessage(text, kNoticeMs); });
   connect(sbStatusBar, &browser::MainStatusBar::textPanelClicked, this, &frmMain::sbStatusBar_PanelClick);
 }
 
@@ -265,7 +272,7 @@ void frmMain::Form_Activate() {
   for (QAction* action : tbToolBar->actions()) action->setVisible(true);
 
   ReadActivationSettings(store_, settings_);
-  current_.DatabasePath = settings_.DatabasePath;
+  current_.DatabasePath = startCatalogue_.value_or(settings_.DatabasePath);
 
   frmPlaylist_ = new playlist::frmPlaylist(this, player_, &settings_.InfoDisplay, settings_.PlaylistOnTop != 0);
   connect(frmPlaylist_, &playlist::frmPlaylist::hideRequested, this, &frmMain::mnuViewPlaylist_Click);
@@ -274,6 +281,8 @@ void frmMain::Form_Activate() {
 
   recent_.SetCaptions(ReadRecentCaptions(store_));
   ApplyRecentList();
+  // A player the last run left playing is ours again.
+  player_->AdoptKeptPlayer();
 
   // From here on a failing step is passed over; Cancel at the first-start
   // choice ends the program at once, with no setting written.
@@ -306,6 +315,8 @@ void frmMain::Form_Unload() {
   // A store that cannot be written loses the settings of this run only; the
   // catalogue has nothing unsaved.
   store_.Flush();
+  // A player still playing keeps playing; the next start takes it on.
+  player_->KeepRunningPlayer();
   if (frmPlaylist_) frmPlaylist_->close();
 }
 
@@ -355,6 +366,12 @@ void frmMain::ApplyRecentList() {
   }
 }
 
+void frmMain::OpenCatalogue(const std::string& path) {
+  ShowInFront();
+  current_.DatabasePath = path;
+  fileCommands_->LoadAndRefresh();
+}
+
 void frmMain::mnuFileMRU_Click(int index) {
   current_.DatabasePath = recent_.PathOf(index);
   fileCommands_->LoadAndRefresh();
@@ -363,9 +380,20 @@ void frmMain::mnuFileMRU_Click(int index) {
 // ---------------------------------------------------------------- window commands
 
 void frmMain::mnuFileImport_Click() {
+  // The directory chosen last, else the user's music (the desktop's Music
+  // folder); the dialog falls back to the working directory.
+  std::optional<std::string> start = store_.Read("Settings", kImportDirectoryKey);
+  if (!start || start->empty()) {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty()) start = QFile::encodeName(music).toStdString();
+  }
   import::frmImport dialog(CurrentCatalogue(), *browser_, dialogs_, this, settings_.ExtendedReading != 0,
-                           settings_.AllAudioFormats != 0);
+                           settings_.AllAudioFormats != 0, start);
   dialog.exec();
+  if (const auto chosen = dialog.DirectoryPath(); chosen && chosen != start) {
+    store_.Write("Settings", kImportDirectoryKey, *chosen);
+    store_.Flush();
+  }
   // What the import added reaches the sorted views now.
   if (catalogue::Catalogue* catalogue = CurrentCatalogue()) catalogue->RequerySorted();
   mnuViewRefresh_Click();

@@ -61,6 +61,11 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
 
   // What ends the program (by default: leave the event loop). Tests replace it.
   void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
+  // The catalogue the first activation opens instead of the one open last
+  // (the file named on the command line).
+  void setStartCatalogue(std::string path) { startCatalogue_ = std::move(path); }
+  // Opens the catalogue at `path` (as File, Open does) and comes to the front.
+  void OpenCatalogue(const std::string& path);
 
   // CatalogueHost
   void SetCaption(const std::string& caption) override;
@@ -198,6 +203,7 @@ class frmMain : public QMainWindow, public catalogue::CatalogueHost, public brow
   std::unique_ptr<MainOptions> options_;
   std::unique_ptr<MainCommands> commands_;
   bool firstActivate_ = false;
+  std::optional<std::string> startCatalogue_;
   bool showingPauseState_ = false;  // Pause's check set from the player's state
   bool unloaded_ = false;
 };

@@ -17,8 +17,10 @@ namespace trackwise::app {
 namespace {
 
 constexpr char kActivate[] = "activate\n";
-// A peer says one short line; anything longer ends its connection.
-constexpr qint64 kMaxLine = 64;
+// "open " and an absolute path, UTF-8, on one line.
+constexpr char kOpen[] = "open ";
+// A peer says short lines; anything longer ends its connection.
+constexpr qint64 kMaxLine = 4096 + 8;
 
 }  // namespace
 
@@ -69,13 +71,17 @@ bool SingleInstance::Claim() {
   return true;
 }
 
-bool SingleInstance::ActivateRunning(int timeoutMs) {
+bool SingleInstance::ActivateRunning(int timeoutMs, const QString& catalogue) {
   if (socketPath_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
   if (!socket.waitForConnected(timeoutMs)) return false;
   // Only the user's own instance is told anything.
   if (!PeerIsThisUser(socket)) return false;
+  // A path with a line break cannot be said in a line: only the activation.
+  if (!catalogue.isEmpty() && catalogue.startsWith('/') && !catalogue.contains('\n')) {
+    socket.write(kOpen + catalogue.toUtf8() + "\n");
+  }
   socket.write(kActivate);
   const bool sent = socket.waitForBytesWritten(timeoutMs);
   socket.disconnectFromServer();
@@ -93,7 +99,12 @@ void SingleInstance::OnNewConnection() {
     client->setReadBufferSize(kMaxLine);
     auto drain = [this, client] {
       while (client->canReadLine()) {
-        if (client->readLine(kMaxLine + 1) == kActivate) emit activationRequested();
+        const QByteArray line = client->readLine(kMaxLine + 1);
+        if (line == kActivate) {
+          emit activationRequested();
+        } else if (line.startsWith(kOpen) && line.endsWith('\n') && line.at(5) == '/') {
+          emit openRequested(QString::fromUtf8(line.mid(5, line.size() - 6)));
+        }
       }
       // A line that does not end within the bound is no request.
       if (client->bytesAvailable() >= kMaxLine) client->abort();

@@ -27,8 +27,9 @@ class SingleInstance : public QObject {
   // socket cannot be listened on), it runs and problem() says why.
   bool Claim();
   // From a refused instance: asks the running one to bring its main window to
-  // the front. Returns whether it took the request.
-  bool ActivateRunning(int timeoutMs = 2000);
+  // the front, and to open the catalogue at `catalogue` (an absolute path)
+  // when one is given. Returns whether it took the request.
+  bool ActivateRunning(int timeoutMs = 2000, const QString& catalogue = {});
 
   const QString& socketPath() const { return socketPath_; }
   const QString& problem() const { return problem_; }
@@ -43,6 +44,8 @@ class SingleInstance : public QObject {
  signals:
   // A second instance asked this one to show its main window.
   void activationRequested();
+  // ... and to open this catalogue (an absolute path).
+  void openRequested(const QString& catalogue);
 
  private:
   void OnNewConnection();

@@ -256,6 +256,17 @@ void Browser::lvListView_DblClick() {
   }
 }
 
+std::optional<std::string> Browser::SelectedTrackPath() {
+  const int row = list_->SelectedRow();
+  catalogue::Catalogue* catalogue = host_.CurrentCatalogue();
+  if (row < 0 || !catalogue) return std::nullopt;
+  const ListEntry entry = list_->EntryAt(row);
+  if (entry.kind != catalogue::Table::kTrack || !catalogue->rsTrackSorted().FindFirst({"TrackID", entry.id})) {
+    return std::nullopt;
+  }
+  return TrackPath(catalogue->rsTrackSorted());
+}
+
 void Browser::lvListView_KeyDown(int key) {
   if (key == Qt::Key_Delete) host_.mnuEditDelete_Click();
   if (key == Qt::Key_Insert) host_.mnuEditInsert_Click();

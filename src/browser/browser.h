@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -52,6 +53,9 @@ class Browser : public QObject, public import::ImportSink {
 
   // Rebuilds the tree and shows its first category (or clears the list).
   void mnuViewRefresh_Click();
+  // The file of the track chosen in the list (the current row, else the
+  // first chosen), or nothing when no track is chosen.
+  std::optional<std::string> SelectedTrackPath();
   void FillFolderTree();
   // ImportSink
   void InsertTreeItem(catalogue::FolderKind kind, std::int64_t id, std::int64_t parentId,

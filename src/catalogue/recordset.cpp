@@ -1,6 +1,7 @@
 #include "catalogue/recordset.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/collation.h"
 
@@ -48,6 +49,13 @@ namespace {
 
 Status NotUpdatable() { return Status::Error(Status::Code::kInvalid, "The recordset is read-only"); }
 
+// The place in an order of the album number key (kAlbumNumberKey), which no
+// field has.
+constexpr int kAlbumNumberIndex = -2;
+// The key of a track without a number, or outside an album: after every
+// number, so that such tracks keep their order by title.
+constexpr std::int64_t kNoNumber = std::numeric_limits<std::int64_t>::max();
+
 }  // namespace
 
 Recordset::Recordset(const sqlite::Database& db, Table table, Kind kind, std::shared_ptr<Status> readErrors)
@@ -55,7 +63,9 @@ Recordset::Recordset(const sqlite::Database& db, Table table, Kind kind, std::sh
   idIndex_ = def_.FieldIndex(def_.idField);
   rowidIndex_ = static_cast<int>(def_.fields.size());
   if (kind_ == Kind::kSnapshot) {
-    for (std::string_view name : def_.sortedOrder) order_.push_back(def_.FieldIndex(name));
+    for (std::string_view name : def_.sortedOrder) {
+      order_.push_back(name == kAlbumNumberKey ? kAlbumNumberIndex : def_.FieldIndex(name));
+    }
   } else {
     order_.push_back(idIndex_);
   }
@@ -150,6 +160,12 @@ std::int64_t Recordset::CurrentRowid() const { return onRow_ ? (*position_)[rowi
 
 std::string Recordset::Column(int index) const {
   if (index == rowidIndex_) return "rowid";
+  if (index == kAlbumNumberIndex) {
+    // Spelled out as OrderValue computes it.
+    return "(CASE WHEN typeof(AlbumID) = 'integer' AND AlbumID <> -1 AND typeof(TrackNum) = 'integer' AND "
+           "TrackNum > 0 THEN TrackNum ELSE " +
+           std::to_string(kNoNumber) + " END)";
+  }
   const FieldDef& field = def_.fields[index];
   switch (field.compare) {
     case Compare::kName: return std::string(field.name) + " COLLATE " + kNameCollation;
@@ -157,6 +173,14 @@ std::string Recordset::Column(int index) const {
     case Compare::kNumber: break;
   }
   return std::string(field.name);
+}
+
+Value Recordset::OrderValue(const Row& row, int index) const {
+  if (index != kAlbumNumberIndex) return row[index];
+  const Value& album = row[def_.FieldIndex("AlbumID")];
+  const Value& number = row[def_.FieldIndex("TrackNum")];
+  if (album.IsInt() && album.ToInt() != -1 && number.IsInt() && number.ToInt() > 0) return number;
+  return Value(kNoNumber);
 }
 
 void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
@@ -228,7 +252,9 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
   while (first + 1 < order_.size() && std::find(fixed.begin(), fixed.end(), order_[first]) != fixed.end()) ++first;
   bool emptyAfter = false;
   if (after) {
-    for (std::size_t i = first; i < order_.size(); ++i) emptyAfter = emptyAfter || (*after)[order_[i]].IsNull();
+    for (std::size_t i = first; i < order_.size(); ++i) {
+      emptyAfter = emptyAfter || OrderValue(*after, order_[i]).IsNull();
+    }
   }
   key += after ? static_cast<char>('0' + first) : 'x';
   key += emptyAfter ? 'N' : 'R';
@@ -274,10 +300,10 @@ Status Recordset::FetchWindow(const std::optional<Criterion>& filter, const Row*
     for (const auto& term : filter->terms()) p = BindTerm(*stmt, p, term);
   }
   if (after && !emptyAfter) {
-    for (std::size_t i = first; i < order_.size(); ++i) BindValue(*stmt, p++, (*after)[order_[i]]);
+    for (std::size_t i = first; i < order_.size(); ++i) BindValue(*stmt, p++, OrderValue(*after, order_[i]));
   } else if (after) {
     for (std::size_t i = first; i + 1 < order_.size(); ++i) {
-      for (int k = 0; k < 3; ++k) BindValue(*stmt, p++, (*after)[order_[i]]);
+      for (int k = 0; k < 3; ++k) BindValue(*stmt, p++, OrderValue(*after, order_[i]));
     }
     BindValue(*stmt, p++, (*after)[rowidIndex_]);
   }

@@ -153,6 +153,9 @@ class Recordset {
   Status ReadMaxRowid();
   // The SQL of a field (or of the row ID) as it compares and orders.
   std::string Column(int index) const;
+  // The value a row has in the order at `index`: a field, the row ID, or the
+  // album number key.
+  Value OrderValue(const Row& row, int index) const;
   // Keeps a failed read as the last error (and in the shared read errors).
   void Failed(const Status& status);
   void ReadRow(sqlite::Statement& stmt, Row& row) const;

@@ -36,8 +36,11 @@ constexpr FieldDef kTrackFields[] = {
     {"TrackBitrate", FieldType::kInteger},
     {"TrackTime", FieldType::kText, Compare::kExact},
 };
-// Tracks of one folder by title; equal titles keep their ID order.
-constexpr std::string_view kTrackOrder[] = {"CategoryID", "ArtistID", "AlbumID", "TrackTitle", "TrackID"};
+// Tracks of one folder by title; equal titles keep their ID order. In an
+// album, tracks with a number come first, by number (an album plays as it
+// was made); a folder without numbers keeps the order by title.
+constexpr std::string_view kTrackOrder[] = {"CategoryID", "ArtistID", "AlbumID", kAlbumNumberKey, "TrackTitle",
+                                            "TrackID"};
 
 const TableDef kTables[] = {
     {"Category", "CategoryID", kCategoryFields, kCategoryOrder,

@@ -23,6 +23,10 @@ struct FieldDef {
   Compare compare = Compare::kNumber;
 };
 
+// In a display order: the track's number (TrackNum, a whole number above 0)
+// for a track filed in an album, after every number for any other track.
+inline constexpr std::string_view kAlbumNumberKey = "#AlbumTrackNumber";
+
 struct TableDef {
   std::string_view name;
   std::string_view idField;

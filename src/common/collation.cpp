@@ -15,17 +15,33 @@ struct CollatorCloser {
   void operator()(UCollator* collator) const { ucol_close(collator); }
 };
 
-// One collator per thread (they are not shared between threads).
-UCollator* Collator() {
-  thread_local std::unique_ptr<UCollator, CollatorCloser> collator = [] {
-    UErrorCode error = U_ZERO_ERROR;
-    std::unique_ptr<UCollator, CollatorCloser> made(ucol_open("", &error));
-    if (U_FAILURE(error)) return std::unique_ptr<UCollator, CollatorCloser>();
-    // Secondary strength: letters and accents count, letter case does not.
-    ucol_setStrength(made.get(), UCOL_SECONDARY);
-    return made;
-  }();
-  return collator.get();
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+CollatorPtr MakeCollator(bool numeric) {
+  UErrorCode error = U_ZERO_ERROR;
+  CollatorPtr made(ucol_open("", &error));
+  if (U_FAILURE(error)) return CollatorPtr();
+  // Secondary strength: letters and accents count, letter case does not.
+  ucol_setStrength(made.get(), UCOL_SECONDARY);
+  // Digits as numbers: "rel2" before "rel10".
+  if (numeric) ucol_setAttribute(made.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &error);
+  return U_SUCCESS(error) ? std::move(made) : CollatorPtr();
+}
+
+// One collator of each kind per thread (they are not shared between threads).
+UCollator* Collator(bool numeric) {
+  thread_local CollatorPtr plain = MakeCollator(false);
+  thread_local CollatorPtr natural = MakeCollator(true);
+  return numeric ? natural.get() : plain.get();
+}
+
+int Compare(UCollator* collator, std::string_view left, std::string_view right) {
+  if (!collator) return left.compare(right) < 0 ? -1 : left.compare(right) > 0 ? 1 : 0;
+  UErrorCode error = U_ZERO_ERROR;
+  const UCollationResult result = ucol_strcollUTF8(collator, left.data(), static_cast<int32_t>(left.size()),
+                                                   right.data(), static_cast<int32_t>(right.size()), &error);
+  if (U_FAILURE(error)) return left.compare(right) < 0 ? -1 : left.compare(right) > 0 ? 1 : 0;
+  return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 // The name as UTF-8 for the collator.
@@ -40,13 +56,10 @@ std::string_view AsUtf8(std::string_view name, std::string& converted) {
 int CompareNames(std::string_view a, std::string_view b) {
   std::string convertedA, convertedB;
   const std::string_view left = AsUtf8(a, convertedA), right = AsUtf8(b, convertedB);
-  UCollator* collator = Collator();
-  if (!collator) return left.compare(right);
-  UErrorCode error = U_ZERO_ERROR;
-  const UCollationResult result = ucol_strcollUTF8(collator, left.data(), static_cast<int32_t>(left.size()),
-                                                   right.data(), static_cast<int32_t>(right.size()), &error);
-  if (U_FAILURE(error)) return left.compare(right);
-  return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+  // Numbers by their value first; names the numbers make equal ("CD01" and
+  // "CD1") by their digits, so that only the same name compares equal.
+  if (const int natural = Compare(Collator(true), left, right); natural != 0) return natural;
+  return Compare(Collator(false), left, right);
 }
 
 }  // namespace trackwise

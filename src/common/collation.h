@@ -1,8 +1,10 @@
 // How the catalogue compares and orders names: without regard to letter
 // case in any script, accented letters beside their base letters ("Ärzte"
 // among the A, "Électro" equal to "électro" but not to "Electro"), by the
-// Unicode collation of the root locale. A name that is not valid UTF-8 is
-// read as Windows-1252, the code page of old Windows disks.
+// Unicode collation of the root locale, with numbers in names ordered by
+// their value ("rel2" before "rel10"; "CD01" and "CD1" are two names, side
+// by side). A name that is not valid UTF-8 is read as Windows-1252, the code
+// page of old Windows disks.
 #pragma once
 
 #include <string_view>

@@ -29,8 +29,10 @@
 
 namespace trackwise::import {
 
-// Bytes read from the start of each file: the frame header and then some.
-inline constexpr std::size_t kProbeBytes = 16;
+// Bytes read from the start of each file, and from the first frame after a
+// leading ID3v2 tag: the frame header and the VBR header that may follow it
+// in the same frame (Xing or Info at most 36 bytes in, VBRI at 36).
+inline constexpr std::size_t kProbeBytes = 64;
 
 struct ExtendedInfo;
 
@@ -42,7 +44,7 @@ struct ProbedFile {
   // A file that begins with an ID3v2 tag: the bytes right after the tag,
   // where its frame header is (Id3v2End).
   std::uint64_t frameOffset = 0;
-  std::array<unsigned char, 4> frame{};
+  std::array<unsigned char, kProbeBytes> frame{};
   std::size_t frameSize = 0;
   // What the extended reading found (the prober of extended_reader.h
   // only; it then sets openError and this, nothing else).

@@ -62,7 +62,7 @@ std::optional<std::string> CurrentDirectory() {
 }  // namespace
 
 frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner,
-                     bool extendedReading, bool allFormats)
+                     bool extendedReading, bool allFormats, const std::optional<std::string>& startDirectory)
     : QDialog(owner),
       catalogue_(catalogue),
       sink_(sink),
@@ -180,9 +180,13 @@ frmImport::frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform
   }
   connect(cmdCancel, &QPushButton::clicked, this, &frmImport::cmdCancel_Click);
 
-  // The current drive and directory. Without a working directory (it was
-  // removed) the first drive is shown and nothing is chosen.
-  if (const auto cwd = CurrentDirectory()) {
+  // The directory the window proposes, else the current drive and
+  // directory. Without a working directory (it was removed) the first drive
+  // is shown and nothing is chosen.
+  struct stat start {};
+  if (startDirectory && ::stat(startDirectory->c_str(), &start) == 0 && S_ISDIR(start.st_mode)) {
+    SetDirectoryPath(*startDirectory);
+  } else if (const auto cwd = CurrentDirectory()) {
     SetDirectoryPath(*cwd);
   } else if (Drive1->count() > 0) {
     driveIndex_ = 0;

@@ -33,9 +33,11 @@ class frmImport : public QDialog {
   // and messages go to `sink`. With `extendedReading` files are read with
   // their ID3v2/APE tags and VBR headers, and structure 5 ("From tags") can
   // be chosen; with `allFormats` (which reads that way) the files of every
-  // format the extended reader knows are imported too.
+  // format the extended reader knows are imported too. The directory list
+  // starts at `startDirectory` when it is one, else at the working directory.
   frmImport(catalogue::Catalogue* catalogue, ImportSink& sink, platform::Dialogs& dialogs, QWidget* owner,
-            bool extendedReading = false, bool allFormats = false);
+            bool extendedReading = false, bool allFormats = false,
+            const std::optional<std::string>& startDirectory = std::nullopt);
 
   QComboBox* Drive1;
   DirectoryTree* Dir1;

@@ -11,7 +11,8 @@
 
 namespace trackwise::import {
 
-frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading, bool allFormats)
+frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading, bool allFormats,
+                 std::optional<std::string> file)
     : QDialog(owner), dialogs_(dialogs), extendedReading_(extendedReading || allFormats), allFormats_(allFormats) {
   setObjectName("frmInfo");
   setWindowTitle(" MPEG File Info");
@@ -21,6 +22,7 @@ frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReadin
   auto box = [this, form](QLineEdit*& edit, const char* name, const char* label, const char* initial) {
     edit = new QLineEdit(initial, this);
     edit->setObjectName(name);
+    edit->setReadOnly(true);
     edit->setAccessibleName(QString(label).chopped(1));
     edit->setMinimumWidth(320);
     auto* caption = new QLabel(label, this);
@@ -50,10 +52,14 @@ frmInfo::frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReadin
   layout->addLayout(form);
   layout->addWidget(cmdOK, 0, Qt::AlignRight);
 
-  Form_Load();
+  Form_Load(std::move(file));
 }
 
-void frmInfo::Form_Load() {
+void frmInfo::Form_Load(std::optional<std::string> file) {
+  if (file) {
+    Show(*file);
+    return;
+  }
   platform::FileDialogOptions options;
   options.title = "Select MPEG file";
   options.filter = "MPEG Audio Layer Files (*.MP*)|*.mp*|MPEG Layer III Files (*.MP3)|*.mp3";
@@ -63,10 +69,12 @@ void frmInfo::Form_Load() {
                      options.filter;
   }
   options.mustExist = true;
-  const auto chosen = dialogs_.OpenFile(options);
-  if (!chosen) return;
+  if (const auto chosen = dialogs_.OpenFile(options)) Show(*chosen);
+}
+
+void frmInfo::Show(const std::string& file) {
   const QString separator = QLocale().decimalPoint();
-  const TrackInfo info = ReadTrackInfo(*chosen, separator.isEmpty() ? "." : separator.toStdString(), extendedReading_);
+  const TrackInfo info = ReadTrackInfo(file, separator.isEmpty() ? "." : separator.toStdString(), extendedReading_);
   if (!info.problem.ok()) {
     dialogs_.ShowMessage(info.problem.message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
   }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <string>
 
 #include "platform/dialogs.h"
 
@@ -15,12 +17,14 @@ namespace trackwise::import {
 class frmInfo : public QDialog {
   Q_OBJECT
  public:
-  // Asks for the file and reads it before the dialog is shown. With
-  // `extendedReading` the file's ID3v2/APE tags and VBR header are read and
-  // the track number, genre, kinds of tag and format are shown too. With
-  // `allFormats` (which reads the extended way) the file dialog offers the
-  // files of every format the extended reader knows.
-  frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading = false, bool allFormats = false);
+  // Reads `file` (when none is given, asks for one first) before the dialog
+  // is shown. With `extendedReading` the file's ID3v2/APE tags and VBR
+  // header are read and the track number, genre, kinds of tag and format are
+  // shown too. With `allFormats` (which reads the extended way) the file
+  // dialog offers the files of every format the extended reader knows. The
+  // boxes show, and take no typing.
+  frmInfo(platform::Dialogs& dialogs, QWidget* owner, bool extendedReading = false, bool allFormats = false,
+          std::optional<std::string> file = std::nullopt);
 
   QLineEdit* Song;
   QLineEdit* Artist;
@@ -36,7 +40,9 @@ class frmInfo : public QDialog {
   QPushButton* cmdOK;
 
  private:
-  void Form_Load();
+  void Form_Load(std::optional<std::string> file);
+  // Reads the file into the boxes.
+  void Show(const std::string& file);
   platform::Dialogs& dialogs_;
   bool extendedReading_;
   bool allFormats_;

@@ -60,9 +60,8 @@ QVariantMap AsMap(const QVariant& value) {
   return value.toMap();
 }
 
-QString LocalFile(const QVariantMap& metadata) {
-  const QUrl url(metadata.value(QStringLiteral("xesam:url")).toString());
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+QByteArray LocalFile(const QVariantMap& metadata) {
+  return QByteArray::fromStdString(LocalPathOfUrl(metadata.value(QStringLiteral("xesam:url")).toString()));
 }
 
 // Changes `now` by the player's properties that `changed` holds.
@@ -98,7 +97,21 @@ const char* MethodOf(RemoteCommand command) {
 
 const QString kNoPlayer = QStringLiteral("No player that Trackwise started is running, so the command was not sent.");
 
+// Whether the player is ready for `command`: Stop and Quit always; the rest
+// once it plays or is paused.
+bool Ready(RemoteCommand command, NowPlaying::State state) {
+  return command == RemoteCommand::kStop || command == RemoteCommand::kQuit || state == NowPlaying::State::kPlaying ||
+         state == NowPlaying::State::kPaused;
+}
+
 }  // namespace
+
+std::string LocalPathOfUrl(const QString& text) {
+  const QUrl url(text);
+  if (!url.isLocalFile()) return {};
+  // Percent-decoded to bytes: a name that is not UTF-8 keeps its bytes.
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
 
 bool IsSameOrDescendant(pid_t pid, pid_t ancestor) {
   for (int depth = 0; pid > 1 && depth < 64; ++depth) {
@@ -119,7 +132,7 @@ class MprisWorker : public QObject {
   }
   ~MprisWorker() override { Disconnect(); }
 
-  void Start(quint64 generation, pid_t pid, const QSet<QString>& files) {
+  void Start(quint64 generation, pid_t pid, const QSet<QByteArray>& files) {
     generation_ = generation;
     startedAtMs_ = NowMs();
     pid_ = pid;
@@ -298,7 +311,8 @@ class MprisWorker : public QObject {
   void Flush() {
     std::vector<Queued> left;
     for (const Queued& queued : queue_) {
-      if (!owner_.isEmpty() && bus_ && bus_->isConnected()) {
+      const bool reachable = !owner_.isEmpty() && bus_ && bus_->isConnected();
+      if (reachable && Ready(queued.command, now_.state)) {
         // Not waiting for the answer: a player that hangs cannot hang us.
         const bool quit = queued.command == RemoteCommand::kQuit;
         const bool sent = bus_->send(QDBusMessage::createMethodCall(
@@ -306,10 +320,12 @@ class MprisWorker : public QObject {
         emit settled(queued.id, sent ? QString() : QStringLiteral("The session bus took no command, so it was not sent."));
       } else if (NowMs() >= queued.dueMs) {
         emit settled(queued.id,
-                     !bus_ ? QStringLiteral("The session bus cannot be reached (%1), so the command was not sent.")
-                                 .arg(busProblem_)
-                           : QStringLiteral("The player did not appear on the session bus in time, so the command "
-                                            "was not sent."));
+                     reachable ? QStringLiteral("The player did not start playing in time, so the command was not "
+                                                "sent.")
+                     : !bus_   ? QStringLiteral("The session bus cannot be reached (%1), so the command was not sent.")
+                                   .arg(busProblem_)
+                               : QStringLiteral("The player did not appear on the session bus in time, so the command "
+                                                "was not sent."));
       } else {
         left.push_back(queued);
       }
@@ -364,6 +380,9 @@ class MprisWorker : public QObject {
     NowPlaying now = now_;
     Apply(changed, now);
     Publish(now);
+    // A command held until the player plays goes now.
+    Flush();
+    UpdateTimer();
   }
 
  private:
@@ -376,7 +395,7 @@ class MprisWorker : public QObject {
   int connections_ = 0;
   quint64 generation_ = 0;
   pid_t pid_ = 0;
-  QSet<QString> files_;
+  QSet<QByteArray> files_;
   bool ended_ = false, cleanly_ = false, gone_ = false;
   qint64 handOffUntilMs_ = 0;
   qint64 startedAtMs_ = 0;
@@ -411,8 +430,8 @@ void MprisControl::Started(pid_t pid, const std::vector<std::string>& ourFiles) 
   const quint64 generation = ++generation_;
   busName_.reset();
   OnNowPlaying(generation, NowPlaying{});
-  QSet<QString> files;
-  for (const std::string& file : ourFiles) files.insert(QString::fromStdString(file));
+  QSet<QByteArray> files;
+  for (const std::string& file : ourFiles) files.insert(QByteArray::fromStdString(file));
   QMetaObject::invokeMethod(worker_, [worker = worker_, generation, pid, files] {
     worker->Start(generation, pid, files);
   });

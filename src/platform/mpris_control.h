@@ -8,12 +8,15 @@
 // or a process it started. When that process hands the list to a copy
 // already running and ends with status 0, it is the player whose current
 // track is one of the files we wrote. Nothing else is ever commanded: no
-// guess by name, and nothing at all once our player has ended.
+// guess by name, and nothing at all once our player has ended. Pause,
+// Previous and Next wait until the player says it plays (or is paused): a
+// player still loading its list would take a pause for a start.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "platform/remote_control.h"
 
@@ -76,6 +79,10 @@ class MprisControl : public QObject, public RemoteControl {
 // Whether `pid` is `ancestor` or one of its descendants, by the parent links
 // of /proc.
 bool IsSameOrDescendant(pid_t pid, pid_t ancestor);
+
+// The local file a player names by `url` ("file:///music/Caf%E9.mp3"), as
+// the bytes of its path, whatever their encoding; empty for any other URL.
+std::string LocalPathOfUrl(const QString& url);
 
 }  // namespace trackwise::platform
 

@@ -21,8 +21,9 @@ namespace {
 // How often a player is polled when no descriptor tells of its end.
 constexpr int kEndPollMs = 250;
 // How long a player that ended at once may take to show that a copy already
-// running took the list.
-constexpr int kHandOnCheckMs = 3000;
+// running took the list: as long as the remote control looks for it (a
+// running VLC may take seconds to load the list it was handed).
+constexpr int kHandOnCheckMs = 10500;
 // A player asked to end that still runs after this gets SIGKILL; the next
 // one is started when it is gone, or a moment after that at the latest.
 constexpr int kEndBoundMs = 2000;
@@ -59,9 +60,10 @@ PlayerCommands::PlayerCommands(Context context, std::string& playerPath, platfor
                 const PlaySettings settings = context_.settings ? context_.settings() : PlaySettings{};
                 return PlayerOptions{settings.hidePlayer, settings.alwaysOnTop};
               }) {
+  driver_.SetNotice([this](const std::string& text) { emit notice(QString::fromStdString(text)); });
   if (adapters_.remote) {
     platform::RemoteControl::Listener listener;
-    listener.dropped = [this](const std::string& reason) { dialogs_.ShowMessage(reason); };
+    listener.dropped = [this](const std::string& reason) { emit notice(QString::fromStdString(reason)); };
     listener.nowPlaying = [this](const platform::NowPlaying& now) {
       nowPlaying_ = now;
       nowPlayingText_ =
@@ -179,5 +181,9 @@ void PlayerCommands::OnPlayerEnded() {
 }
 
 void PlayerCommands::mnuPlayerAlarm_Click() { dialogs_.ShowMessage("!"); }
+
+void PlayerCommands::AdoptKeptPlayer() {
+  if (driver_.AdoptKeptPlayer()) WatchPlayer();
+}
 
 }  // namespace trackwise::player

@@ -68,6 +68,11 @@ class PlayerCommands : public QObject {
   void mnuPlayerPrev_Click() { driver_.Command(PlayerCommand::kPrevious); }
   void mnuPlayerNext_Click() { driver_.Command(PlayerCommand::kNext); }
   void mnuPlayerAlarm_Click();
+  // At the program's end: a player still playing is noted for the next
+  // start. At its start (once the settings are read): a player a former
+  // run noted is taken on, when that process still runs.
+  void KeepRunningPlayer() { driver_.KeepRunningPlayer(); }
+  void AdoptKeptPlayer();
   // Starts the player on one file (a track's path, or the playlist file with
   // its `tracks`). A player we started that still runs is ended first: one
   // player at a time.
@@ -86,6 +91,8 @@ class PlayerCommands : public QObject {
 
  signals:
   void nowPlayingChanged();
+  // A short note for the status bar (a command that reached no player).
+  void notice(const QString& text);
 
  private:
   // Watches the started player, to collect it as soon as it ends.

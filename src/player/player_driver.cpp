@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +14,8 @@
 
 #include "common/text.h"
 #include "platform/file_exists.h"
+#include "platform/posix_file.h"
+#include "platform/private_directory.h"
 
 namespace trackwise::player {
 
@@ -51,6 +56,14 @@ constexpr int kHide = 0;
 // that ends with status 0 within kPlayedNothingMs may have played nothing.
 constexpr std::int64_t kEndedAtOnceMs = 1500;
 constexpr std::int64_t kPlayedNothingMs = 1000;
+
+// In the files directory: what the player writes to standard error, and the
+// note of a player left running at the program's end.
+constexpr const char* kErrorFileName = "trackwise-player-messages.txt";
+constexpr const char* kKeptFileName = "trackwise-player.kept";
+// How much of the player's messages a report quotes.
+constexpr std::size_t kErrorTailBytes = 4096;
+constexpr int kErrorTailLines = 4;
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -164,11 +177,14 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName, const std::vector<st
   // an option; each argument reaches the player as its own exact bytes.
   std::vector<std::string> args;
   const bool list = IsM3u(fileName);
-  if (const KnownPlayer* known = FindInPlayerTable(playerPath_); known && known->listOption && list) {
-    args.push_back(known->listOption);
+  if (const KnownPlayer* known = FindInPlayerTable(playerPath_)) {
+    if (known->listOption && list) args.push_back(known->listOption);
+    // Nothing to play: the player waits in a window of its own.
+    if (known->idleOption && fileName.empty()) args.push_back(known->idleOption);
   }
   if (!fileName.empty()) args.push_back(Absolute(fileName));
-  auto started = platform_.processes.Start(playerPath_, args);
+  errorFile_ = FileOf(kErrorFileName);
+  auto started = platform_.processes.Start(playerPath_, args, errorFile_);
   if (!started.ok()) {
     dialogs_.ShowMessage("Unable to start the MP3 player " + playerPath_ + ":\n" + started.status().message());
     return false;
@@ -179,11 +195,9 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName, const std::vector<st
   startedAtMs_ = NowMs();
   startChecked_ = false;
   endRequested_ = false;
-  if (platform_.remote && IsRemotePlayer(playerPath_)) {
-    std::vector<std::string> ours = tracks;
-    if (!fileName.empty()) ours.push_back(Absolute(fileName));
-    platform_.remote->Started(*started, ours);
-  }
+  startedFiles_ = tracks;
+  if (!fileName.empty()) startedFiles_.push_back(Absolute(fileName));
+  if (platform_.remote && IsRemotePlayer(playerPath_)) platform_.remote->Started(*started, startedFiles_);
 
   FindPlayerWindow();
   const PlayerOptions options = options_ ? options_() : PlayerOptions{};
@@ -207,15 +221,25 @@ PlayerDriver::StartCheck PlayerDriver::PlayerEnded(const platform::ProcessStarte
   startChecked_ = true;
   const bool cleanly = !ended.signalled && ended.code == 0;
   if (platform_.remote && IsRemotePlayer(startedProgram_)) platform_.remote->Ended(cleanly);
-  // Ended by us, or after a while: no news.
-  if (endRequested_ || elapsedMs >= (cleanly ? kPlayedNothingMs : kEndedAtOnceMs)) return StartCheck::kEnded;
+  // Ended by us: no news.
+  if (endRequested_) return StartCheck::kEnded;
+  // Ended at a user's or the session's polite request (TERM, INT, HUP) after
+  // it played a while: no news.
+  const bool askedToEnd = ended.signalled && (ended.code == SIGTERM || ended.code == SIGINT || ended.code == SIGHUP);
+  if (askedToEnd && elapsedMs >= kEndedAtOnceMs) return StartCheck::kEnded;
   if (!cleanly) {
-    dialogs_.ShowMessage("The MP3 player " + startedProgram_ + " ended at once " +
-                         (ended.signalled ? "by signal " + std::to_string(ended.code)
-                                          : "with exit status " + std::to_string(ended.code)) +
-                         ".");
+    // A failure, whenever it comes, with what the player said last.
+    std::string text = "The MP3 player " + startedProgram_ + " ended " +
+                       (elapsedMs < kEndedAtOnceMs ? "at once " : "") +
+                       (ended.signalled ? "by signal " + std::to_string(ended.code)
+                                        : "with exit status " + std::to_string(ended.code)) +
+                       ".";
+    if (const std::string said = LastErrorLines(); !said.empty()) text += "\n\nIt said:\n" + said;
+    dialogs_.ShowMessage(text);
     return StartCheck::kEnded;
   }
+  // Ended well after a while: no news.
+  if (elapsedMs >= kPlayedNothingMs) return StartCheck::kEnded;
   // Status 0 at once: a player that handed the list to its copy already
   // running, or one that took the list for something it cannot play. Only
   // a player with remote control can show which.
@@ -227,6 +251,110 @@ PlayerDriver::StartCheck PlayerDriver::PlayerEnded(const platform::ProcessStarte
 void PlayerDriver::CheckHandedOn() {
   if (platform_.remote && platform_.remote->Found()) return;
   ReportPlayedNothing();
+}
+
+std::string PlayerDriver::FileOf(const char* name) {
+  if (!filesDirectory_) {
+    const Result<std::string> dir = platform::PrivateDirectory();
+    filesDirectory_ = dir.ok() ? dir.value() : std::string();
+  }
+  return filesDirectory_->empty() ? std::string() : *filesDirectory_ + "/" + name;
+}
+
+std::string PlayerDriver::LastErrorLines() {
+  if (errorFile_.empty()) return {};
+  const int fd = platform::OpenRetrying(errorFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat info {};
+  std::string tail;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t from = size > kErrorTailBytes ? size - kErrorTailBytes : 0;
+    tail.resize(static_cast<std::size_t>(size - from));
+    tail.resize(platform::ReadFullyAt(fd, tail.data(), tail.size(), from));
+  }
+  ::close(fd);
+  // The last lines with something in them, terminal control sequences aside.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < tail.size()) {
+    std::size_t end = tail.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = tail.size();
+    std::string line = tail.substr(start, end - start);
+    start = end + 1;
+    line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 && c != '\t'; }),
+               line.end());
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    lines.push_back(IsValidUtf8(line) ? line : Windows1252ToUtf8(line));
+  }
+  std::string said;
+  const std::size_t first = lines.size() > kErrorTailLines ? lines.size() - kErrorTailLines : 0;
+  for (std::size_t i = first; i < lines.size(); ++i) said += (said.empty() ? "" : "\n") + lines[i];
+  return said;
+}
+
+void PlayerDriver::Notice(const std::string& text) {
+  if (notice_) {
+    notice_(text);
+  } else {
+    dialogs_.ShowMessage(text);
+  }
+}
+
+void PlayerDriver::KeepRunningPlayer() {
+  const std::string kept = FileOf(kKeptFileName);
+  if (kept.empty()) return;
+  ::unlink(kept.c_str());
+  if (!PlayerRunning()) return;
+  const auto identity = platform_.processes.Identity(*startedPid_);
+  if (!identity) return;
+  std::string note = std::to_string(*startedPid_) + "\n" + *identity + "\n" + startedProgram_ + "\n";
+  for (const std::string& file : startedFiles_) {
+    if (file.find('\n') == std::string::npos) note += file + "\n";
+  }
+  // Made anew, for this user alone, never through a link.
+  const int fd = platform::OpenRetrying(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  const bool written = platform::WriteFully(fd, note.data(), note.size());
+  ::close(fd);
+  if (!written) ::unlink(kept.c_str());
+}
+
+bool PlayerDriver::AdoptKeptPlayer() {
+  const std::string kept = FileOf(kKeptFileName);
+  if (kept.empty()) return false;
+  const int fd = platform::OpenRetrying(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::string note(64 * 1024, '\0');
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid();
+  note.resize(regular ? platform::ReadFullyAt(fd, note.data(), note.size(), 0) : 0);
+  ::close(fd);
+  // Taken once: a note that leads nowhere is not read again.
+  ::unlink(kept.c_str());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < note.size();) {
+    const std::size_t end = note.find('\n', start);
+    if (end == std::string::npos) break;
+    lines.push_back(note.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() < 3) return false;
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(lines[0].data(), lines[0].data() + lines[0].size(), pid);
+  if (ec != std::errc() || end != lines[0].data() + lines[0].size() || pid <= 1) return false;
+  // Only that very process, still running the program it was started with.
+  if (!platform_.processes.Adopt(pid, lines[1])) return false;
+  startedPid_ = pid;
+  startedProgram_ = lines[2];
+  startedFiles_.assign(lines.begin() + 3, lines.end());
+  startedWithList_ = false;
+  startedAtMs_ = NowMs() - kEndedAtOnceMs;
+  startChecked_ = false;
+  endRequested_ = false;
+  errorFile_.clear();
+  if (platform_.remote && IsRemotePlayer(startedProgram_)) platform_.remote->Started(pid, startedFiles_);
+  return true;
 }
 
 void PlayerDriver::ReportPlayedNothing() {
@@ -266,15 +394,21 @@ void PlayerDriver::Command(PlayerCommand command) {
   const Click click = ClickFor(command);
   const PlayerKind kind = KindOf(playerPath_);
   if (kind == PlayerKind::kOther) {
-    if (IsRemotePlayer(playerPath_)) {
-      if (platform_.remote) platform_.remote->Send(click.remote);
-    } else if (command == PlayerCommand::kStop && PlayerRunning()) {
+    // Commands go to the player we started, or to the copy that took its
+    // list; with neither, nothing is sent.
+    const bool remote = platform_.remote && IsRemotePlayer(startedProgram_.empty() ? playerPath_ : startedProgram_);
+    if (!PlayerRunning() && !(remote && platform_.remote->Found())) {
+      Notice("Nothing that Trackwise started is playing.");
+      return;
+    }
+    if (remote) {
+      platform_.remote->Send(click.remote);
+    } else if (command == PlayerCommand::kStop) {
       // A player without remote control (and often without a window) is
       // stopped by ending it.
-      platform_.processes.Signal(*startedPid_, SIGTERM);
+      EndPlayer(false);
     } else {
-      dialogs_.ShowMessage("The MP3 player " + playerPath_ +
-                           " takes no remote commands: only Stop reaches it, by ending it.");
+      Notice("The MP3 player " + startedProgram_ + " takes no remote commands: only Stop reaches it, by ending it.");
     }
     return;
   }

@@ -52,15 +52,24 @@ inline constexpr const char* kKnownPlayers[] = {"mpv", "vlc", "audacious", "cell
 // What a known player needs: the argument that makes it read the file that
 // follows as an M3U list (none: the list is its one argument), and whether
 // it can be commanded over MPRIS. Found by the program's file name.
+// `idleOption`, when there is one, starts the player waiting with a window
+// of its own when it is given nothing to play (Go!).
 struct KnownPlayer {
   const char* program;
   const char* listOption;
   bool mpris;
+  const char* idleOption = nullptr;
 };
 inline constexpr KnownPlayer kPlayerTable[] = {
-    {"mpv", nullptr, true},        {"vlc", nullptr, true},        {"cvlc", nullptr, true},
-    {"audacious", nullptr, true},  {"celluloid", nullptr, true},  {"clementine", nullptr, true},
-    {"strawberry", nullptr, true}, {"mpg123", "-@", false},      {"mpg321", "-@", false},
+    {"mpv", nullptr, true, "--player-operation-mode=pseudo-gui"},
+    {"vlc", nullptr, true},
+    {"cvlc", nullptr, true},
+    {"audacious", nullptr, true},
+    {"celluloid", nullptr, true},
+    {"clementine", nullptr, true},
+    {"strawberry", nullptr, true},
+    {"mpg123", "-@", false},
+    {"mpg321", "-@", false},
     {"mplayer", "-playlist", false},
 };
 // The table's entry for the player at `playerPath`, if it has one.
@@ -91,7 +100,25 @@ class PlayerDriver {
   bool PlayMP3File(const std::string& fileName, const std::vector<std::string>& tracks = {});
   // Locates the player's window (and WinPlay3's five buttons).
   void FindPlayerWindow();
+  // Sends the command to the player we started (or the copy that took its
+  // list). With none playing, or a player that takes only Stop, a notice
+  // says so instead.
   void Command(PlayerCommand command);
+
+  // Where a short note goes that needs no answer (the status bar); without
+  // one, to a message box.
+  void SetNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+  // Where the player's standard error and the note of a player kept running
+  // are written; by default PrivateDirectory().
+  void SetFilesDirectory(std::string directory) { filesDirectory_ = std::move(directory); }
+
+  // At the program's end: a player we started that still plays is noted
+  // (its process, identity and files), so that the next start can take it
+  // on; otherwise any such note is removed.
+  void KeepRunningPlayer();
+  // At the program's start: takes on the player a former run noted, when
+  // that very process still runs. Returns whether it did.
+  bool AdoptKeptPlayer();
 
   // How the started player was found to stand.
   enum class StartCheck {
@@ -104,8 +131,9 @@ class PlayerDriver {
   StartCheck CheckStartedPlayer();
   // What `ended` says about the started player, `elapsedMs` after its start.
   StartCheck PlayerEnded(const platform::ProcessStarter::Ended& ended, std::int64_t elapsedMs);
-  // A while after a player ended at once with status 0: unless the remote
-  // control found the copy that took the list, says it played nothing.
+  // A while after a player ended at once with status 0 (as long as the
+  // remote control looks for a copy that took the list): unless it found
+  // one, says it played nothing.
   void CheckHandedOn();
   // Whether the started player still runs.
   bool PlayerRunning();
@@ -119,6 +147,11 @@ class PlayerDriver {
 
  private:
   void ReportPlayedNothing();
+  void Notice(const std::string& text);
+  // The file the player's standard error goes to ("" when there is none).
+  std::string FileOf(const char* name);
+  // The last few lines the player wrote to its standard error.
+  std::string LastErrorLines();
 
   std::string& playerPath_;
   platform::Dialogs& dialogs_;
@@ -129,6 +162,10 @@ class PlayerDriver {
   std::array<platform::WindowHandle, 5> buttons_{};
   std::optional<pid_t> startedPid_;
   std::string startedProgram_;
+  std::vector<std::string> startedFiles_;  // the list and its tracks, for the remote control
+  std::string errorFile_;
+  std::function<void(const std::string&)> notice_;
+  std::optional<std::string> filesDirectory_;
   bool startedWithList_ = false;
   std::int64_t startedAtMs_ = 0;
   bool startChecked_ = true;

@@ -389,8 +389,8 @@ TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {
     std::filesystem::copy_file(corpus + file, album + file);
   }
   test::CreateCatalogue(catalogue);
-  // Imported the default way: the frame header after the tags (ffmpeg puts
-  // an Info or Xing frame first, whose own bitrate the default way takes).
+  // Imported the default way: the frame header after the tags, and the
+  // counts of the Info or Xing header that ffmpeg writes into that frame.
   ASSERT_EQ(Cli({"import", catalogue, dir.File("music"), "--structure", "1"}).status, 0);
   const auto rows = [&catalogue] {
     return test::QueryText(catalogue, "SELECT group_concat(TrackID || ' ' || CategoryID || ' ' || ArtistID || ' ' || "
@@ -398,8 +398,8 @@ TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {
                                       "TrackBitrate || ' ' || TrackTime, '; ') FROM (SELECT * FROM Track ORDER BY "
                                       "TrackID)");
   };
-  EXPECT_EQ(rows(), "1 1 1 1 cbr_notag.mp3 cbr_notag 0 32 00:03; 2 1 1 1 id3v23_cbr.mp3 id3v23_cbr 0 56 00:02; "
-                    "3 1 1 1 vbr_xing.mp3 vbr_xing 0 56 00:06");
+  EXPECT_EQ(rows(), "1 1 1 1 cbr_notag.mp3 cbr_notag 0 32 00:03; 2 1 1 1 id3v23_cbr.mp3 id3v23_cbr 0 32 00:04; "
+                    "3 1 1 1 vbr_xing.mp3 vbr_xing 0 57 00:06");
 
   // A rescan updates them in place; a file gone is reported and its row kept.
   std::filesystem::remove(album + "cbr_notag.mp3");

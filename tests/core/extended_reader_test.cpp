@@ -70,10 +70,10 @@ TEST(ExtendedReader, RealFilesGiveTheirTimeBitrateAndTags) {
     EXPECT_EQ(info.tags, e.tags);
   }
   // The default reader finds the frame header after an ID3v2 tag (here the
-  // Xing frame that ffmpeg writes first, with a bitrate of its own).
+  // Xing frame that ffmpeg writes first, whose counts give the average).
   const MpegAudioInfo afterTag = ReadMpegAudioInfo(kCorpus + "vbr_xing.mp3");
   EXPECT_TRUE(afterTag.valid);
-  EXPECT_EQ(afterTag.bitrateKbps, 56);
+  EXPECT_EQ(afterTag.bitrateKbps, 57);
   EXPECT_TRUE(ReadMpegAudioInfo(kCorpus + "cbr_notag.mp3").valid);
 }
 

@@ -62,8 +62,8 @@ TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
   test::WriteFile(dir.File("empty.mp3"), "");
   test::WriteFile(dir.File("one.mp3"), "\xFF");
   test::WriteFile(dir.File("two.mp3"), "\xFF\xFB");
-  test::WriteFile(dir.File("sixteen.mp3"), std::string(16, 'x'));
-  test::WriteFile(dir.File("seventeen.mp3"), std::string(17, 'y'));
+  test::WriteFile(dir.File("full.mp3"), std::string(kProbeBytes, 'x'));
+  test::WriteFile(dir.File("longer.mp3"), std::string(kProbeBytes + 1, 'y'));
   fs::create_directory(dir.File("folder.mp3"));
   ASSERT_EQ(::mkfifo(dir.File("pipe.mp3").c_str(), 0644), 0);
   fs::create_symlink(dir.File("song.mp3"), dir.File("link.mp3"));
@@ -72,7 +72,7 @@ TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
   test::WriteFile(dir.File("tagged.mp3"), std::string("ID3\x03\0\0\0\0\0\x64", 10) + std::string(100, 't') +
                                               "\xFF\xFB\x90\x64" + std::string(5000, '\0'));
   const std::vector<std::string> names = {"song.mp3",   "empty.mp3",  "one.mp3",      "two.mp3",
-                                          "sixteen.mp3", "seventeen.mp3", "folder.mp3", "pipe.mp3",
+                                          "full.mp3",   "longer.mp3", "folder.mp3",   "pipe.mp3",
                                           "link.mp3",   "dangling.mp3", "missing.mp3", "tagged.mp3"};
 
   const auto plain = Describe(MakePlainProber()->Probe(fd, names));
@@ -80,7 +80,7 @@ TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
   // Spot checks that the answers are the right ones, not just equal.
   EXPECT_EQ(plain[0].substr(0, 26), "error 0 length 4000000 hea");
   EXPECT_EQ(plain[1], "error 0 length 0 head ");
-  EXPECT_EQ(plain[5], "error 0 length 17 head " + std::string(16, 'y'));
+  EXPECT_EQ(plain[5], "error 0 length " + std::to_string(kProbeBytes + 1) + " head " + std::string(kProbeBytes, 'y'));
   EXPECT_EQ(plain[6], "error 0 length - head ") << "a directory opens but is no file";
   EXPECT_EQ(plain[7], "error 0 length - head ") << "a pipe is opened without waiting and not read";
   EXPECT_EQ(plain[9], "error " + std::to_string(ENOENT) + " length - head ");

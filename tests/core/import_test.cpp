@@ -68,8 +68,9 @@ TEST_F(ImportTest, TracksTakeTheirTitleBitrateAndTimeFromTheFile) {
   test::WriteMp3(root + "01 Intro.mp3");
   test::WriteMp3(root + "x.MP3", "\xFF\xFB\x00", 1000000);   // bitrate index 0
   test::WriteMp3(root + "text.mp3", "hello", 1000);          // no frame sync
-  test::WriteMp3(root + "v0.mp3", "\xFF\xE3\x90", 1000);     // no bitrate table
-  for (const char* name : {"01 Intro.mp3", "x.MP3", "text.mp3", "v0.mp3", "gone.mp3"}) {
+  test::WriteMp3(root + "v0.mp3", "\xFF\xE3\x90", 1000);     // MPEG-2.5, 80 kbit/s
+  test::WriteMp3(root + "vr.mp3", "\xFF\xF9\x90", 1000);     // layer 0: no bitrate table
+  for (const char* name : {"01 Intro.mp3", "x.MP3", "text.mp3", "v0.mp3", "vr.mp3", "gone.mp3"}) {
     EXPECT_EQ(ImportTrackFile(*catalogue, name, root, 1, 2, 3, sink), TrackResult::kAdded) << name;
   }
   struct Row {
@@ -81,8 +82,9 @@ TEST_F(ImportTest, TracksTakeTheirTitleBitrateAndTimeFromTheFile) {
   } expected[] = {{"01 Intro.mp3", 1, "01 Intro", 128, "04:10"},
                   {"x.MP3", 2, "x", 0, "00:00"},
                   {"text.mp3", 3, "text", 0, "0"},
-                  {"v0.mp3", 4, "v0", catalogue::Value(), "00:00"},
-                  {"gone.mp3", 5, "gone", 0, "0"}};
+                  {"v0.mp3", 4, "v0", 80, "00:00"},
+                  {"vr.mp3", 5, "vr", catalogue::Value(), "00:00"},
+                  {"gone.mp3", 6, "gone", 0, "0"}};
   auto& rs = catalogue->rsTrack();
   for (const Row& row : expected) {
     SCOPED_TRACE(row.name);

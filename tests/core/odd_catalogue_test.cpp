@@ -190,6 +190,18 @@ TEST(NameCollation, NamesInAnOldCodePageCompareAsTheirLetters) {
   EXPECT_LT(CompareNames("\xC3\x84rzte", "Zappa"), 0);
 }
 
+// Numbers in names order by their value; names they make equal stay two.
+TEST(NameCollation, NumbersInNamesOrderByTheirValue) {
+  EXPECT_LT(CompareNames("rel2", "rel10"), 0);
+  EXPECT_LT(CompareNames("Disc 9", "disc 10"), 0);
+  EXPECT_LT(CompareNames("Track 2 (live)", "Track 11"), 0);
+  EXPECT_NE(CompareNames("CD01", "CD1"), 0) << "two names, side by side";
+  EXPECT_EQ(CompareNames("cd1", "CD1"), 0);
+  EXPECT_LT(CompareNames("CD01", "CD1"), 0) << "by their digits";
+  EXPECT_LT(CompareNames("CD1", "CD2"), 0);
+  EXPECT_LT(CompareNames("CD01", "CD2"), 0);
+}
+
 TEST_F(OddCatalogueTest, ADamagedFileStopsAWalkAndSaysSo) {
   test::CreateCatalogue(path);
   test::ExecSql(path,

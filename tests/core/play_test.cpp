@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/folder_contents.h"
 #include "player/play_command.h"
 #include "player/playlist_file.h"
 #include "support/catalogue_fixture.h"
@@ -107,6 +108,50 @@ TEST_F(PlayTest, TheFolderTreePlaysTheNodesOwnTracksOrEverythingBelowIt) {
     EXPECT_EQ(Names(Collect(c.source)), c.expected) << c.what;
     EXPECT_FALSE(outcome.emptySource) << c.what;
   }
+}
+
+// An album whose tracks carry numbers (from their tags) plays by number, and
+// lists so; tracks without one follow by title; outside an album, and in an
+// album without numbers, the order stays by title.
+TEST_F(PlayTest, AnAlbumsTracksPlayAndListByTheirNumbers) {
+  test::ExecSql(path,
+                "INSERT INTO Album VALUES (20, 5, 'Numbered');"
+                "INSERT INTO Track VALUES"
+                " (21, 2, 5, 20, 'A first title', '/m/', 'n4.mp3', 4, 128, '01:00'),"
+                " (22, 2, 5, 20, 'B', '/m/', 'n10.mp3', 10, 128, '01:00'),"
+                " (23, 2, 5, 20, 'C', '/m/', 'n1.mp3', 1, 128, '01:00'),"
+                " (24, 2, 5, 20, 'D', '/m/', 'n2.mp3', 2, 128, '01:00'),"
+                " (25, 2, 5, 20, 'Bonus', '/m/', 'none.mp3', 0, 128, '01:00'),"
+                " (26, 2, 5, 20, 'Also bonus', '/m/', 'null.mp3', NULL, 128, '01:00'),"
+                " (27, 2, 5, -1, 'Z loose', '/m/', 'loose9.mp3', 9, 128, '01:00');"
+                // Numbers 11 to 30, titled against their order, so that a
+                // walk crosses windows of rows inside the album.
+                "WITH RECURSIVE n(i) AS (SELECT 11 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+                "INSERT INTO Track SELECT 100 + i, 2, 5, 20, printf('Z%02d', 41 - i), '/m/', printf('n%d.mp3', i), "
+                "i, 128, '01:00' FROM n;");
+  Reopen();
+  Strings byNumber = {"n1.mp3", "n2.mp3", "n4.mp3", "n10.mp3"};
+  for (int i = 11; i <= 30; ++i) byNumber.push_back("n" + std::to_string(i) + ".mp3");
+  byNumber.insert(byNumber.end(), {"null.mp3", "none.mp3"});
+  EXPECT_EQ(Names(Collect(Tree(FolderKind::kAlbum, 20, false))), byNumber);
+  EXPECT_EQ(Names(Collect(Tree(FolderKind::kArtist, 5, false))), (Strings{"loose.mp3", "loose9.mp3"}))
+      << "outside an album: by title";
+  EXPECT_EQ(Names(Collect(Tree(FolderKind::kAlbum, 3, false))), (Strings{"a.mp3", "b.mp3"})) << "no numbers";
+  Strings listed;
+  catalogue::ForEachFolderEntry(*catalogue, 2, 5, 20,
+                                [&listed](const catalogue::ListEntry& entry) { listed.push_back(entry.text); });
+  Strings expected = {"C", "D", "A first title", "B"};
+  for (int i = 11; i <= 30; ++i) expected.push_back("Z" + std::to_string(41 - i));
+  expected.insert(expected.end(), {"Also bonus", "Bonus"});
+  EXPECT_EQ(listed, expected);
+  // Walking the sorted tracks on from any of them, as the views do in
+  // windows of rows, gives the same order.
+  catalogue::Recordset& sorted = catalogue->rsTrackSorted();
+  Strings walked;
+  for (sorted.MoveFirst(); !sorted.IsEOF(); sorted.MoveNext()) {
+    if (sorted.Field("AlbumID").ToInt() == 20) walked.push_back(sorted.Field("TrackTitle").ToText());
+  }
+  EXPECT_EQ(walked, listed);
 }
 
 TEST_F(PlayTest, TheTrackListPlaysItsSelectedEntriesInListOrder) {

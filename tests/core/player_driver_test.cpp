@@ -47,7 +47,10 @@ class PlayerDriverTest : public ::testing::Test {
     return path;
   }
   PlayerDriver Driver(platform::ProcessStarter& starter) {
-    return PlayerDriver(playerPath, dialogs, store, {windows, starter, &remote}, [this] { return options; });
+    PlayerDriver driver(playerPath, dialogs, store, {windows, starter, &remote}, [this] { return options; });
+    driver.SetNotice([this](const std::string& text) { notices.push_back(text); });
+    driver.SetFilesDirectory(dir.path());
+    return driver;
   }
 
   test::TempDir dir;
@@ -58,6 +61,7 @@ class PlayerDriverTest : public ::testing::Test {
   FakeStarter starter;
   FakeRemote remote;
   PlayerOptions options;
+  Strings notices;  // what the status bar would say
 
  private:
   std::string savedPath_;
@@ -164,23 +168,89 @@ TEST_F(PlayerDriverTest, KnownPlayersGetTheOptionThatMakesThemReadTheList) {
     EXPECT_EQ(IsRemotePlayer(playerPath), c.remote) << c.program;
     EXPECT_EQ(remote.started.size(), c.remote ? 2u : 0u) << c.program;
 
-    // Without remote control, Stop ends the player and the rest says so.
+    // Without remote control, Stop ends the player and the rest says so, in
+    // the status bar.
     dialogs.Clear();
+    notices.clear();
     starter.signalsSent.clear();
     remote.sent.clear();
     driver.Command(PlayerCommand::kPause);
     driver.Command(PlayerCommand::kStop);
+    EXPECT_TRUE(dialogs.shown().empty()) << c.program;
     if (c.remote) {
       EXPECT_EQ(remote.sent.size(), 2u) << c.program;
       EXPECT_TRUE(starter.signalsSent.empty()) << c.program;
     } else {
-      ASSERT_EQ(dialogs.shown().size(), 1u) << c.program;
-      EXPECT_EQ(dialogs.shown()[0].text,
-                "The MP3 player " + playerPath + " takes no remote commands: only Stop reaches it, by ending it.");
+      EXPECT_EQ(notices, Strings{"The MP3 player " + playerPath +
+                                 " takes no remote commands: only Stop reaches it, by ending it."});
       EXPECT_EQ(starter.signalsSent, (std::vector<std::pair<pid_t, int>>{{4242, SIGTERM}})) << c.program;
       EXPECT_TRUE(remote.sent.empty());
     }
+    // Once it has ended, a command reaches nobody, and the status bar says so.
+    notices.clear();
+    starter.ended = platform::ProcessStarter::Ended{};
+    remote.sent.clear();
+    for (const PlayerCommand command : {PlayerCommand::kStop, PlayerCommand::kPause, PlayerCommand::kNext}) {
+      driver.Command(command);
+    }
+    EXPECT_EQ(notices, Strings(3, "Nothing that Trackwise started is playing.")) << c.program;
+    EXPECT_TRUE(remote.sent.empty()) << c.program;
+    EXPECT_TRUE(dialogs.shown().empty()) << c.program;
   }
+}
+
+// Go! starts a known player in the form that waits with a window of its
+// own (mpv alone prints its usage and ends otherwise).
+TEST_F(PlayerDriverTest, GoStartsAKnownPlayerWaitingInAWindow) {
+  const std::pair<const char*, Strings> cases[] = {
+      {"mpv", {"--player-operation-mode=pseudo-gui"}}, {"vlc", {}}, {"audacious", {}}, {"my-own-player", {}}};
+  for (const auto& [program, expected] : cases) {
+    playerPath = Program(program);
+    PlayerDriver driver = Driver(starter);
+    starter.starts.clear();
+    ASSERT_TRUE(driver.PlayMP3File(""));
+    ASSERT_EQ(starter.starts.size(), 1u);
+    EXPECT_EQ(starter.starts[0].second, expected) << program;
+    EXPECT_EQ(starter.errorFiles.back(), dir.File("trackwise-player-messages.txt"))
+        << "what the player says is kept for a report";
+  }
+}
+
+// A player that a former run left playing is taken on by the next start:
+// that very process, and only it.
+TEST_F(PlayerDriverTest, APlayerLeftPlayingIsTakenOnByTheNextStart) {
+  playerPath = Program("mpv");
+  {
+    PlayerDriver first = Driver(starter);
+    ASSERT_TRUE(first.PlayMP3File("/music/list.m3u", {"/music/a.mp3"}));
+    first.KeepRunningPlayer();
+  }
+  EXPECT_EQ(test::ReadFile(dir.File("trackwise-player.kept")),
+            "4242\nidentity of 4242\n" + playerPath + "\n/music/a.mp3\n/music/list.m3u\n");
+  FakeStarter next;
+  remote.started.clear();
+  PlayerDriver second = Driver(next);
+  ASSERT_TRUE(second.AdoptKeptPlayer());
+  EXPECT_EQ(next.adopted, (std::vector<std::pair<pid_t, std::string>>{{4242, "identity of 4242"}}));
+  EXPECT_EQ(remote.started, std::vector<pid_t>{4242}) << "the remote control looks for it";
+  EXPECT_EQ(remote.files, (Strings{"/music/a.mp3", "/music/list.m3u"}));
+  EXPECT_TRUE(second.PlayerRunning());
+  EXPECT_FALSE(second.AdoptKeptPlayer()) << "the note is taken once";
+
+  // A process that is no longer the player is left alone.
+  second.KeepRunningPlayer();
+  FakeStarter third;
+  third.adoptable = false;
+  PlayerDriver refused = Driver(third);
+  EXPECT_FALSE(refused.AdoptKeptPlayer());
+  EXPECT_FALSE(refused.PlayerRunning());
+  // A player that has ended leaves no note.
+  starter.ended = platform::ProcessStarter::Ended{};
+  PlayerDriver ended = Driver(starter);
+  ASSERT_TRUE(ended.PlayMP3File("/music/one.mp3"));
+  starter.ended = platform::ProcessStarter::Ended{};
+  ended.KeepRunningPlayer();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("trackwise-player.kept")));
 }
 
 // Status 0 at once: played nothing, unless a copy already running took the
@@ -356,6 +426,53 @@ TEST_F(RealStartTest, APlayerThatCannotRunIsReportedAndNothingHangs) {
   EXPECT_FALSE(driver.PlayMP3File(""));
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[0].text, "Please select default MP3 Player");
+}
+
+// A failure is reported whenever it comes, with what the player said last;
+// a player the user or the session ends politely is no news.
+TEST_F(RealStartTest, AFailureLaterIsReportedWithThePlayersLastWords) {
+  playerPath = Program("failing-later",
+                       "#!/bin/sh\nprintf 'starting\\n\\033[Kline one\\n\\nAudio device: cannot open\\n' >&2\n"
+                       "/bin/sleep 2\nexit 3\n");
+  PlayerDriver driver = Driver(real);
+  ASSERT_TRUE(driver.PlayMP3File("/music/list.m3u"));
+  WaitForEnd(driver);
+  driver.CheckStartedPlayer();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "The MP3 player " + playerPath +
+                                         " ended with exit status 3.\n\nIt said:\nstarting\n[Kline one\n"
+                                         "Audio device: cannot open");
+
+  playerPath = Program("ended-by-user", "#!/bin/sh\n/bin/sleep 2\nkill -TERM $$\n");
+  dialogs.Clear();
+  ASSERT_TRUE(driver.PlayMP3File("/music/list.m3u"));
+  WaitForEnd(driver);
+  driver.CheckStartedPlayer();
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// The real process left playing by a former run, taken on by its identity.
+TEST_F(RealStartTest, TheProcessLeftPlayingIsTakenOnAndStopped) {
+  playerPath = Program("mpg123", "#!/bin/sh\n/bin/sleep 30\n");
+  {
+    PlayerDriver first = Driver(real);
+    ASSERT_TRUE(first.PlayMP3File("/music/list.m3u"));
+    // The program's end comes long after its start; a process just started
+    // has no command line for a moment.
+    for (int i = 0; i < 100 && !real.Identity(*first.startedPid()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    first.KeepRunningPlayer();
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir.File("trackwise-player.kept")));
+  platform::PosixProcessStarter next;
+  PlayerDriver second = Driver(next);
+  ASSERT_TRUE(second.AdoptKeptPlayer());
+  ASSERT_TRUE(second.PlayerRunning());
+  second.Command(PlayerCommand::kStop);
+  for (int i = 0; i < 500 && second.PlayerRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(second.PlayerRunning()) << "Stop reaches the player taken on";
+  EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(RealStartTest, APlayerThatEndsAtOnceWithAFailureIsReportedOnce) {

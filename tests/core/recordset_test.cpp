@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "common/collation.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
@@ -186,7 +187,7 @@ TEST_F(RecordsetTest, LongWalksAndFindsCrossBatchesWithoutLosingOrRepeatingRows)
     const auto category = sorted.Field("CategoryID").ToInt();
     const auto title = sorted.Field("TrackTitle").ToText();
     if (category == previousCategory) {
-      EXPECT_LE(previous, title);
+      EXPECT_LE(CompareNames(previous, title), 0) << previous << " before " << title;
     }
     previous = title;
     previousCategory = category;

@@ -237,7 +237,9 @@ TEST_F(PlayerEndToEnd, OnlyTheStartedPlayerIsCommandedNeverAnotherOneRunning) {
   ::kill(ours, SIGTERM);
   ASSERT_TRUE(WaitFor([&] { return !Remote(*window).PlayerBusName(); }));
   window->mnuPlayerStop->trigger();
-  EXPECT_TRUE(WaitFor([&] { return dialogs.shown().size() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return !window->sbStatusBar->currentMessage().isEmpty(); }));
+  EXPECT_EQ(window->sbStatusBar->currentMessage().toStdString(), "Nothing that Trackwise started is playing.");
+  EXPECT_TRUE(dialogs.shown().empty()) << "said in the status bar, ended by another program's TERM: no box";
   QThread::msleep(300);
   EXPECT_EQ(PlaybackStatus(*otherName), "Playing");
 }

@@ -34,6 +34,7 @@ DESTDIR="$root" cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 outside="$(cd "$root" && find . \( -type f -o -type l \) ! -path "./${prefix#/}/*")"
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 for file in bin/trackwise bin/trackwise-cli libexec/trackwise/trackwise-jet-reader share/applications/trackwise.desktop \
+  share/mime/packages/trackwise.xml \
   share/metainfo/org.trackwise.Trackwise.metainfo.xml share/icons/hicolor/scalable/apps/trackwise.svg \
   share/man/man1/trackwise.1 share/man/man1/trackwise-cli.1 share/bash-completion/completions/trackwise-cli \
   share/doc/trackwise/manual.html; do
@@ -45,10 +46,33 @@ for size in 16 24 32 48 64 128 256; do
 done
 desktop-file-validate "$root$prefix/share/applications/trackwise.desktop"
 
+step "the catalogue's MIME type, as a file manager sees it"
+# A catalogue named *.mdb is Trackwise's; a Jet file of that name stays
+# Access's, and an SQLite file of another name stays SQLite's.
+mime="$work/mime-data"
+mkdir -p "$mime/mime/packages"
+cp "$root$prefix/share/mime/packages/trackwise.xml" "$mime/mime/packages/"
+update-mime-database "$mime/mime"
+"$root$prefix/bin/trackwise-cli" new "$work/Catalogue.mdb" >/dev/null
+cp "$work/Catalogue.mdb" "$work/other.sqlite3"
+cp "$source_dir/tests/data/jet/small.mdb" "$work/windows.mdb"
+content_type() { XDG_DATA_HOME="$mime" XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$1" 2>/dev/null |
+  sed -n 's/^ *standard::content-type: //p'; }
+[ "$(content_type "$work/Catalogue.mdb")" = application/x-trackwise-catalogue ] || fail "a catalogue: $(content_type "$work/Catalogue.mdb")"
+[ "$(content_type "$work/windows.mdb")" = application/vnd.ms-access ] || fail "a Jet file: $(content_type "$work/windows.mdb")"
+[ "$(content_type "$work/other.sqlite3")" = application/vnd.sqlite3 ] || fail "an SQLite file: $(content_type "$work/other.sqlite3")"
+grep -q "^MimeType=application/x-trackwise-catalogue;" "$root$prefix/share/applications/trackwise.desktop" ||
+  fail "the desktop entry does not open catalogues"
+
 step "the installed programs, run from another directory"
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
 [ "$("$root$prefix/bin/trackwise-cli" --version)" = "trackwise-cli $version" ] || fail "--version"
+# The window program answers --help and --version without a screen.
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root$prefix/bin/trackwise" --version)" = \
+  "trackwise $version" ] || fail "trackwise --version without a screen"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root$prefix/bin/trackwise" --help | grep -q "^Usage: trackwise" ||
+  fail "trackwise --help without a screen"
 "$root$prefix/bin/trackwise-cli" --help | grep -q "^Usage: trackwise-cli COMMAND" || fail "--help"
 set +e
 "$root$prefix/bin/trackwise-cli" tree --no-such-option >/dev/null 2>"$work/usage.txt"

@@ -58,10 +58,17 @@ class RecordingWindows : public platform::WindowMessages {
 
 class FakeStarter : public platform::ProcessStarter {
  public:
-  Result<pid_t> Start(const std::string& program, const std::vector<std::string>& args) override {
+  Result<pid_t> Start(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& errorFile = {}) override {
     starts.push_back({program, args});
+    errorFiles.push_back(errorFile);
     ended.reset();
     return pid_t{4242};
+  }
+  bool Adopt(pid_t pid, const std::string& identity) override {
+    adopted.push_back({pid, identity});
+    ended.reset();
+    return adoptable;
   }
   std::optional<Ended> Poll(pid_t) override { return ended; }
   bool Signal(pid_t pid, int signal) override {
@@ -70,6 +77,13 @@ class FakeStarter : public platform::ProcessStarter {
     return true;
   }
   std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+  std::vector<std::string> errorFiles;
+  std::vector<std::pair<pid_t, std::string>> adopted;
+  std::optional<std::string> Identity(pid_t pid) override {
+    if (ended) return std::nullopt;
+    return "identity of " + std::to_string(pid);
+  }
+  bool adoptable = true;
   std::optional<Ended> ended;
   std::vector<std::pair<pid_t, int>> signalsSent;
   bool endOnSignal = true;

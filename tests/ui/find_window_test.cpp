@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 #include <QThread>
@@ -145,7 +146,7 @@ TEST_F(FindWindowTest, TheKeyboardMovesFromTheFindBoxThroughTheResults) {
   // In the icon views the same keys reach the rows.
   window->mnuViewListMode_Click(TrackListView::kSmallIcons);
   window->lvListView->setFocus();
-  EXPECT_EQ(QApplication::focusWidget(), window->lvListView->icons());
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->lvListView->icons()));
 }
 
 TEST_F(FindWindowTest, KeysTypedIntoTheFieldSearchAfterAPause) {

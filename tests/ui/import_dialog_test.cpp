@@ -13,12 +13,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
 #include "app/frm_main.h"
 #include "browser/folder_tree.h"
+#include "browser/track_list_view.h"
 #include "import/directory_tree.h"
 #include "import/frm_import.h"
 #include "import/frm_info.h"
@@ -201,6 +204,87 @@ TEST_F(ImportDialogTest, TheOptionReachesTheDialogsFromTheMainWindow) {
     window.mnuFileInfo->trigger();
     EXPECT_EQ(track, on ? "3" : "(no box)");
   }
+}
+
+// The import dialog starts in the user's music folder, then where it was
+// left the last time.
+TEST_F(ImportDialogTest, TheImportStartsInTheMusicFolderThenWhereItWasLeft) {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  ASSERT_FALSE(music.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(music));
+  platform::MemorySettingsStore store;
+  app::frmMain window(dialogs, store);
+  window.setEndProgram([] {});
+  window.current().DatabasePath = path;
+  ASSERT_TRUE(catalogue::LoadDatabase(window.current(), window).ok());
+  std::string shown;
+  const auto openAndLeaveAt = [&](const std::string& leaveAt) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<frmImport*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shown = dialog->DirectoryPath().value_or("(none)");
+      if (!leaveAt.empty()) dialog->SetDirectoryPath(leaveAt);
+      dialog->cmdCancel->click();
+    });
+    window.mnuFileImport->trigger();
+  };
+  openAndLeaveAt("");
+  EXPECT_EQ(QDir(QString::fromStdString(shown)), QDir(music)) << shown;
+  openAndLeaveAt(dir.File("music/Jazz"));
+  EXPECT_EQ(QDir(QString::fromStdString(shown)), QDir(music));
+  openAndLeaveAt("");
+  EXPECT_EQ(QDir(QString::fromStdString(shown)), QDir(QString::fromStdString(dir.File("music/Jazz")))) << shown;
+  EXPECT_EQ(store.Read("Settings", "ImportDirectory"), dir.File("music/Jazz"));
+}
+
+// MP3 Tag Info (Ctrl+T) with a track chosen in the list shows that track's
+// file at once, read-only; without one it asks for a file.
+TEST_F(ImportDialogTest, TrackInfoShowsTheChosenTrackAtOnce) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  fs::copy_file(corpus + "id3v23_cbr.mp3", music + "song.mp3");
+  test::ExecSql(path, "INSERT INTO Track VALUES (1, 2, -1, -1, 'The song', '" + music +
+                          "', 'song.mp3', 3, 32, '00:04');");
+  catalogue.reset();
+  platform::MemorySettingsStore store;
+  store.Write("General", "Database", path);
+  app::frmMain window(dialogs, store);
+  window.setEndProgram([] {});
+  window.Form_Load();
+  window.Form_Activate();
+  window.show();
+  QApplication::setActiveWindow(&window);
+  window.tvTreeView->setCurrentItem(window.tvTreeView->FindNode("C 2"));
+  QStringList shown;
+  bool readOnly = false;
+  const auto answer = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* info = qobject_cast<frmInfo*>(QApplication::activeModalWidget());
+      ASSERT_NE(info, nullptr);
+      shown = {info->Song->text(), info->Artist->text(), info->MP3Info->text()};
+      readOnly = true;
+      for (QLineEdit* box : info->findChildren<QLineEdit*>()) readOnly = readOnly && box->isReadOnly();
+      info->cmdOK->click();
+    });
+  };
+  dialogs.Clear();
+  answer();
+  window.mnuFileInfo->trigger();
+  ASSERT_EQ(dialogs.shown().size(), 1u) << "no track chosen: a file dialog (cancelled here)";
+  EXPECT_EQ(dialogs.shown()[0].options.title, "Select MPEG file");
+  const int row = [&] {
+    for (int r = 0; r < window.lvListView->EntryCount(); ++r) {
+      if (window.lvListView->EntryAt(r).text == "The song") return r;
+    }
+    return -1;
+  }();
+  ASSERT_GE(row, 0);
+  window.lvListView->SelectRow(row);
+  dialogs.Clear();
+  answer();
+  QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs.shown().empty()) << "the chosen track's file, without a file dialog";
+  EXPECT_EQ(shown, (QStringList{"Song Title", "The Band", "32kBit/s, 22.1kHz - Time: 00:04"}));
+  EXPECT_TRUE(readOnly);
 }
 
 TEST_F(ImportDialogTest, ImportingWithoutAChosenStructureSaysWhatIsMissing) {
@@ -447,8 +531,8 @@ TEST_F(InfoDialogTest, TheExtendedReadingShowsTheTagsOfID3v2) {
   const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
   dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
   frmInfo plain(dialogs, nullptr);
-  EXPECT_EQ(plain.MP3Info->text(), "56kBit/s, 22.1kHz - Time: 00:02")
-      << "the default reading takes the frame after the ID3v2 tag (ffmpeg's Info frame)";
+  EXPECT_EQ(plain.MP3Info->text(), "32kBit/s, 22.1kHz - Time: 00:04")
+      << "the default reading takes the counts of ffmpeg's Info frame after the ID3v2 tag";
   EXPECT_EQ(plain.Track, nullptr);
   dialogs.AnswerFile(corpus + "id3v23_cbr.mp3");
   frmInfo extended(dialogs, nullptr, true);

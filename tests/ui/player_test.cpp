@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -342,6 +343,46 @@ TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
   now.state = State::kPaused;
   remote->listener.nowPlaying(now);
   EXPECT_TRUE(pause->isChecked());
+}
+
+// Pause, Next and Stop with nothing of ours playing say so in the status
+// bar; no box asks to be clicked away.
+TEST_F(PlayerWindowTest, CommandsWithNothingPlayingSaySoInTheStatusBar) {
+  auto window = Start();
+  for (QAction* command : {window->mnuPlayerPause, window->mnuPlayerNext, window->mnuPlayerStop}) {
+    window->sbStatusBar->clearMessage();
+    command->trigger();
+    EXPECT_EQ(window->sbStatusBar->currentMessage().toStdString(), "Nothing that Trackwise started is playing.")
+        << command->objectName().toStdString();
+  }
+  EXPECT_TRUE(dialogs.shown().empty());
+  EXPECT_TRUE(remote->sent.empty());
+  EXPECT_FALSE(window->mnuPlayerPause->isChecked());
+  // A command the remote control could not deliver, too.
+  remote->listener.dropped("The player did not start playing in time, so the command was not sent.");
+  EXPECT_EQ(window->sbStatusBar->currentMessage().toStdString(),
+            "The player did not start playing in time, so the command was not sent.");
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// A player still playing when Trackwise ends is taken on by the next start:
+// Stop reaches it, and Play ends it before it starts another.
+TEST_F(PlayerWindowTest, APlayerLeftPlayingIsTakenOnByTheNextStart) {
+  {
+    auto window = Start();
+    window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 3"));
+    window->mnuPlayerPlay->trigger();
+    ASSERT_EQ(starter->starts.size(), 1u);
+    window->close();  // the player plays on
+  }
+  auto window = Start();
+  ASSERT_EQ(starter->adopted.size(), 1u) << "taken on at the first activation";
+  EXPECT_EQ(starter->adopted[0].first, 4242);
+  EXPECT_EQ(remote->started, std::vector<pid_t>{4242});
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 3"));
+  window->mnuPlayerPlay->trigger();
+  EXPECT_EQ(starter->signalsSent, (std::vector<std::pair<pid_t, int>>{{4242, SIGTERM}})) << "one player at a time";
+  EXPECT_EQ(starter->starts.size(), 1u);
 }
 
 TEST_F(PlayerWindowTest, ToolbarButtonsRunTheirCommands) {

@@ -16,6 +16,7 @@
 #include "app/frm_main.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings_store.h"
+#include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
 namespace trackwise::app {
@@ -78,6 +79,35 @@ TEST(SingleInstance, TheRunningWindowComesToTheFrontWhenAsked) {
   emit instance.activationRequested();
   EXPECT_FALSE(window->isMinimized());
   EXPECT_TRUE(window->isVisible());
+}
+
+// `trackwise FILE`: the first start opens FILE; a later start hands its FILE
+// to the running window, which opens it, and shows no message itself.
+TEST(SingleInstance, ACatalogueNamedAtStartIsOpenedByTheRunningInstance) {
+  test::TempDir dir;
+  const std::string first = dir.File("First.mdb"), second = dir.File("Second catalogue.mdb");
+  test::CreateCatalogue(first);
+  test::CreateCatalogue(second);
+  const QString socket = QString::fromStdString(dir.File("instance"));
+  SingleInstance instance(socket);
+  platform::ScriptedDialogs dialogs;
+  platform::MemorySettingsStore store;
+  ASSERT_FALSE(RefuseSecondInstance(instance, dialogs, first));
+  auto window = ShowMainWindow(instance, dialogs, store, first);
+  window->setEndProgram([] {});
+  ProcessEventsUntil([&] { return window->CurrentCatalogue() != nullptr; });
+  ASSERT_NE(window->CurrentCatalogue(), nullptr);
+  EXPECT_EQ(window->CurrentCatalogue()->path(), first);
+
+  SingleInstance later(socket);
+  platform::ScriptedDialogs laterDialogs;
+  bool refused = false;
+  QTimer::singleShot(0, [&] { refused = RefuseSecondInstance(later, laterDialogs, second); });
+  ProcessEventsUntil([&] { return window->CurrentCatalogue()->path() == second; });
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(laterDialogs.shown().empty()) << "no \"Program already active!\" for a file to open";
+  EXPECT_EQ(window->CurrentCatalogue()->path(), second);
+  EXPECT_EQ(window->current().DatabasePath, second);
 }
 
 // Runs `body` with TMPDIR pointing into `dir` and no XDG_RUNTIME_DIR.

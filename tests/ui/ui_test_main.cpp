@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,10 @@ int main(int argc, char** argv) {
   std::string home = std::filesystem::temp_directory_path() / "trackwise-ui-home-XXXXXX";
   if (::mkdtemp(home.data()) != nullptr) {
     setenv("HOME", home.c_str(), 1);
+    // A runtime directory of its own: what one test leaves there (the note
+    // of a player kept running, a socket) never reaches another.
+    const std::string runtime = home + "/run";
+    if (::mkdir(runtime.c_str(), 0700) == 0) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_MUSIC_DIR"}) unsetenv(variable);
   }
   QApplication application(argc, argv);
