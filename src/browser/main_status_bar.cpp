@@ -48,10 +48,14 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   time_ = new QLabel(this);
   time_->setObjectName("Time");
   addWidget(text_, 1);
-  // Beside the temporary texts (a menu item's tip), never under them.
-  addPermanentWidget(playing_, 1);
+  addWidget(playing_, 1);
   addPermanentWidget(date_);
   addPermanentWidget(time_);
+  // A temporary text (a menu item's tip) hides now playing while it shows,
+  // as it hides the text panel; it comes back after.
+  connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
+    playing_->setVisible(message.isEmpty() && !playing_->text().isEmpty());
+  });
   clock_ = new QTimer(this);
   clock_->setSingleShot(true);
   clock_->setTimerType(Qt::PreciseTimer);
@@ -62,7 +66,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
 void MainStatusBar::ShowNowPlaying(const QString& text) {
   playing_->setText(text);
   playing_->setToolTip(text);
-  playing_->setVisible(!text.isEmpty());
+  playing_->setVisible(!text.isEmpty() && currentMessage().isEmpty());
 }
 
 QLabel* MainStatusBar::panel(int number) const { return number == 1 ? text_ : number == 2 ? date_ : time_; }

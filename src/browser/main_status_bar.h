@@ -22,8 +22,8 @@ class MainStatusBar : public QStatusBar {
   // Shows the date and time now and sets the timer for the next change.
   void Tick();
   // What the player plays ("Playing: ..."), in a panel of its own beside the
-  // text, which a menu item's tip never covers, ended with an ellipsis when
-  // too long; hidden when empty.
+  // text, ended with an ellipsis when too long; hidden when empty, and while
+  // a temporary text (a menu item's tip) shows, which would cover it.
   void ShowNowPlaying(const QString& text);
   QLabel* nowPlayingPanel() const { return playing_; }
 

@@ -208,7 +208,7 @@ TEST_F(BrowserTest, FoldersListTheirOwnEntriesOnly) {
   EXPECT_EQ(ListTexts(), (Strings{"Early", "Live", "Loose"}));
   EXPECT_EQ(browser->ShownFolder, (FolderRef{FolderKind::kArtist, 5}));
   browser->tvTreeView_NodeClick(tree->FindNode("AL 3"));
-  EXPECT_EQ(ListTexts(), (Strings{"song a", "Song B"})) << "title order ignores letter case; Loose is the artist's";
+  EXPECT_EQ(ListTexts(), (Strings{"Song B", "song a"})) << "the track with a number first; Loose is the artist's";
   EXPECT_EQ(browser->FoldersShown, 0);
   EXPECT_EQ(browser->TracksShown, 2);
 

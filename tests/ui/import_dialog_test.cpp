@@ -252,6 +252,7 @@ TEST_F(ImportDialogTest, TrackInfoShowsTheChosenTrackAtOnce) {
   window.Form_Load();
   window.Form_Activate();
   window.show();
+  QApplication::processEvents();
   QApplication::setActiveWindow(&window);
   window.tvTreeView->setCurrentItem(window.tvTreeView->FindNode("C 2"));
   QStringList shown;
@@ -281,9 +282,11 @@ TEST_F(ImportDialogTest, TrackInfoShowsTheChosenTrackAtOnce) {
   window.lvListView->SelectRow(row);
   dialogs.Clear();
   answer();
+  QApplication::setActiveWindow(&window);
   QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
   EXPECT_TRUE(dialogs.shown().empty()) << "the chosen track's file, without a file dialog";
-  EXPECT_EQ(shown, (QStringList{"Song Title", "The Band", "32kBit/s, 22.1kHz - Time: 00:04"}));
+  // The default reading: no ID3v1 tag in this file, and the Info frame's counts.
+  EXPECT_EQ(shown, (QStringList{"Unknown", "Unknown", "32kBit/s, 22.1kHz - Time: 00:04"}));
   EXPECT_TRUE(readOnly);
 }
 

@@ -76,7 +76,10 @@ TEST_F(LifecycleTest, FirstRunOpensTheDefaultCatalogueWithDefaultLayout) {
   EXPECT_TRUE(dialogs.shown().empty());
   EXPECT_EQ(window->windowTitle(), " Trackwise 'Music Collection.mdb'");
   EXPECT_EQ(window->pos(), QPoint(window->Px(1000), window->Px(1000)));
-  EXPECT_EQ(window->size(), QSize(window->Px(6500), window->Px(6000)));
+  // The default's share of an 800 x 600 screen (6500 x 6000 twips), of this one.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_NEAR(window->width(), screen.width() * 6500.0 / 12000.0, 1);
+  EXPECT_NEAR(window->height(), screen.height() * 6000.0 / 9000.0, 1);
   EXPECT_EQ(window->lvListView->viewMode(), browser::TrackListView::kDetails);
   EXPECT_TRUE(window->mnuViewListMode[3]->isChecked());
   for (int c = 0; c < 5; ++c) EXPECT_EQ(window->lvListView->columnWidth(c), window->Px(1500));

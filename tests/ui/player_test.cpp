@@ -313,14 +313,14 @@ TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
   EXPECT_TRUE(window->playlistWindow()->isPanelInset(4));
   EXPECT_FALSE(window->playlistWindow()->isPanelInset(3));
 
-  // A menu item's tip, and news from the player while it shows: the tip's
-  // text is never drawn over by now playing, which stays in view.
+  // A menu item's tip, and news from the player while it shows: nothing is
+  // drawn over the tip's text; now playing comes back after it.
   const QString tip = "Open a catalogue";
+  window->show();
   window->sbStatusBar->showMessage(tip);
   now.title = "another title";
   remote->listener.nowPlaying(now);
   QApplication::processEvents();
-  EXPECT_TRUE(shown->isVisible());
   const int tipRight = window->sbStatusBar->fontMetrics().horizontalAdvance(tip) + 10;
   for (QWidget* child : window->sbStatusBar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (child->isVisible() && !child->inherits("QSizeGrip")) {
@@ -328,6 +328,8 @@ TEST_F(PlayerWindowTest, WhatThePlayerPlaysIsShownAndClearedWhenItEnds) {
     }
   }
   window->sbStatusBar->clearMessage();
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->text(), "Paused: Someone - another title");
 
   remote->listener.nowPlaying({});
   EXPECT_EQ(shown->text(), "");

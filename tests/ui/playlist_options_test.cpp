@@ -157,6 +157,7 @@ TEST_F(PlaylistTest, KeysRemovePlayAndHide) {
   window->mnuViewPlaylist_Click();
   ASSERT_TRUE(playlist->isVisible());
   EXPECT_TRUE(window->mnuViewPlaylist->isChecked());
+  remote->found = true;  // a player of ours is on the bus
   playlist->lvPlaylist_KeyDown(Qt::Key_Right);
   playlist->lvPlaylist_KeyDown(Qt::Key_Space);
   EXPECT_EQ(remote->sent, (std::vector<platform::RemoteCommand>{platform::RemoteCommand::kNext,
