@@ -25,9 +25,6 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 
-// After our process handed the list on and ended, how long the player that
-// took it is looked for.
-constexpr qint64 kHandOffSearchMs = 10000;
 // How often a lost bus is tried again while something waits for it: often
 // in the first seconds after a start or while a command waits, then seldom.
 constexpr int kRetryMs = 500;
@@ -98,10 +95,10 @@ const char* MethodOf(RemoteCommand command) {
 const QString kNoPlayer = QStringLiteral("No player that Trackwise started is running, so the command was not sent.");
 
 // Whether the player is ready for `command`: Stop and Quit always; the rest
-// once it plays or is paused.
-bool Ready(RemoteCommand command, NowPlaying::State state) {
-  return command == RemoteCommand::kStop || command == RemoteCommand::kQuit || state == NowPlaying::State::kPlaying ||
-         state == NowPlaying::State::kPaused;
+// once it plays or is paused, or when it never says how it stands.
+bool Ready(RemoteCommand command, NowPlaying::State state, bool stateKnown) {
+  return command == RemoteCommand::kStop || command == RemoteCommand::kQuit || !stateKnown ||
+         state == NowPlaying::State::kPlaying || state == NowPlaying::State::kPaused;
 }
 
 }  // namespace
@@ -137,7 +134,7 @@ class MprisWorker : public QObject {
     startedAtMs_ = NowMs();
     pid_ = pid;
     files_ = files;
-    ended_ = cleanly_ = gone_ = false;
+    ended_ = cleanly_ = gone_ = stateKnown_ = false;
     owner_.clear();
     Publish(NowPlaying{});
     for (const Queued& queued : queue_) {
@@ -283,7 +280,11 @@ class MprisWorker : public QObject {
     emit found(generation_, owner_);
     NowPlaying now;
     const QDBusMessage all = Call(owner_, kPath, kProperties, QStringLiteral("GetAll"), {kPlayerInterface});
-    if (Answered(all)) Apply(AsMap(all.arguments().constFirst()), now);
+    if (Answered(all)) {
+      const QVariantMap properties = AsMap(all.arguments().constFirst());
+      stateKnown_ = properties.contains(QStringLiteral("PlaybackStatus"));
+      Apply(properties, now);
+    }
     if (now.state == NowPlaying::State::kNone) now.state = NowPlaying::State::kStopped;
     Publish(now);
     Flush();
@@ -312,7 +313,7 @@ class MprisWorker : public QObject {
     std::vector<Queued> left;
     for (const Queued& queued : queue_) {
       const bool reachable = !owner_.isEmpty() && bus_ && bus_->isConnected();
-      if (reachable && Ready(queued.command, now_.state)) {
+      if (reachable && Ready(queued.command, now_.state, stateKnown_)) {
         // Not waiting for the answer: a player that hangs cannot hang us.
         const bool quit = queued.command == RemoteCommand::kQuit;
         const bool sent = bus_->send(QDBusMessage::createMethodCall(
@@ -378,6 +379,7 @@ class MprisWorker : public QObject {
     }
     if (message.service() != owner_) return;
     NowPlaying now = now_;
+    if (changed.contains(QStringLiteral("PlaybackStatus"))) stateKnown_ = true;
     Apply(changed, now);
     Publish(now);
     // A command held until the player plays goes now.
@@ -397,6 +399,7 @@ class MprisWorker : public QObject {
   pid_t pid_ = 0;
   QSet<QByteArray> files_;
   bool ended_ = false, cleanly_ = false, gone_ = false;
+  bool stateKnown_ = false;  // the player has said how it stands
   qint64 handOffUntilMs_ = 0;
   qint64 startedAtMs_ = 0;
   QString owner_;

@@ -16,6 +16,11 @@ namespace trackwise::platform {
 
 enum class RemoteCommand { kStop, kPlayPause, kPrevious, kNext, kQuit };
 
+// After the started process handed its list on and ended with status 0, how
+// long the player that took it is looked for (a running VLC may take
+// seconds to load the list it was handed).
+inline constexpr int kHandOffSearchMs = 10000;
+
 // What the commanded player says it is doing.
 struct NowPlaying {
   enum class State { kNone, kPlaying, kPaused, kStopped };

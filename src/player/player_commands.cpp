@@ -23,7 +23,7 @@ constexpr int kEndPollMs = 250;
 // How long a player that ended at once may take to show that a copy already
 // running took the list: as long as the remote control looks for it (a
 // running VLC may take seconds to load the list it was handed).
-constexpr int kHandOnCheckMs = 10500;
+constexpr int kHandOnCheckMs = platform::kHandOffSearchMs + 500;
 // A player asked to end that still runs after this gets SIGKILL; the next
 // one is started when it is gone, or a moment after that at the latest.
 constexpr int kEndBoundMs = 2000;

@@ -195,6 +195,7 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName, const std::vector<st
   startedAtMs_ = NowMs();
   startChecked_ = false;
   endRequested_ = false;
+  endedCleanlyAtMs_ = -1;
   startedFiles_ = tracks;
   if (!fileName.empty()) startedFiles_.push_back(Absolute(fileName));
   if (platform_.remote && IsRemotePlayer(playerPath_)) platform_.remote->Started(*started, startedFiles_);
@@ -220,6 +221,7 @@ PlayerDriver::StartCheck PlayerDriver::PlayerEnded(const platform::ProcessStarte
   if (startChecked_) return StartCheck::kEnded;
   startChecked_ = true;
   const bool cleanly = !ended.signalled && ended.code == 0;
+  endedCleanlyAtMs_ = cleanly ? NowMs() : -1;
   if (platform_.remote && IsRemotePlayer(startedProgram_)) platform_.remote->Ended(cleanly);
   // Ended by us: no news.
   if (endRequested_) return StartCheck::kEnded;
@@ -395,9 +397,12 @@ void PlayerDriver::Command(PlayerCommand command) {
   const PlayerKind kind = KindOf(playerPath_);
   if (kind == PlayerKind::kOther) {
     // Commands go to the player we started, or to the copy that took its
-    // list; with neither, nothing is sent.
+    // list (found, or still looked for after a clean end); with neither,
+    // nothing is sent.
     const bool remote = platform_.remote && IsRemotePlayer(startedProgram_.empty() ? playerPath_ : startedProgram_);
-    if (!PlayerRunning() && !(remote && platform_.remote->Found())) {
+    const bool handedOn = remote && (platform_.remote->Found() ||
+                                     (endedCleanlyAtMs_ >= 0 && NowMs() - endedCleanlyAtMs_ < platform::kHandOffSearchMs));
+    if (!PlayerRunning() && !handedOn) {
       Notice("Nothing that Trackwise started is playing.");
       return;
     }

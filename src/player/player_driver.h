@@ -168,6 +168,7 @@ class PlayerDriver {
   std::optional<std::string> filesDirectory_;
   bool startedWithList_ = false;
   std::int64_t startedAtMs_ = 0;
+  std::int64_t endedCleanlyAtMs_ = -1;  // when it ended with status 0 (-1: it did not)
   bool startChecked_ = true;
   bool endRequested_ = false;
 };

@@ -204,8 +204,8 @@ TEST_F(PlayerEndToEnd, PlayStartsMpvOnTheAlbumTheCommandsReachItAndTheWindowShow
   EXPECT_FALSE(pauseButton->isChecked());
   EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
   window->mnuPlayerPause->trigger();
-  EXPECT_TRUE(WaitFor([&] { return dialogs.shown().size() == 1; }));
-  EXPECT_EQ(dialogs.shown().at(0).text, "No player that Trackwise started is running, so the command was not sent.");
+  EXPECT_EQ(window->sbStatusBar->currentMessage().toStdString(), "Nothing that Trackwise started is playing.");
+  EXPECT_TRUE(dialogs.shown().empty()) << "said in the status bar";
 }
 
 TEST_F(PlayerEndToEnd, OnlyTheStartedPlayerIsCommandedNeverAnotherOneRunning) {
@@ -239,7 +239,6 @@ TEST_F(PlayerEndToEnd, OnlyTheStartedPlayerIsCommandedNeverAnotherOneRunning) {
   window->mnuPlayerStop->trigger();
   EXPECT_TRUE(WaitFor([&] { return !window->sbStatusBar->currentMessage().isEmpty(); }));
   EXPECT_EQ(window->sbStatusBar->currentMessage().toStdString(), "Nothing that Trackwise started is playing.");
-  EXPECT_TRUE(dialogs.shown().empty()) << "said in the status bar, ended by another program's TERM: no box";
   QThread::msleep(300);
   EXPECT_EQ(PlaybackStatus(*otherName), "Playing");
 }
@@ -362,6 +361,26 @@ TEST_F(PlayerEndToEnd, VlcPlaysTheListAndObeysTheCommands) {
   EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Paused"; })) << PlaybackStatus(*name);
   window->mnuPlayerStop->trigger();
   EXPECT_TRUE(WaitFor([&] { return PlaybackStatus(*name) == "Stopped"; })) << PlaybackStatus(*name);
+  EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
+}
+
+// Pause waits until the player plays: a player that is found on the bus but
+// plays nothing (mpv started by Go!, waiting idle; VLC still loading its
+// list) would take a pause for a start. Not sent in time, it is said in the
+// status bar.
+TEST_F(PlayerEndToEnd, PauseWaitsUntilThePlayerPlays) {
+  auto window = Start();
+  window->mnuPlayerGo->trigger();
+  ASSERT_TRUE(window->player().driver().startedPid());
+  toEnd.push_back(*window->player().driver().startedPid());
+  std::optional<QString> name;
+  ASSERT_TRUE(WaitFor([&] { return (name = Remote(*window).PlayerBusName()).has_value(); }));
+  ASSERT_EQ(PlaybackStatus(*name), "Stopped");
+  window->mnuPlayerPause->trigger();
+  EXPECT_TRUE(WaitFor([&] { return !window->sbStatusBar->currentMessage().isEmpty(); }));
+  EXPECT_EQ(window->sbStatusBar->currentMessage().toStdString(),
+            "The player did not start playing in time, so the command was not sent.");
+  EXPECT_EQ(PlaybackStatus(*name), "Stopped");
   EXPECT_TRUE(dialogs.shown().empty()) << dialogs.shown()[0].text;
 }
 

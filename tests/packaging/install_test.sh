@@ -52,7 +52,7 @@ step "the catalogue's MIME type, as a file manager sees it"
 mime="$work/mime-data"
 mkdir -p "$mime/mime/packages"
 cp "$root$prefix/share/mime/packages/trackwise.xml" "$mime/mime/packages/"
-update-mime-database "$mime/mime"
+update-mime-database "$mime/mime" >/dev/null 2>&1
 "$root$prefix/bin/trackwise-cli" new "$work/Catalogue.mdb" >/dev/null
 cp "$work/Catalogue.mdb" "$work/other.sqlite3"
 cp "$source_dir/tests/data/jet/small.mdb" "$work/windows.mdb"
@@ -151,7 +151,7 @@ cp "$source_dir/tests/data/mp3/cbr_notag.mp3" "$work/music/Rock/Band/Live/one.mp
 cp "$source_dir/tests/data/jet/small.mdb" "$work/small.mdb"
 hidden=(env -u TRACKWISE_JET_READER)
 if unshare --mount true 2>/dev/null; then
-  hidden=(unshare --mount sh -c 'mount -t tmpfs none "$0" && mount -t tmpfs none "$1" && shift 2 && exec env -u TRACKWISE_JET_READER "$@"'
+  hidden=(unshare --mount sh -c 'mount -t tmpfs none "$0" && mount -t tmpfs none "$1" && shift && exec env -u TRACKWISE_JET_READER "$@"'
     "$build_dir" "$source_dir")
 else
   echo "install test: cannot hide the build tree here (no mount namespace); converting with it in place"

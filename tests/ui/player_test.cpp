@@ -448,5 +448,32 @@ TEST(MprisControl, DescendantsAreFoundThroughTheirParents) {
   EXPECT_FALSE(platform::IsSameOrDescendant(999999999, ::getpid()));
 }
 
+// A player names its track by URL; the track's path is its bytes, whatever
+// their encoding, so that a name that is not UTF-8 finds its catalogue row.
+TEST(MprisControl, AUrlGivesThePathsBytes) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"file:///music/Caf%E9.mp3", "/music/Caf\xE9.mp3"},
+      {"file:///music/Caf%C3%A9.mp3", "/music/Caf\xC3\xA9.mp3"},
+      {"file:///music/Caf\xC3\xA9.mp3", "/music/Caf\xC3\xA9.mp3"},
+      {"file:///music/a%20b%25.mp3", "/music/a b%.mp3"},
+      {"http://example.com/a.mp3", ""},
+      {"", ""},
+  };
+  for (const auto& [url, path] : cases) EXPECT_EQ(platform::LocalPathOfUrl(QString::fromUtf8(url)), path) << url;
+}
+
+TEST_F(PlayerWindowTest, ATrackWhoseNameIsNotUtf8IsNamedByItsRow) {
+  test::ExecSql(catalogue, "UPDATE Track SET TrackName = CAST(X'4361E92E6D7033' AS TEXT) WHERE TrackID = 3;");
+  auto window = Start();
+  window->tvTreeView->setCurrentItem(window->tvTreeView->FindNode("AL 3"));
+  window->mnuPlayerPlay->trigger();
+  platform::NowPlaying now;
+  now.state = platform::NowPlaying::State::kPlaying;
+  now.title = "Ca\xEF\xBF\xBD.mp3";  // the player's guess
+  now.path = platform::LocalPathOfUrl("file:///m/Ca%E9.mp3");
+  remote->listener.nowPlaying(now);
+  EXPECT_EQ(window->player().NowPlayingText(), "Playing: Band - song a (02:00)");
+}
+
 }  // namespace
 }  // namespace trackwise::player
