@@ -35,9 +35,9 @@ std::unique_ptr<frmMain> ShowMainWindow(SingleInstance& instance, platform::Dial
   auto window = std::make_unique<frmMain>(dialogs, store);
   if (catalogue) window->setStartCatalogue(*catalogue);
   QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), &frmMain::ShowInFront);
-  QObject::connect(&instance, &SingleInstance::openRequested, window.get(), [window = window.get()](const QString& path) {
-    window->OpenCatalogue(QFile::encodeName(path).toStdString());
-  });
+  QObject::connect(
+      &instance, &SingleInstance::openRequested, window.get(),
+      [window = window.get()](const QString& path) { window->OpenCatalogue(QFile::encodeName(path).toStdString()); });
   window->Form_Load();
   window->show();
   return window;

@@ -41,9 +41,11 @@ MainCommands::MainCommands(frmMain& window, const Parts& parts) : window_(window
           bar,
           {&frmMain::mnuFileInfo, "mnuFileInfo", "MP3 &Tag Info", "Ctrl+T",
            // The chosen track's file at once; the file dialog without one.
-           [&window] { import::frmInfo(window.dialogs(), &window, window.settings().ExtendedReading != 0,
-                                       window.settings().AllAudioFormats != 0, window.browser().SelectedTrackPath())
-                           .exec(); },
+           [&window] {
+             import::frmInfo(window.dialogs(), &window, window.settings().ExtendedReading != 0,
+                             window.settings().AllAudioFormats != 0, window.browser().SelectedTrackPath())
+                 .exec();
+           },
            "Info", QStyle::SP_MessageBoxInformation},
       });
   // The recent catalogues, each behind a separator shown with the first.

@@ -123,8 +123,8 @@ void ReadActivationSettings(platform::SettingsStore& store, Settings& s) {
   // reading, whose times and bitrates are right for today's files; a stored
   // choice is kept, and so is the classic reading of a user of an older
   // version, who has a catalogue but no such key.
-  const bool newUser = !store.Read(kGeneral, "Database") && !store.Read(kSettings, "Database") &&
-                       !store.Read(kSettings, "MainWidth");
+  const bool newUser =
+      !store.Read(kGeneral, "Database") && !store.Read(kSettings, "Database") && !store.Read(kSettings, "MainWidth");
   s.ExtendedReading = GetFlag(store, kSettings, "ExtendedReading", newUser ? std::int16_t{1} : s.ExtendedReading);
   s.AllAudioFormats = GetFlag(store, kSettings, "AllAudioFormats", s.AllAudioFormats);
 }

@@ -53,9 +53,8 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
   addPermanentWidget(time_);
   // A temporary text (a menu item's tip) hides now playing while it shows,
   // as it hides the text panel; it comes back after.
-  connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
-    playing_->setVisible(message.isEmpty() && !playing_->text().isEmpty());
-  });
+  connect(this, &QStatusBar::messageChanged, this,
+          [this](const QString& message) { playing_->setVisible(message.isEmpty() && !playing_->text().isEmpty()); });
   clock_ = new QTimer(this);
   clock_->setSingleShot(true);
   clock_->setTimerType(Qt::PreciseTimer);

@@ -171,7 +171,9 @@ void TrackListView::setColumnWidth(int column, int pixels) {
   if (pixels > 0) details_->setColumnWidth(column, pixels);
 }
 
-void TrackListView::setLastColumnFills(bool fills) { details_->header()->setStretchLastSection(fills); }
+void TrackListView::setLastColumnFills(bool fills) {
+  details_->header()->setStretchLastSection(fills);
+}
 
 int TrackListView::columnWidth(int column) const {
   return details_->isColumnHidden(column) ? 0 : details_->columnWidth(column);

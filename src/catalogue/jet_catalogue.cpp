@@ -282,8 +282,9 @@ Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
   if (!IsJetFile(path)) return Status::Error(Status::Code::kInvalid, path + ": not a Jet database");
   const auto reader = JetReaderProgram();
   if (!reader) {
-    return Status::Error(Status::Code::kIo, path + ": the Jet reader (trackwise-jet-reader) is not installed beside "
-                                                   "this program, in ../libexec/trackwise/");
+    return Status::Error(Status::Code::kIo, path +
+                                                ": the Jet reader (trackwise-jet-reader) is not installed beside "
+                                                "this program, in ../libexec/trackwise/");
   }
   // Ten seconds and a second per megabyte; the output of a file is at most a
   // few times its size (UCS-2 text becomes UTF-8, numbers decimal).

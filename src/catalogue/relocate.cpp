@@ -16,7 +16,9 @@ std::string WithSlash(std::string directory) {
   return directory;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Track directories that may be Windows ones: those starting with a letter
 // or a backslash, found through the index of directories (a catalogue of
@@ -27,8 +29,8 @@ constexpr const char* kMaybeWindows =
 
 // Moves the tracks under a Linux directory; compared as bytes, since a
 // directory is a path, not a name. `moved` gets the new paths of their files.
-Status RelocateLinuxTracks(const sqlite::Database& db, const std::string& oldDirectory,
-                           const std::string& newDirectory, std::vector<std::string>& moved) {
+Status RelocateLinuxTracks(const sqlite::Database& db, const std::string& oldDirectory, const std::string& newDirectory,
+                           std::vector<std::string>& moved) {
   auto update = db.Prepare(
       "UPDATE Track SET TrackDirectory = CAST(?2 || substr(CAST(TrackDirectory AS BLOB), "
       "length(CAST(?1 AS BLOB)) + 1) AS TEXT) WHERE typeof(TrackDirectory) = 'text' AND "
@@ -45,8 +47,8 @@ Status RelocateLinuxTracks(const sqlite::Database& db, const std::string& oldDir
 }
 
 // Moves the tracks under a Windows prefix as a conversion maps them.
-Status RelocateWindowsTracks(const sqlite::Database& db, const std::string& oldPrefix,
-                             const std::string& newDirectory, std::vector<std::string>& moved) {
+Status RelocateWindowsTracks(const sqlite::Database& db, const std::string& oldPrefix, const std::string& newDirectory,
+                             std::vector<std::string>& moved) {
   const std::vector<PathMapping> mapping = {{oldPrefix, newDirectory}};
   struct Move {
     std::int64_t rowid;

@@ -39,8 +39,8 @@ constexpr FieldDef kTrackFields[] = {
 // Tracks of one folder by title; equal titles keep their ID order. In an
 // album, tracks with a number come first, by number (an album plays as it
 // was made); a folder without numbers keeps the order by title.
-constexpr std::string_view kTrackOrder[] = {"CategoryID", "ArtistID", "AlbumID", kAlbumNumberKey, "TrackTitle",
-                                            "TrackID"};
+constexpr std::string_view kTrackOrder[] = {"CategoryID",    "ArtistID",   "AlbumID",
+                                            kAlbumNumberKey, "TrackTitle", "TrackID"};
 
 const TableDef kTables[] = {
     {"Category", "CategoryID", kCategoryFields, kCategoryOrder,

@@ -53,7 +53,9 @@ Status PutBack(Catalogue& catalogue, const Change::Rows& rows) {
 }
 
 // `column IS ?` compared byte for byte, whatever the column's collation.
-std::string ExactlyIs(std::string_view column) { return std::string(column) + " IS (? COLLATE BINARY)"; }
+std::string ExactlyIs(std::string_view column) {
+  return std::string(column) + " IS (? COLLATE BINARY)";
+}
 
 // Deletes the rows as they were put back; refused when one is gone or not
 // exactly as it was.

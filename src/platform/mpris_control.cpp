@@ -325,8 +325,8 @@ class MprisWorker : public QObject {
                                                 "sent.")
                      : !bus_   ? QStringLiteral("The session bus cannot be reached (%1), so the command was not sent.")
                                    .arg(busProblem_)
-                               : QStringLiteral("The player did not appear on the session bus in time, so the command "
-                                                "was not sent."));
+                             : QStringLiteral("The player did not appear on the session bus in time, so the command "
+                                              "was not sent."));
       } else {
         left.push_back(queued);
       }

@@ -99,7 +99,9 @@ Result<pid_t> PosixProcessStarter::Start(const std::string& program, const std::
   return pid;
 }
 
-std::optional<std::string> ProcessStarter::Identity(pid_t pid) { return IdentifyProcess(pid); }
+std::optional<std::string> ProcessStarter::Identity(pid_t pid) {
+  return IdentifyProcess(pid);
+}
 
 bool PosixProcessStarter::Adopt(pid_t pid, const std::string& identity) {
   Collect();

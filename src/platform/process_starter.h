@@ -51,7 +51,6 @@ class ProcessStarter {
   virtual bool Signal(pid_t pid, int signal) = 0;
 };
 
-
 // Starts programs with posix_spawn in a session of their own, with standard
 // input from /dev/null and no descriptor of this program left open in them.
 // Children that have ended are collected by Poll and by later starts.

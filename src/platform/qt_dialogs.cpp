@@ -95,8 +95,7 @@ std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options)
 }
 
 std::optional<std::string> QtDialogs::AskText(const std::string& title, const std::string& label,
-                                              const std::string& initial,
-                                              const std::vector<std::string>& suggestions) {
+                                              const std::string& initial, const std::vector<std::string>& suggestions) {
   bool accepted = false;
   QString text;
   if (suggestions.empty()) {

@@ -18,8 +18,7 @@ class QtDialogs : public Dialogs {
                         const std::string& title) override;
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
-  std::optional<std::string> AskText(const std::string& title, const std::string& label,
-                                     const std::string& initial,
+  std::optional<std::string> AskText(const std::string& title, const std::string& label, const std::string& initial,
                                      const std::vector<std::string>& suggestions) override;
   std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) override;
 

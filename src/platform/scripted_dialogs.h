@@ -39,8 +39,7 @@ class ScriptedDialogs : public Dialogs {
   std::optional<std::string> OpenFile(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
   // Recorded with the label as its text, the suggestions kept.
-  std::optional<std::string> AskText(const std::string& title, const std::string& label,
-                                     const std::string& initial,
+  std::optional<std::string> AskText(const std::string& title, const std::string& label, const std::string& initial,
                                      const std::vector<std::string>& suggestions) override;
   // Answered from the file answers; recorded with the start as its file name.
   std::optional<std::string> ChooseDirectory(const std::string& title, const std::string& start) override;

@@ -400,8 +400,9 @@ void PlayerDriver::Command(PlayerCommand command) {
     // list (found, or still looked for after a clean end); with neither,
     // nothing is sent.
     const bool remote = platform_.remote && IsRemotePlayer(startedProgram_.empty() ? playerPath_ : startedProgram_);
-    const bool handedOn = remote && (platform_.remote->Found() ||
-                                     (endedCleanlyAtMs_ >= 0 && NowMs() - endedCleanlyAtMs_ < platform::kHandOffSearchMs));
+    const bool handedOn =
+        remote && (platform_.remote->Found() ||
+                   (endedCleanlyAtMs_ >= 0 && NowMs() - endedCleanlyAtMs_ < platform::kHandOffSearchMs));
     if (!PlayerRunning() && !handedOn) {
       Notice("Nothing that Trackwise started is playing.");
       return;

@@ -398,8 +398,9 @@ TEST(CliExtended, InfoImportAndRescanReadTagsAndVbrHeaders) {
                                       "TrackBitrate || ' ' || TrackTime, '; ') FROM (SELECT * FROM Track ORDER BY "
                                       "TrackID)");
   };
-  EXPECT_EQ(rows(), "1 1 1 1 cbr_notag.mp3 cbr_notag 0 32 00:03; 2 1 1 1 id3v23_cbr.mp3 id3v23_cbr 0 32 00:04; "
-                    "3 1 1 1 vbr_xing.mp3 vbr_xing 0 57 00:06");
+  EXPECT_EQ(rows(),
+            "1 1 1 1 cbr_notag.mp3 cbr_notag 0 32 00:03; 2 1 1 1 id3v23_cbr.mp3 id3v23_cbr 0 32 00:04; "
+            "3 1 1 1 vbr_xing.mp3 vbr_xing 0 57 00:06");
 
   // A rescan updates them in place; a file gone is reported and its row kept.
   std::filesystem::remove(album + "cbr_notag.mp3");

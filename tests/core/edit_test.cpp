@@ -102,7 +102,8 @@ TEST_F(EditTest, UndoPutsBackTheLastDeleteOrRename) {
     const std::string rows = test::QueryText(path, wholeRows);
     ASSERT_TRUE(DeleteFolder(*catalogue, folder).ok());
     ASSERT_NE(catalogue->history().NextUndo(), nullptr);
-    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).ok()) << catalogue::FolderKey(folder);
+    ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).ok())
+        << catalogue::FolderKey(folder);
     EXPECT_EQ(All(), before) << catalogue::FolderKey(folder);
     EXPECT_EQ(test::QueryText(path, wholeRows), rows) << "every value as it was";
     EXPECT_TRUE(catalogue->rsArtistSorted().FindFirst({"ArtistID", 5})) << "the views see it again";
@@ -151,9 +152,10 @@ Status RedoOnce(catalogue::Catalogue& catalogue) {
 
 TEST_F(EditTest, SeveralStepsAreUndoneInOrderAndRedone) {
   const auto names = [this] {
-    return test::QueryText(path, "SELECT (SELECT group_concat(CategoryName) FROM Category) || '/' || "
-                                 "(SELECT group_concat(ArtistName) FROM Artist) || '/' || "
-                                 "(SELECT group_concat(TrackTitle) FROM Track)");
+    return test::QueryText(path,
+                           "SELECT (SELECT group_concat(CategoryName) FROM Category) || '/' || "
+                           "(SELECT group_concat(ArtistName) FROM Artist) || '/' || "
+                           "(SELECT group_concat(TrackTitle) FROM Track)");
   };
   const Tables original = All();
   const std::string originalNames = names();

@@ -71,9 +71,9 @@ TEST_F(FileProbeTest, BothWaysGiveTheSameAnswerForEveryKindOfEntry) {
   // An ID3v2.3 tag of 100 bytes, then the frame header.
   test::WriteFile(dir.File("tagged.mp3"), std::string("ID3\x03\0\0\0\0\0\x64", 10) + std::string(100, 't') +
                                               "\xFF\xFB\x90\x64" + std::string(5000, '\0'));
-  const std::vector<std::string> names = {"song.mp3",   "empty.mp3",  "one.mp3",      "two.mp3",
-                                          "full.mp3",   "longer.mp3", "folder.mp3",   "pipe.mp3",
-                                          "link.mp3",   "dangling.mp3", "missing.mp3", "tagged.mp3"};
+  const std::vector<std::string> names = {"song.mp3", "empty.mp3",    "one.mp3",     "two.mp3",
+                                          "full.mp3", "longer.mp3",   "folder.mp3",  "pipe.mp3",
+                                          "link.mp3", "dangling.mp3", "missing.mp3", "tagged.mp3"};
 
   const auto plain = Describe(MakePlainProber()->Probe(fd, names));
   EXPECT_EQ(Describe(batched->Probe(fd, names)), plain);

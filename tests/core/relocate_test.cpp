@@ -90,8 +90,7 @@ TEST(RelocateWindows, WindowsPrefixesMoveAsAConversionMapsThem) {
       {"f:/audio/", {"/music/Rock/A B/", "/music/", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
       {"F:", {"/music/Audio/Rock/A B/", "/music/Audio/", "/music/Audiobooks/", "G:\\Audio\\", "/old/F:/Audio/"}},
       {"F:\\", {"/music/Audio/Rock/A B/", "/music/Audio/", "/music/Audiobooks/", "G:\\Audio\\", "/old/F:/Audio/"}},
-      {"F:\\Audio\\Rock",
-       {"/music/A B/", "F:\\Audio\\", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
+      {"F:\\Audio\\Rock", {"/music/A B/", "F:\\Audio\\", "F:\\Audiobooks\\", "G:\\Audio\\", "/old/F:/Audio/"}},
   };
   for (const auto& c : kCases) {
     test::TempDir dir;

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTest>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -90,9 +90,8 @@ class EditWindowTest : public ::testing::Test {
 TEST_F(EditWindowTest, TheEditMenuHoldsItsCommands) {
   Strings items;
   for (QAction* action : window->mnuEdit->actions()) items.push_back(action->text().toStdString());
-  EXPECT_EQ(items,
-            (Strings{"&Undo", "Re&do", "", "&Delete item", "&Insert item", "&Rename item", "&Update from files", "",
-                     "&Find...", "", "&Options...", "&Customize toolbar"}));
+  EXPECT_EQ(items, (Strings{"&Undo", "Re&do", "", "&Delete item", "&Insert item", "&Rename item", "&Update from files",
+                            "", "&Find...", "", "&Options...", "&Customize toolbar"}));
 }
 
 TEST_F(EditWindowTest, UndoBringsBackADeletedFolderAndARename) {

@@ -264,10 +264,8 @@ TEST_F(FrameTest, HelpShowsTheManualAndFindsATopic) {
 
   // The words of a section find it, not only those of its heading.
   const std::pair<const char*, const char*> searches[] = {
-      {"mpv", "Getting started"}, {"new catalogue", "Getting started"}, {"compact", "Catalogue files"},
-      {"accents", "Finding"},
-      {"flac", "Audio formats, tags and VBR files"},
-      {"redo", "Editing the catalogue"},
+      {"mpv", "Getting started"}, {"new catalogue", "Getting started"},          {"compact", "Catalogue files"},
+      {"accents", "Finding"},     {"flac", "Audio formats, tags and VBR files"}, {"redo", "Editing the catalogue"},
   };
   for (const auto& [typed, first] : searches) {
     Answer<browser::frmHelpSearch>([typed = typed, first = first](browser::frmHelpSearch& search) {
@@ -283,9 +281,9 @@ TEST_F(FrameTest, HelpShowsTheManualAndFindsATopic) {
 // Every audio format and every command of trackwise-cli is found by Help
 // search.
 TEST_F(FrameTest, HelpSearchFindsEveryFormatAndCommand) {
-  const char* words[] = {"mp3",    "flac",  "ogg",   "vorbis", "opus",     "m4a",     "aac",  "wav",
-                         "aiff",   "vbr",   "new",   "tree",   "info",     "import",  "playlist",
-                         "compact", "rescan", "find", "convert", "relocate", "trackwise-cli"};
+  const char* words[] = {"mp3",      "flac",    "ogg",    "vorbis", "opus",    "m4a",      "aac",
+                         "wav",      "aiff",    "vbr",    "new",    "tree",    "info",     "import",
+                         "playlist", "compact", "rescan", "find",   "convert", "relocate", "trackwise-cli"};
   for (const char* word : words) {
     bool found = false;
     Answer<browser::frmHelpSearch>([word, &found](browser::frmHelpSearch& search) {

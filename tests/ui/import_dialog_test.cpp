@@ -7,10 +7,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -242,8 +242,8 @@ TEST_F(ImportDialogTest, TheImportStartsInTheMusicFolderThenWhereItWasLeft) {
 TEST_F(ImportDialogTest, TrackInfoShowsTheChosenTrackAtOnce) {
   const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
   fs::copy_file(corpus + "id3v23_cbr.mp3", music + "song.mp3");
-  test::ExecSql(path, "INSERT INTO Track VALUES (1, 2, -1, -1, 'The song', '" + music +
-                          "', 'song.mp3', 3, 32, '00:04');");
+  test::ExecSql(path,
+                "INSERT INTO Track VALUES (1, 2, -1, -1, 'The song', '" + music + "', 'song.mp3', 3, 32, '00:04');");
   catalogue.reset();
   platform::MemorySettingsStore store;
   store.Write("General", "Database", path);

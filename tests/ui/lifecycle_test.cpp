@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QLabel>
-#include <QMenuBar>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -383,8 +383,7 @@ TEST_F(LifecycleTest, AFirstStartSizesTheWindowForTheScreenAtHand) {
   window->setEndProgram([] {});
   window->close();
   // A size and widths stored are kept exactly.
-  test::WriteFile(settingsPath.toStdString(),
-                  "[Settings]\nMainWidth=9000\nMainHeight=6000\nHeading%28%206%29=1500\n");
+  test::WriteFile(settingsPath.toStdString(), "[Settings]\nMainWidth=9000\nMainHeight=6000\nHeading%28%206%29=1500\n");
   platform::QtSettingsStore stored(settingsPath);
   auto again = Start(stored);
   EXPECT_EQ(again->size(), QSize(again->Px(9000), again->Px(6000)));

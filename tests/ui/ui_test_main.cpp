@@ -1,8 +1,8 @@
 // Window tests run real widgets on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <sys/stat.h>
+#include <QApplication>
 
 #include <cstdlib>
 #include <filesystem>
