@@ -10,6 +10,7 @@
 #include "app/frm_main.h"
 #include "app/single_instance.h"
 #include "common/version.h"
+#include "platform/posix_file.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_settings_store.h"
 
@@ -28,6 +29,10 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A closed standard stream gets /dev/null before anything is opened: a
+  // catalogue, its lock or a log opened on descriptor 1 or 2 would take
+  // what is written there.
+  if (!trackwise::platform::EnsureStandardDescriptors()) return 1;
   // Asked before anything needs a screen.
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "catalogue/jet_catalogue.h"
+#include "platform/posix_file.h"
 
 int main(int argc, char** argv) {
+  if (!trackwise::platform::EnsureStandardDescriptors()) return 1;
   if (argc != 3 || std::strcmp(argv[1], "--") != 0) {
     std::fputs("usage: trackwise-jet-reader -- FILE\n", stderr);
     return 2;

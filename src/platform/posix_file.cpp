@@ -51,4 +51,17 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+bool EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, since those below are open.
+    const int opened = OpenRetrying("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace trackwise::platform

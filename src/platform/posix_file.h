@@ -20,4 +20,10 @@ std::size_t ReadFullyAt(int fd, void* buffer, std::size_t size, std::uint64_t of
 // Writes all of `data`; false with errno on failure.
 bool WriteFully(int fd, const void* data, std::size_t size);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens later gets one of those numbers (and
+// output meant for a closed standard output never lands in it). Called
+// first thing in every main(); false when one could not be opened.
+bool EnsureStandardDescriptors();
+
 }  // namespace trackwise::platform

@@ -4,6 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -20,6 +24,64 @@ namespace {
 
 using test::Cli;
 using test::CliRun;
+
+// The real program, started with standard output or standard error closed
+// (`>&-`, `2>&-`): what it writes there must never land in a file it opens,
+// least of all the catalogue. Its exit status.
+int RunWithClosed(int closed, const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, closed);
+  if (closed != 0) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // The other stream is kept quiet.
+  posix_spawn_file_actions_addopen(&actions, closed == 1 ? 2 : 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(TRACKWISE_CLI_PROGRAM)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, TRACKWISE_CLI_PROGRAM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(CliConventions, AClosedOutputStreamNeverWritesIntoTheCatalogue) {
+  const std::string corpus = std::string(TRACKWISE_TEST_DATA) + "/mp3/";
+  for (const int closed : {1, 2}) {
+    test::TempDir dir;
+    const std::string path = dir.File("c.mdb");
+    test::CreateCatalogue(path);
+    test::ExecSql(path, test::kPlayFixture);
+    std::filesystem::create_directories(dir.File("music/Rock/Band/Live"));
+    std::filesystem::copy_file(corpus + "vbr_xing.mp3", dir.File("music/Rock/Band/Live/a.mp3"));
+    const std::vector<std::vector<std::string>> commands = {
+        {"tree", path},
+        {"info", corpus + "vbr_xing.mp3"},
+        {"playlist", path, "C 2", "--expanded"},
+        {"find", path, "song"},
+        {"import", path, dir.File("music"), "--structure", "1"},
+        {"rescan", path},
+        {"relocate", path, "/m/", "/n/"},
+        {"compact", path},
+        {"new", dir.File("new.mdb")},
+        {"convert", std::string(TRACKWISE_TEST_DATA) + "/jet/small.mdb", dir.File("converted.mdb")},
+    };
+    for (const auto& args : commands) {
+      const int status = RunWithClosed(closed, args);
+      EXPECT_EQ(status, args[0] == "find" || args[0] == "rescan" ? status : 0)
+          << args[0] << " with descriptor " << closed << " closed";
+      // Still a whole catalogue, which begins as SQLite files begin.
+      EXPECT_EQ(test::ReadFile(path).substr(0, 16), std::string("SQLite format 3\0", 16))
+          << args[0] << " with descriptor " << closed << " closed";
+      EXPECT_EQ(test::QueryText(path, "PRAGMA integrity_check"), "ok") << args[0];
+    }
+    EXPECT_EQ(test::QueryText(path, "SELECT count(*) FROM Track"), "9") << "the import went in";
+    EXPECT_EQ(test::ReadFile(dir.File("new.mdb")).substr(0, 6), "SQLite");
+    EXPECT_EQ(test::ReadFile(dir.File("converted.mdb")).substr(0, 6), "SQLite");
+  }
+}
 
 TEST(CliConventions, HelpAndVersionGoToStdoutAndAWrongOptionExitsTwo) {
   const CliRun help = Cli({"--help"});
