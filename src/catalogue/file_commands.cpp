@@ -321,6 +321,11 @@ void FileCommands::Relocate() {
   }
   const auto from = dialogs_.AskText(" Relocate music", label, "", windowsFolders);
   if (!from || from->empty()) return;
+  if (!IsRelocatableDirectory(*from, true)) {
+    ShowFailure("\"" + *from + "\" is no directory to move from: give it from the root (/media/old/Music) or as a "
+                "Windows folder (F:\\Audio). Nothing was changed.");
+    return;
+  }
   const auto to = dialogs_.ChooseDirectory("Directory the music is in now", "");
   if (!to) return;
   const auto report = RelocateTracks(*current_.CatalogueDb, *from, *to);
@@ -329,7 +334,8 @@ void FileCommands::Relocate() {
     return;
   }
   if (refresh_) refresh_();
-  dialogs_.ShowMessage(DescribeRelocation(report.value()), platform::MsgButtons::kOk, platform::MsgIcon::kInformation,
+  dialogs_.ShowMessage(DescribeRelocation(report.value()), platform::MsgButtons::kOk,
+                       report->leftAlone > 0 ? platform::MsgIcon::kExclamation : platform::MsgIcon::kInformation,
                        " Relocate music");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/jet_convert.h"
+#include "common/text.h"
 
 namespace trackwise::catalogue {
 
@@ -26,6 +27,27 @@ bool IsAsciiLetter(char c) {
 constexpr const char* kMaybeWindows =
     "typeof(TrackDirectory) = 'text' AND ((TrackDirectory >= 'A' AND TrackDirectory < ']') OR "
     "(TrackDirectory >= 'a' AND TrackDirectory < '{'))";
+
+// How many tracks a report names of those left alone.
+constexpr std::size_t kNamedLeftAlone = 3;
+
+// The tracks under a Linux directory whose directory is stored as a BLOB:
+// counted and the first few named, since nothing rewrites them.
+Status CountBlobTracks(const sqlite::Database& db, const std::string& oldDirectory, RelocateReport& report) {
+  auto select = db.Prepare(
+      "SELECT TrackID, TrackDirectory, TrackName FROM Track WHERE typeof(TrackDirectory) = 'blob' AND "
+      "substr(TrackDirectory, 1, length(CAST(?1 AS BLOB))) = CAST(?1 AS BLOB)");
+  if (!select.ok()) return select.status();
+  select->BindText(1, oldDirectory);
+  int rc;
+  while ((rc = select->Step()) == SQLITE_ROW) {
+    if (report.leftAlone++ < kNamedLeftAlone) {
+      report.leftAloneNamed.push_back("track " + std::string(select->ColumnText(0)) + ": " +
+                                      std::string(select->ColumnText(1)) + std::string(select->ColumnText(2)));
+    }
+  }
+  return rc == SQLITE_DONE ? Status::Ok() : db.LastError(rc);
+}
 
 // Moves the tracks under a Linux directory; compared as bytes, since a
 // directory is a path, not a name. `moved` gets the new paths of their files.
@@ -82,6 +104,10 @@ Status RelocateWindowsTracks(const sqlite::Database& db, const std::string& oldP
 
 }  // namespace
 
+bool IsRelocatableDirectory(std::string_view directory, bool old) {
+  return (!directory.empty() && directory.front() == '/') || (old && IsWindowsDirectory(directory));
+}
+
 bool IsWindowsDirectory(std::string_view directory) {
   if (directory.size() >= 2 && IsAsciiLetter(directory[0]) && directory[1] == ':') {
     return directory.size() == 2 || directory[2] == '\\' || directory[2] == '/';
@@ -115,6 +141,9 @@ Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirec
     const Status relocated = windows ? RelocateWindowsTracks(db, oldDirectory, newDirectory, moved)
                                      : RelocateLinuxTracks(db, oldDirectory, newDirectory, moved);
     if (!relocated.ok()) return relocated;
+    if (!windows) {
+      if (const Status counted = CountBlobTracks(db, oldDirectory, report); !counted.ok()) return counted;
+    }
     report.changed = moved.size();
     if (const Status committed = transaction.Commit(); !committed.ok()) return committed;
   }
@@ -144,8 +173,14 @@ Result<std::vector<std::pair<std::string, std::size_t>>> WindowsPrefixes(const C
 }
 
 std::string DescribeRelocation(const RelocateReport& report) {
-  return "Tracks moved: " + std::to_string(report.changed) + ", of which " + std::to_string(report.filesFound) +
-         " exist at their new place.\n";
+  std::string text = "Tracks moved: " + std::to_string(report.changed) + ", of which " +
+                     std::to_string(report.filesFound) + " exist at their new place.\n";
+  if (report.leftAlone > 0) {
+    text += "Left alone: " + std::to_string(report.leftAlone) +
+            " tracks under the old directory whose directory is not stored as text:\n";
+    for (const std::string& named : report.leftAloneNamed) text += "    " + EscapeControls(named) + "\n";
+  }
+  return text;
 }
 
 }  // namespace trackwise::catalogue

@@ -16,7 +16,15 @@ namespace trackwise::catalogue {
 struct RelocateReport {
   std::size_t changed = 0;     // tracks whose directory was rewritten
   std::size_t filesFound = 0;  // of those, the files that exist at their new path
+  // Tracks under the old directory whose directory is not stored as text
+  // (a BLOB another program wrote), left as they are; the first few named.
+  std::size_t leftAlone = 0;
+  std::vector<std::string> leftAloneNamed;
 };
+
+// Whether a directory can be relocated from or to: an absolute Linux path,
+// or (only as the old one) a Windows directory. Empty or relative is not.
+bool IsRelocatableDirectory(std::string_view directory, bool old);
 
 // Whether a directory the user names is one of the Windows version: a drive
 // ("F:", "F:\Audio", "f:/audio") or a network share ("\\server\share").

@@ -148,7 +148,15 @@ void PlayerDriver::SelectPlayer() {
   // Linux has no short names: the path is kept as chosen. The window
   // handles found so far stay as they are.
   playerPath_ = *chosen;
+  SavePlayer();
+}
+
+void PlayerDriver::SavePlayer() {
+  // Kept where it is said to be kept ("Settings"), and at once where the
+  // next start reads it ("General"), so that a run that never reaches its
+  // end (a crash, a power cut) does not lose the choice.
   store_.Write("Settings", "MP3 Player", playerPath_);
+  store_.Write("General", "MP3 Player", playerPath_);
   store_.Flush();
 }
 
@@ -161,8 +169,7 @@ bool PlayerDriver::PlayMP3File(const std::string& fileName, const std::vector<st
                                ".\nTo use another player, choose it with \"Select\" in the menu \"MP3 Player\".",
                            platform::MsgButtons::kOk, platform::MsgIcon::kInformation);
       playerPath_ = *known;
-      store_.Write("Settings", "MP3 Player", playerPath_);
-      store_.Flush();
+      SavePlayer();
     }
   }
   if (platform::FileExists(playerPath_, dialogs_) == 0) {

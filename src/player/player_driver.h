@@ -89,7 +89,8 @@ class PlayerDriver {
                PlayerPlatform platform, std::function<PlayerOptions()> options);
 
   // Lets the user choose the player; the choice is kept and saved at once
-  // under "Settings", "MP3 Player". Cancel changes nothing.
+  // under "Settings", "MP3 Player" and under "General", "MP3 Player", where
+  // the next start reads it. Cancel changes nothing.
   void SelectPlayer();
   // Starts the player with `fileName` as its one argument (none when empty;
   // an M3U list gets the option the player table names). When none is at
@@ -147,6 +148,8 @@ class PlayerDriver {
 
  private:
   void ReportPlayedNothing();
+  // Stores the player chosen or found, at once.
+  void SavePlayer();
   void Notice(const std::string& text);
   // The file the player's standard error goes to ("" when there is none).
   std::string FileOf(const char* name);

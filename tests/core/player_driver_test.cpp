@@ -319,7 +319,8 @@ TEST_F(PlayerDriverTest, SelectingAPlayerStoresItAtOnceAndCancelChangesNothing) 
   dialogs.AnswerFile(chosen);
   driver.SelectPlayer();
   EXPECT_EQ(playerPath, chosen);
-  EXPECT_EQ(store.writes(), (std::vector<platform::MemorySettingsStore::Entry>{{"Settings", "MP3 Player", chosen}}));
+  EXPECT_EQ(store.writes(), (std::vector<platform::MemorySettingsStore::Entry>{{"Settings", "MP3 Player", chosen},
+                                                                               {"General", "MP3 Player", chosen}}));
 }
 
 TEST_F(PlayerDriverTest, AMissingPlayerIsAskedForFirst) {
@@ -357,6 +358,7 @@ TEST_F(PlayerDriverTest, APlayerOfTheSystemIsFoundWithoutAHuntSaidOnceAndKept) {
                                          "Player\".");
   EXPECT_EQ(playerPath, mpv);
   EXPECT_EQ(store.Read("Settings", "MP3 Player"), mpv);
+  EXPECT_EQ(store.Read("General", "MP3 Player"), mpv) << "where the next start reads it, before any exit";
   ASSERT_EQ(starter.starts.size(), 1u);
   EXPECT_EQ(starter.starts[0].first, mpv);
   // The next Play asks nothing.

@@ -52,6 +52,8 @@ TEST_F(RelocateTest, TracksUnderTheDirectoryMoveAndNoOthers) {
   EXPECT_EQ(Directory(3), "/old/musical/") << "only whole directory names";
   EXPECT_EQ(test::QueryText(path, "SELECT typeof(TrackDirectory) FROM Track WHERE TrackID = 4"), "blob")
       << "a value of another kind is left as it is";
+  EXPECT_EQ(report->leftAlone, 1u) << "and counted";
+  EXPECT_EQ(report->leftAloneNamed, std::vector<std::string>{"track 4: /old/music/four.mp3"});
   EXPECT_EQ(Directory(5), "/elsewhere/old/music/") << "only at the start";
   ASSERT_TRUE(catalogue->rsTrackSorted().FindFirst({"TrackID", 1}));
   EXPECT_EQ(catalogue->rsTrackSorted().Field("TrackDirectory").ToText(), music + "/Rock/") << "the views follow";
@@ -60,8 +62,9 @@ TEST_F(RelocateTest, TracksUnderTheDirectoryMoveAndNoOthers) {
 TEST_F(RelocateTest, TheSearchIndexFollowsAndALockedCatalogueIsRefused) {
   EXPECT_NE(Cli({"find", path, "old"}).out.find("one.mp3"), std::string::npos) << "the index is made";
   const CliRun moved = Cli({"relocate", path, "/old/music/", "/new/place/"});
-  EXPECT_EQ(moved.status, 0) << moved.err;
-  EXPECT_EQ(moved.out, "Tracks moved: 2, of which 0 exist at their new place.\n");
+  EXPECT_EQ(moved.status, 1) << "a track was left alone: " << moved.err;
+  EXPECT_EQ(moved.out, "Tracks moved: 2, of which 0 exist at their new place.\nLeft alone: 1 tracks under the old "
+                       "directory whose directory is not stored as text:\n    track 4: /old/music/four.mp3\n");
   const CliRun found = Cli({"find", path, "place"});
   EXPECT_NE(found.out.find("/new/place/Rock/one.mp3"), std::string::npos) << found.out;
   EXPECT_EQ(Cli({"find", path, "old"}).out.find("one.mp3"), std::string::npos) << "the old directory is gone";
@@ -76,6 +79,14 @@ TEST_F(RelocateTest, TheSearchIndexFollowsAndALockedCatalogueIsRefused) {
   EXPECT_NE(locked.err.find("locked by another program"), std::string::npos) << locked.err;
   EXPECT_EQ(Directory(2), "/new/place/");
   EXPECT_EQ(Cli({"relocate", path, "/x"}).status, cli::kUsageError);
+  // An empty or relative directory would match every track, or lead nowhere.
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"", "/x"}, {"old/music", "/x"}, {".", "/x"}, {"/new/place", ""}, {"/new/place", "music/here"}}) {
+    const CliRun refused = Cli({"relocate", path, from, to});
+    EXPECT_EQ(refused.status, cli::kUsageError) << from << " -> " << to;
+    EXPECT_NE(refused.err.find("must be absolute"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Directory(2), "/new/place/") << "nothing changed";
 }
 
 // Tracks a conversion left under an unmapped Windows folder are moved by
