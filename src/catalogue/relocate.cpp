@@ -147,6 +147,9 @@ Result<RelocateReport> RelocateTracks(Catalogue& catalogue, std::string oldDirec
     report.changed = moved.size();
     if (const Status committed = transaction.Commit(); !committed.ok()) return committed;
   }
+  // Tracks moved are no longer where an undo would put them back: the
+  // history of deletes and renames ends here.
+  if (report.changed > 0) catalogue.history().Clear();
   for (const std::string& path : moved) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ++report.filesFound;

@@ -1,5 +1,7 @@
 #include "catalogue/undo.h"
 
+#include <algorithm>
+
 #include "catalogue/catalogue.h"
 
 namespace trackwise::catalogue {
@@ -18,8 +20,42 @@ Recordset& TableRecordset(Catalogue& catalogue, Table table) {
   return catalogue.rsTrack();
 }
 
+// Whether what `row` stands for is catalogued again since it was deleted: a
+// track with its directory and file name, a folder of its name in its
+// parent (as an import finds folders). Putting it back would make it twice.
+// The rows this undo puts back (`ours`, with their row IDs last) do not
+// count: a catalogue may hold the same name twice.
+Result<bool> CataloguedAgain(Catalogue& catalogue, Table table, const Row& row, const std::vector<Row>& ours) {
+  const TableDef& def = Definition(table);
+  auto field = [&](std::string_view name) { return row[def.FieldIndex(name)]; };
+  std::optional<Criterion> same;
+  switch (table) {
+    case Table::kTrack:
+      same = Criterion("TrackDirectory", field("TrackDirectory")).And("TrackName", field("TrackName"));
+      break;
+    case Table::kAlbum: same = Criterion("ArtistID", field("ArtistID")).And("AlbumTitle", field("AlbumTitle")); break;
+    case Table::kArtist:
+      same = Criterion("CategoryID", field("CategoryID")).And("ArtistName", field("ArtistName"));
+      break;
+    case Table::kCategory: same = Criterion("CategoryName", field("CategoryName")); break;
+  }
+  // A row without a name or path (another program's) is nothing to match.
+  for (const auto& term : same->terms()) {
+    if (term.value.IsNull()) return false;
+  }
+  Recordset& existing = TableRecordset(catalogue, table);
+  const std::size_t rowid = def.fields.size();
+  for (bool found = existing.FindFirst(*same); found; found = existing.FindNext(*same)) {
+    const std::int64_t id = existing.Bookmark();
+    if (std::none_of(ours.begin(), ours.end(), [&](const Row& own) { return own[rowid].ToInt() == id; })) return true;
+  }
+  if (!existing.LastError().ok()) return existing.LastError();
+  return false;
+}
+
 // Puts the rows back, with their row IDs; refused when a row ID or an
-// identifier is taken by a row added since.
+// identifier is taken by a row added since, or when what a row stands for
+// is catalogued again.
 Status PutBack(Catalogue& catalogue, const Change::Rows& rows) {
   const TableDef& def = Definition(rows.table);
   const std::string table(def.name);
@@ -45,6 +81,9 @@ Status PutBack(Catalogue& catalogue, const Change::Rows& rows) {
     Recordset& existing = TableRecordset(catalogue, rows.table);
     if (existing.FindFirst({std::string(def.idField), row[idIndex]})) return Refused();
     if (!existing.LastError().ok()) return existing.LastError();
+    const Result<bool> again = CataloguedAgain(catalogue, rows.table, row, rows.rows);
+    if (!again.ok()) return again.status();
+    if (*again) return Status::Error(Status::Code::kInvalid, kUndoDuplicate);
     sqlite::ResetOnExit reset(*insert);
     for (int i = 0; i <= fields; ++i) BindValue(*insert, i + 1, row[i]);
     if (const int rc = insert->Step(); rc != SQLITE_DONE) return catalogue.db().LastError(rc);

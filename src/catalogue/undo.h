@@ -40,6 +40,9 @@ struct Change {
 
 inline constexpr const char* kUndoRefused =
     "The catalogue was changed since, by another program: the last delete or rename cannot be undone.";
+inline constexpr const char* kUndoDuplicate =
+    "What the last delete took is in the catalogue again (imported since): putting it back would catalogue it "
+    "twice. Nothing was changed.";
 inline constexpr const char* kRedoRefused =
     "The catalogue was changed since, by another program: the delete or rename cannot be made again.";
 
@@ -47,7 +50,8 @@ inline constexpr const char* kRedoRefused =
 // the sorted snapshots. Refused with kUndoRefused (and nothing changed) when
 // the catalogue no longer is as the change left it: a row to put back whose
 // row ID or identifier is taken meanwhile, a renamed row gone or renamed
-// again.
+// again; with kUndoDuplicate when what a row stands for is catalogued again
+// (a track's file, a folder's name in its parent).
 Status UndoChange(Catalogue& catalogue, const Change& change);
 
 // Makes an undone `change` again: deletes the rows put back, or gives the

@@ -534,6 +534,9 @@ bool ImportWalker::WriteWaiting(bool all) {
 void ImportWalker::Run(ImportStructure structure, const std::string& root, std::int64_t categoryId, std::int64_t artistId,
                        std::int64_t albumId, bool subdirectories) {
   rootReal_ = RealPath(root);
+  // What an import adds may be what an undo would put back: the history of
+  // deletes and renames ends here.
+  catalogue_.history().Clear();
   if (structure == ImportStructure::kFromTags) extended_ = byTags_ = true;
   // The extended reading has its own prober: tags are read on worker threads.
   if (extended_) {

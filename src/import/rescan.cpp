@@ -192,6 +192,9 @@ class Rescanner {
 
 RescanProgress Rescan(catalogue::Catalogue& catalogue, const FolderRef& folder,
                       const std::function<void(const RescanProgress&)>& progress) {
+  // Rows read again no longer hold what an undo would compare: the history
+  // of deletes and renames ends here.
+  catalogue.history().Clear();
   return Rescanner(catalogue, folder, progress).Run();
 }
 

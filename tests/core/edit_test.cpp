@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "catalogue/relocate.h"
 #include "catalogue/rename.h"
 #include "catalogue/undo.h"
+#include "import/import_walk.h"
+#include "import/rescan.h"
+#include "support/import_fixture.h"
 #include "support/catalogue_fixture.h"
 #include "support/temp_dir.h"
 
@@ -210,6 +217,63 @@ TEST_F(EditTest, RedoIsRefusedWhenAnotherProgramChangedWhatWasPutBack) {
   test::ExecSql(path, "UPDATE Category SET CategoryName = 'Metal' WHERE CategoryID = 1;");
   EXPECT_EQ(RedoOnce(*catalogue).message(), catalogue::kRedoRefused);
   EXPECT_EQ(test::QueryText(path, "SELECT CategoryName FROM Category WHERE CategoryID = 1"), "Metal");
+}
+
+// A track or folder catalogued again since it was deleted (the same file, a
+// folder of the same name in the same parent) is never put back a second
+// time: the undo is refused and changes nothing.
+TEST_F(EditTest, UndoNeverCataloguesAnythingTwice) {
+  const struct {
+    const char* what;
+    std::function<Status()> remove;
+    const char* again;  // what an import since made anew
+  } kCases[] = {
+      {"a track", [this] { return DeleteTracks(*catalogue, {catalogue::Value(2)}).status(); },
+       "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName) "
+       "VALUES (50, 2, 5, 3, 'b', '/m/', '2.mp3');"},
+      {"an album", [this] { return DeleteFolder(*catalogue, {FolderKind::kAlbum, 3}); },
+       "INSERT INTO Album VALUES (51, 5, 'LIVE');"},
+      {"a category", [this] { return DeleteFolder(*catalogue, {FolderKind::kCategory, 1}); },
+       "INSERT INTO Category VALUES (52, 'rock');"},
+  };
+  for (const auto& c : kCases) {
+    Fresh();
+    ASSERT_TRUE(c.remove().ok()) << c.what;
+    test::ExecSql(path, c.again);
+    const Tables now = All();
+    EXPECT_EQ(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).message(),
+              catalogue::kUndoDuplicate)
+        << c.what;
+    EXPECT_EQ(All(), now) << c.what << ": nothing put back";
+  }
+  // Rows of the same name deleted together do not stand in each other's way.
+  Fresh();
+  test::ExecSql(path, "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, "
+                      "TrackName) VALUES (60, 2, 5, 3, 'twin', '/m/', '2.mp3');");
+  const Tables before = All();
+  ASSERT_TRUE(DeleteFolder(*catalogue, {FolderKind::kAlbum, 3}).ok());
+  ASSERT_TRUE(catalogue::UndoChange(*catalogue, *catalogue->history().NextUndo()).ok());
+  EXPECT_EQ(All(), before);
+}
+
+// An import, an update from the files and a relocation end the history.
+TEST_F(EditTest, WhatRewritesRowsEndsTheHistory) {
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(2)}).ok());
+  ASSERT_NE(catalogue->history().NextUndo(), nullptr);
+  const std::string root = dir.File("music/");
+  std::filesystem::create_directories(root);
+  test::RecordingSink sink;
+  import::ImportWalker walker(*catalogue, sink);
+  walker.Run(import::ImportStructure::kCategories, root, -1);
+  EXPECT_EQ(catalogue->history().NextUndo(), nullptr) << "the import";
+
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(3)}).ok());
+  import::Rescan(*catalogue, {}, {});
+  EXPECT_EQ(catalogue->history().NextUndo(), nullptr) << "the rescan";
+
+  ASSERT_TRUE(DeleteTracks(*catalogue, {catalogue::Value(4)}).ok());
+  ASSERT_TRUE(catalogue::RelocateTracks(*catalogue, "/m/", "/n/").ok());
+  EXPECT_EQ(catalogue->history().NextUndo(), nullptr) << "the relocation";
 }
 
 TEST_F(EditTest, TheSortedViewsNoLongerShowWhatWasDeleted) {
