@@ -52,6 +52,10 @@ other flac_24_96.flac 3 -ac 2 -ar 96000 -c:a flac -sample_fmt s32 -bits_per_raw_
   -metadata track="9"
 other vorbis_q3.ogg 5 -ac 2 -ar 44100 -c:a libvorbis -q:a 3 "${tagged[@]}"
 other vorbis_q6.oga 4 -ac 1 -ar 48000 -c:a libvorbis -q:a 6 -f ogg
+# FLAC in Ogg: ffmpeg's own choice for ".oga". (The file in the repository
+# was made from the first second of flac_16_44.flac with
+# `flac --ogg --no-padding -T TITLE="Ogg FLAC" -T TRACKNUMBER=4`.)
+other flac_in_ogg.oga 1 -ac 2 -ar 44100 -sample_fmt s16 -metadata title="Ogg FLAC" -metadata track="4"
 other opus_64.opus 5 -ac 2 -ar 48000 -c:a libopus -b:a 64k -metadata title="Песня о море" -metadata artist="Оркестр" \
   -metadata album="日本の歌" -metadata track="12"
 other opus_128.opus 4 -ac 2 -ar 48000 -c:a libopus -b:a 128k "${tagged[@]}"

@@ -13,6 +13,7 @@
 #include <mp4file.h>
 #include <mp4properties.h>
 #include <mpegfile.h>
+#include <oggflacfile.h>
 #include <opusfile.h>
 #include <tag.h>
 #include <tiostream.h>
@@ -727,13 +728,17 @@ ExtendedInfo ReadByTagLib(ByteSource& bytes, std::uint64_t length, AudioFormat f
       break;
     case AudioFormat::kOgg:
     case AudioFormat::kOpus:
-      // An Ogg file may carry Vorbis or Opus whatever its name says.
+      // An Ogg file may carry Vorbis, Opus or FLAC (ffmpeg's choice for
+      // ".oga") whatever its name says.
       if (is(TagLib::Ogg::Vorbis::File::isSupported(&stream))) {
         file = std::make_unique<TagLib::Ogg::Vorbis::File>(&stream, true, style);
         info.format = AudioFormatName(AudioFormat::kOgg);
       } else if (is(TagLib::Ogg::Opus::File::isSupported(&stream))) {
         file = std::make_unique<TagLib::Ogg::Opus::File>(&stream, true, style);
         info.format = AudioFormatName(AudioFormat::kOpus);
+      } else if (is(TagLib::Ogg::FLAC::File::isSupported(&stream))) {
+        file = std::make_unique<TagLib::Ogg::FLAC::File>(&stream, true, style);
+        info.format = "Ogg FLAC";
       }
       break;
     case AudioFormat::kMp4:

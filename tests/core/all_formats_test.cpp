@@ -56,7 +56,7 @@ std::string Bytes(const std::string& path) {
 
 TEST(AllFormats, EveryFileGivesFfprobesTimeBitrateTitleAndNumber) {
   const std::vector<Probed> expected = Expected();
-  ASSERT_EQ(expected.size(), 15u);
+  ASSERT_EQ(expected.size(), 16u);
   for (const Probed& e : expected) {
     SCOPED_TRACE(e.file);
     const ExtendedInfo info = ReadExtendedInfo(kFormats + e.file);
@@ -83,6 +83,11 @@ TEST(AllFormats, EveryFileGivesFfprobesTimeBitrateTitleAndNumber) {
   EXPECT_EQ(ReadExtendedInfo(kFormats + "aac_cbr.m4a").format, "MP4 (AAC)");
   EXPECT_EQ(ReadExtendedInfo(kFormats + "pcm.aiff").tags, "ID3v2.4");
   EXPECT_EQ(ReadExtendedInfo(kFormats + "adts.aac").tags, "ID3v2.4");
+  // FLAC in Ogg, which ffmpeg writes for ".oga": read, not refused.
+  const ExtendedInfo oggFlac = ReadExtendedInfo(kFormats + "flac_in_ogg.oga");
+  EXPECT_EQ(oggFlac.format, "Ogg FLAC");
+  EXPECT_EQ(oggFlac.tags, "Vorbis comment");
+  EXPECT_EQ(oggFlac.sampleRateHz, 44100);
 }
 
 TEST(AllFormats, ExtensionsNameTheFormatInAnyLetterCase) {
