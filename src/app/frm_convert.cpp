@@ -1,11 +1,17 @@
 #include "app/frm_convert.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "catalogue/file_commands.h"
 #include "catalogue/jet_convert.h"
@@ -28,8 +34,8 @@ std::string ProposedName(const std::string& jetPath) {
 }  // namespace
 
 frmConvert::frmConvert(const std::string& jetPath, std::array<catalogue::JetTable, 4> tables,
-                       platform::Dialogs& dialogs, QWidget* owner)
-    : QDialog(owner), jetPath_(jetPath), tables_(std::move(tables)), dialogs_(dialogs) {
+                       platform::Dialogs& dialogs, QWidget* owner, bool partial)
+    : QDialog(owner), jetPath_(jetPath), tables_(std::move(tables)), dialogs_(dialogs), partial_(partial) {
   setObjectName("frmConvert");
   setWindowTitle(" Convert catalogue");
   setModal(true);
@@ -102,25 +108,85 @@ void frmConvert::cmdOK_Click() {
   options.fileName = ProposedName(jetPath_);
   const auto target = dialogs_.SaveFile(options);
   if (!target) return;
-  const auto report = catalogue::ConvertJetCatalogue(tables_, *target, mappings);
+  const auto report = catalogue::ConvertJetCatalogue(tables_, *target, mappings, partial_);
   if (!report.ok()) {
     // The dialog stays open for another name or other directories.
     dialogs_.ShowMessage(report.status().message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
     return;
   }
   dialogs_.ShowMessage(catalogue::DescribeConversion(report.value()), platform::MsgButtons::kOk,
-                       platform::MsgIcon::kInformation, " Convert catalogue");
+                       report->shortfalls.empty() ? platform::MsgIcon::kInformation : platform::MsgIcon::kExclamation,
+                       " Convert catalogue");
   converted_ = *target;
   accept();
 }
 
+namespace {
+
+using JetTables = std::array<catalogue::JetTable, 4>;
+
+// What a reading thread leaves for the window.
+struct Reading {
+  std::atomic<bool> done{false};
+  std::optional<Result<JetTables>> tables;
+};
+
+// Reads the Jet file on a thread of its own while the window goes on, with
+// a progress window (shown after a moment) whose Cancel stops the waiting;
+// nothing when cancelled. The thread ends by itself within the reader's
+// time bound; it holds nothing of the window.
+std::optional<Result<JetTables>> ReadOffTheWindowsThread(const std::string& jetPath, QWidget* owner) {
+  auto reading = std::make_shared<Reading>();
+  std::thread([jetPath, reading] {
+    reading->tables = catalogue::ReadJetCatalogue(jetPath);
+    reading->done.store(true, std::memory_order_release);
+  }).detach();
+  QProgressDialog progress(owner);
+  progress.setObjectName("dlgReadJet");
+  progress.setWindowTitle(" Convert catalogue");
+  progress.setAccessibleName("Reading the catalogue");
+  progress.setLabelText("Reading " + QString::fromStdString(jetPath) + "...");
+  progress.setRange(0, 0);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.hide();
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (reading->done.load(std::memory_order_acquire) || progress.wasCanceled()) loop.quit();
+  });
+  QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+  QTimer::singleShot(300, &progress, [&progress, reading] {
+    if (!reading->done.load(std::memory_order_acquire)) progress.show();
+  });
+  poll.start();
+  loop.exec();
+  if (!reading->done.load(std::memory_order_acquire)) return std::nullopt;  // cancelled
+  return std::move(reading->tables);
+}
+
+}  // namespace
+
 std::optional<std::string> ConvertJetFile(const std::string& jetPath, platform::Dialogs& dialogs, QWidget* owner) {
-  auto tables = catalogue::ReadJetCatalogue(jetPath);
-  if (!tables.ok()) {
-    dialogs.ShowMessage(tables.status().message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
+  auto tables = ReadOffTheWindowsThread(jetPath, owner);
+  if (!tables) return std::nullopt;
+  if (!tables->ok()) {
+    dialogs.ShowMessage(tables->status().message(), platform::MsgButtons::kOk, platform::MsgIcon::kExclamation);
     return std::nullopt;
   }
-  frmConvert dialog(jetPath, std::move(tables.value()), dialogs, owner);
+  bool partial = false;
+  if (const auto shortfalls = catalogue::Shortfalls(tables->value()); !shortfalls.empty()) {
+    if (dialogs.ShowMessage(catalogue::DescribeShortfalls(shortfalls) +
+                                "\n\nConvert what could be read? The new catalogue will lack the rest.",
+                            platform::MsgButtons::kYesNo, platform::MsgIcon::kExclamation,
+                            " Convert catalogue") != platform::MsgAnswer::kYes) {
+      return std::nullopt;
+    }
+    partial = true;
+  }
+  frmConvert dialog(jetPath, std::move(tables->value()), dialogs, owner, partial);
   dialog.exec();
   return dialog.converted();
 }

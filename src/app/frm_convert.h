@@ -22,8 +22,10 @@ namespace trackwise::app {
 class frmConvert : public QDialog {
   Q_OBJECT
  public:
+  // With `partial`, the tables of a damaged file are converted as far as
+  // they could be read (the user asked for it).
   frmConvert(const std::string& jetPath, std::array<catalogue::JetTable, 4> tables, platform::Dialogs& dialogs,
-             QWidget* owner);
+             QWidget* owner, bool partial = false);
 
   QLabel* lblFolders;
   QTreeWidget* lstFolders;  // "Windows folder", "Tracks", "Directory now"
@@ -42,11 +44,14 @@ class frmConvert : public QDialog {
   std::array<catalogue::JetTable, 4> tables_;
   platform::Dialogs& dialogs_;
   std::optional<std::string> converted_;
+  bool partial_ = false;
 };
 
-// Reads the Jet file and runs the dialog over `owner`: the new catalogue's
-// path, or nothing when the file cannot be read (said in one message) or
-// the user cancelled.
+// Reads the Jet file (off the window's thread, with a progress window and
+// Cancel) and runs the dialog over `owner`: the new catalogue's path, or
+// nothing when the file cannot be read (said in one message) or the user
+// cancelled. A damaged file whose tables give fewer rows than they declare
+// is converted only when the user says so.
 std::optional<std::string> ConvertJetFile(const std::string& jetPath, platform::Dialogs& dialogs, QWidget* owner);
 
 }  // namespace trackwise::app

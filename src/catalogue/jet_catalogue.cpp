@@ -79,6 +79,7 @@ Result<JetTable> ReadTable(MdbHandle* mdb, const std::string& path, Table which,
   if (!table) return Damaged(path, "it has no table " + name);
   if (!mdb_read_columns(table.get()) || table->num_cols == 0)
     return Damaged(path, "the table " + name + " has no columns");
+  out.declaredRows = table->num_rows;
 
   // Each schema field is bound to its column, found by name.
   const std::size_t fields = def.fields.size();
@@ -181,9 +182,9 @@ Result<std::array<JetTable, 4>> ReadJetTables(const std::string& path) {
   return tables;
 }
 
-// The helper's output: per table "T<name>\n", its columns as texts, "\n",
-// then each row's values and "\n"; a value is "N" (NULL), "I<number>;" or
-// "S<bytes>:<text>".
+// The helper's output: per table "T<name>" and "I<declared rows>;" and
+// "\n", its columns as texts, "\n", then each row's values and "\n"; a
+// value is "N" (NULL), "I<number>;" or "S<bytes>:<text>".
 std::string SerializeJetTables(const std::array<JetTable, 4>& tables) {
   std::string out;
   const auto text = [&out](std::string_view bytes) {
@@ -195,6 +196,7 @@ std::string SerializeJetTables(const std::array<JetTable, 4>& tables) {
   for (const JetTable& table : tables) {
     out += 'T';
     out += table.name;
+    out += 'I' + std::to_string(table.declaredRows) + ';';
     out += '\n';
     for (const std::string& column : table.columns) text(column);
     out += '\n';
@@ -244,9 +246,14 @@ Result<std::array<JetTable, 4>> ParseJetTables(std::string_view text) {
   std::array<JetTable, 4> tables;
   for (JetTable& table : tables) {
     if (at >= text.size() || text[at] != 'T') return broken;
+    const std::size_t declared = text.find('I', at);
     const std::size_t line = text.find('\n', at);
-    if (line == std::string_view::npos) return broken;
-    table.name = std::string(text.substr(at + 1, line - at - 1));
+    if (line == std::string_view::npos || declared == std::string_view::npos || declared > line) return broken;
+    table.name = std::string(text.substr(at + 1, declared - at - 1));
+    at = declared + 1;
+    const auto rows = number(';');
+    if (!rows || at != line) return broken;
+    table.declaredRows = *rows;
     at = line + 1;
     while (at < text.size() && text[at] != '\n') {
       const auto column = value();
@@ -290,7 +297,8 @@ Result<std::array<JetTable, 4>> ReadJetCatalogue(const std::string& path) {
   // few times its size (UCS-2 text becomes UTF-8, numbers decimal).
   const auto allowed = std::chrono::seconds(10) + std::chrono::seconds(info.st_size / (1 << 20));
   auto run =
-      platform::RunCaptured(*reader, {"--", path}, allowed, static_cast<std::size_t>(info.st_size) * 8 + (1 << 20));
+      platform::RunCaptured(*reader, {"--parent", std::to_string(::getpid()), "--", path}, allowed,
+                            static_cast<std::size_t>(info.st_size) * 8 + (1 << 20));
   if (!run.ok()) return Status::Error(run.status().code(), path + ": " + run.status().message());
   if (run->timedOut) return Damaged(path, "reading it took too long; the file may be damaged");
   if (run->tooLong) return Damaged(path, "it gives more rows than its size allows; the file may be damaged");

@@ -30,6 +30,9 @@ struct JetTable {
   std::string name;
   std::vector<std::string> columns;
   std::vector<std::vector<Value>> rows;
+  // The rows the table's own definition says it holds (-1: unknown). A
+  // damaged file gives fewer rows than this.
+  std::int64_t declaredRows = -1;
 };
 
 // The four tables (Category, Artist, Album, Track) of the Jet file. A file

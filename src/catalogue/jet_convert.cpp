@@ -89,9 +89,35 @@ std::vector<std::pair<std::string, std::size_t>> DirectoryPrefixes(const JetTabl
   return {counts.begin(), counts.end()};
 }
 
+std::vector<Shortfall> Shortfalls(const std::array<JetTable, 4>& tables) {
+  std::vector<Shortfall> shortfalls;
+  for (const JetTable& table : tables) {
+    if (table.declaredRows >= 0 && static_cast<std::int64_t>(table.rows.size()) < table.declaredRows) {
+      shortfalls.push_back({table.name, table.rows.size(), table.declaredRows});
+    }
+  }
+  return shortfalls;
+}
+
+std::string DescribeShortfalls(const std::vector<Shortfall>& shortfalls) {
+  std::string text = "The file is damaged:";
+  for (const Shortfall& s : shortfalls) {
+    text += " of the table " + s.table + ", " + std::to_string(s.read) + " of its " + std::to_string(s.declared) +
+            " rows could be read;";
+  }
+  text.back() = '.';
+  return text;
+}
+
 Result<ConvertReport> ConvertJetCatalogue(const std::array<JetTable, 4>& tables, const std::string& to,
-                                          const std::vector<PathMapping>& mappings) {
+                                          const std::vector<PathMapping>& mappings, bool partial) {
   ConvertReport report;
+  report.shortfalls = Shortfalls(tables);
+  if (!report.shortfalls.empty() && !partial) {
+    return Status::Error(Status::Code::kInvalid, DescribeShortfalls(report.shortfalls) +
+                                                     " Nothing was converted (a partial conversion keeps what could "
+                                                     "be read).");
+  }
   std::map<std::string, std::size_t> unmapped;
   std::array<JetTable, 4> converted = tables;
   for (auto& row : converted[3].rows) {
@@ -150,6 +176,7 @@ std::string DescribeConversion(const ConvertReport& report) {
                      ".\n";
   text += "Tracks moved to a new directory: " + std::to_string(report.tracksMoved) + ", of which " +
           std::to_string(report.filesFound) + " exist there.\n";
+  if (!report.shortfalls.empty()) text += DescribeShortfalls(report.shortfalls) + " The rest is converted.\n";
   if (!report.unmapped.empty()) {
     text += "Directories left as they were (no mapping):\n";
     for (const auto& [prefix, tracks] : report.unmapped) {

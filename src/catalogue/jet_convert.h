@@ -43,8 +43,21 @@ std::string DirectoryPrefix(std::string_view windowsDirectory);
 // under it, in the prefixes' order.
 std::vector<std::pair<std::string, std::size_t>> DirectoryPrefixes(const JetTable& tracks);
 
+// A table of a damaged file: fewer rows could be read than its definition
+// says it holds.
+struct Shortfall {
+  std::string table;
+  std::size_t read = 0;
+  std::int64_t declared = 0;
+};
+// The tables that gave fewer rows than their definitions declare.
+std::vector<Shortfall> Shortfalls(const std::array<JetTable, 4>& tables);
+// "The file is damaged: of the table Track, 22 of its 40 rows could be read; ..."
+std::string DescribeShortfalls(const std::vector<Shortfall>& shortfalls);
+
 struct ConvertReport {
   std::array<std::size_t, 4> rows{};  // Category, Artist, Album, Track
+  std::vector<Shortfall> shortfalls;  // rows a damaged file did not give
   std::size_t tracksMoved = 0;        // tracks whose directory a mapping changed
   std::size_t filesFound = 0;         // of those, the files that exist at their new path
   // The prefixes no mapping matched, each with its tracks.
@@ -53,8 +66,11 @@ struct ConvertReport {
 
 // Lays out `to` (which must not exist) as a new catalogue and copies the
 // tables read from the Jet file into it; on any failure `to` is not made.
+// Tables of a damaged file that gave fewer rows than they declare make a
+// refusal (nothing converted), unless `partial` asks to keep what could be
+// read; the report then names the shortfall.
 Result<ConvertReport> ConvertJetCatalogue(const std::array<JetTable, 4>& tables, const std::string& to,
-                                          const std::vector<PathMapping>& mappings);
+                                          const std::vector<PathMapping>& mappings, bool partial = false);
 
 // The report as the command line and the window say it.
 std::string DescribeConversion(const ConvertReport& report);

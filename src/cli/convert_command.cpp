@@ -10,11 +10,15 @@ namespace {
 class ConvertCommand : public Command {
  public:
   std::string name() const override { return "convert"; }
-  std::string usage() const override { return "convert OLD.mdb NEW.mdb [--map WINDOWS_PREFIX=DIRECTORY]..."; }
+  std::string usage() const override {
+    return "convert OLD.mdb NEW.mdb [--map WINDOWS_PREFIX=DIRECTORY]... [--partial]";
+  }
   std::string description() const override {
     return "Convert a catalogue of the Windows version (a Jet database, never changed) into a new catalogue; "
-           "each --map moves the track directories under a Windows prefix (letter case aside) to a directory, "
-           "e.g. --map 'D:\\MP3\\=/home/me/Music/'.";
+           "each --map moves the track directories under a Windows prefix (letter case aside) to a directory "
+           "given from the root, e.g. --map 'D:\\MP3\\=/home/me/Music/'. A damaged file whose tables give fewer "
+           "rows than they declare is not converted (exit status 1), unless --partial keeps what could be read "
+           "(still exit status 1).";
   }
   int Execute(const Arguments& args, std::ostream& out, std::ostream& err) override {
     if (args.plain.size() != 2) return UsageError(err);
@@ -23,6 +27,10 @@ class ConvertCommand : public Command {
       for (const std::string& text : given->second) {
         const auto mapping = catalogue::ParsePathMapping(text);
         if (!mapping) return UsageError(err, "--map takes WINDOWS_PREFIX=DIRECTORY, not \"" + text + "\"");
+        if (mapping->directory.front() != '/') {
+          return UsageError(err, "the directory of --map must be given from the root (/home/me/Music), not \"" +
+                                     mapping->directory + "\"");
+        }
         mappings.push_back(*mapping);
       }
     }
@@ -31,13 +39,14 @@ class ConvertCommand : public Command {
       err << "trackwise-cli: " << tables.status().message() << "\n";
       return 1;
     }
-    const auto report = catalogue::ConvertJetCatalogue(tables.value(), args.plain[1], mappings);
+    const auto report = catalogue::ConvertJetCatalogue(tables.value(), args.plain[1], mappings, args.Has("--partial"));
     if (!report.ok()) {
       err << "trackwise-cli: " << report.status().message() << "\n";
       return 1;
     }
     out << catalogue::DescribeConversion(report.value());
-    return 0;
+    // A partial conversion is no success.
+    return report->shortfalls.empty() ? 0 : 1;
   }
 };
 

@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -233,6 +239,90 @@ TEST(JetConvert, AReaderThatLoopsCrashesOrFloodsGivesAnError) {
 
 using test::Cli;
 using test::CliRun;
+
+// A damaged file (cut short, a page of rows overwritten) gives fewer rows
+// than its tables declare: said, and converted only when asked for, and
+// then still no success.
+TEST(JetConvert, ADamagedFileIsNeverConvertedSilentlyShort) {
+  test::TempDir dir;
+  const std::string whole = test::ReadFile(kJet + "small.mdb");
+  std::string page = whole;
+  page.replace(47 * 4096, 4096, std::string(4096, '\0'));  // a page of the Track table
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* said;
+    const char* partly;  // what --partial keeps
+  } kCases[] = {
+      {"cut.mdb", whole.substr(0, 150 * 1024), "of the table Track, 0 of its 40 rows could be read",
+       "Categories: 0, artists: 0, albums: 0, tracks: 0."},
+      {"page.mdb", page, "of the table Track, 8 of its 40 rows could be read",
+       "Categories: 3, artists: 5, albums: 6, tracks: 8."},
+  };
+  for (const auto& c : kCases) {
+    test::WriteFile(dir.File(c.name), c.bytes);
+    const std::string target = dir.File(std::string("new-") + c.name);
+    const CliRun refused = Cli({"convert", dir.File(c.name), target});
+    EXPECT_EQ(refused.status, 1) << c.name;
+    EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Nothing was converted"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+
+    const CliRun partial = Cli({"convert", dir.File(c.name), target, "--partial"});
+    EXPECT_EQ(partial.status, 1) << c.name << ": what is missing is no success";
+    EXPECT_NE(partial.out.find(c.partly), std::string::npos) << partial.out;
+    EXPECT_NE(partial.out.find(c.said), std::string::npos) << partial.out;
+    EXPECT_TRUE(Catalogue::OpenForReading(target).ok()) << c.name;
+  }
+  // A whole file declares what it holds.
+  auto tables = ReadJetCatalogue(kJet + "small.mdb");
+  ASSERT_TRUE(tables.ok());
+  EXPECT_TRUE(Shortfalls(tables.value()).empty());
+  EXPECT_EQ(tables->at(3).declaredRows, 40);
+
+  // A directory that is not from the root would make paths that lead nowhere.
+  const CliRun relative = Cli({"convert", kJet + "small.mdb", dir.File("rel.mdb"), "--map", "D:\\MP3\\=music/here"});
+  EXPECT_EQ(relative.status, cli::kUsageError);
+  EXPECT_NE(relative.err.find("from the root"), std::string::npos) << relative.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("rel.mdb")));
+}
+
+// The helper never outlives the program that started it: killed with it.
+TEST(JetConvert, TheReaderDiesWithTheProgramThatStartedIt) {
+  const std::string loops = kJet + "damaged/loops.mdb";
+  std::vector<char*> argv = {const_cast<char*>(TRACKWISE_CLI_PROGRAM), const_cast<char*>("convert"),
+                             const_cast<char*>(loops.c_str()), const_cast<char*>("/nonexistent/x.mdb"), nullptr};
+  pid_t cli = 0;
+  ASSERT_EQ(posix_spawn(&cli, TRACKWISE_CLI_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+  // The helper: the child of the command.
+  pid_t helper = 0;
+  for (int i = 0; i < 300 && helper == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = test::ReadFile(entry.path().string() + "/stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(trackwise-jet-r") == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 2));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent == cli) helper = std::stoi(name);
+    }
+  }
+  ASSERT_NE(helper, 0) << "the helper was never seen";
+  ::kill(cli, SIGKILL);
+  ::waitpid(cli, nullptr, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ::kill(helper, 0) != 0 || test::ReadFile("/proc/" + std::to_string(helper) + "/stat").find(") Z") !=
+                                         std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the helper " << helper << " still runs: " << test::ReadFile("/proc/" + std::to_string(helper) + "/stat");
+  if (!gone) ::kill(helper, SIGKILL);
+}
 
 TEST(JetConvert, TheCommandLineConvertsAndNamesAJetFileItCannotOpen) {
   test::TempDir dir;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,13 +41,26 @@ class ConvertWindowTest : public ::testing::Test {
     QApplication::processEvents();
     dialogs.Clear();
   }
-  // The dialog shown next, answered by `answer`.
+  // The conversion dialog, answered by `answer` once it shows (the Jet file
+  // is read first, off the window's thread).
   void AnswerConvert(std::function<void(frmConvert&)> answer) {
-    QTimer::singleShot(0, [answer] {
-      auto* dialog = qobject_cast<frmConvert*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
+    AnswerWhenShown([answer](QWidget* modal) {
+      auto* dialog = qobject_cast<frmConvert*>(modal);
+      if (dialog) answer(*dialog);
+      return dialog != nullptr;
     });
+  }
+  // Calls `answer` with the active modal window until it says it was the
+  // one it waited for (for 20 seconds at most).
+  void AnswerWhenShown(std::function<bool(QWidget*)> answer) {
+    auto* poll = new QTimer(window.get());
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, waited] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if ((modal && answer(modal)) || waited->elapsed() > 20000) poll->deleteLater();
+    });
+    poll->start(10);
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
@@ -136,6 +151,68 @@ TEST_F(ConvertWindowTest, RelocateOffersAndMovesTheWindowsFoldersAConversionLeft
   EXPECT_EQ(test::QueryText(converted, "SELECT count(*) FROM Track WHERE TrackDirectory = '" + musique +
                                            "/Café Chanson/Émilie Dubé/Été indien/'"),
             "6");
+}
+
+// A damaged file is converted only when the user says so, and then as far
+// as it could be read.
+TEST_F(ConvertWindowTest, ADamagedFileIsConvertedOnlyWhenTheUserSaysSo) {
+  std::string bytes = test::ReadFile(jet);
+  bytes.replace(47 * 4096, 4096, std::string(4096, '\0'));  // a page of the Track table
+  test::WriteFile(jet, bytes);
+  const std::string converted = dir.File("Converted.mdb");
+  for (const MsgAnswer partial : {MsgAnswer::kNo, MsgAnswer::kYes}) {
+    dialogs.Clear();
+    dialogs.AnswerFile(jet);
+    dialogs.AnswerMessage(MsgAnswer::kYes);  // convert it
+    dialogs.AnswerMessage(partial);          // what could be read
+    if (partial == MsgAnswer::kYes) {
+      dialogs.AnswerFile(converted);
+      AnswerConvert([](frmConvert& convert) { convert.findChild<QPushButton*>("cmdOK")->click(); });
+    }
+    window->mnuFileOpen->trigger();
+    const auto messages = Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("of the table Track, 8 of its 40 rows could be read"), std::string::npos)
+        << messages[1];
+    if (partial == MsgAnswer::kNo) {
+      EXPECT_EQ(messages.size(), 2u);
+      EXPECT_FALSE(std::filesystem::exists(converted));
+      EXPECT_EQ(window->current().DatabasePath, path);
+    } else {
+      ASSERT_EQ(messages.size(), 3u);
+      EXPECT_NE(messages[2].find("tracks: 8."), std::string::npos) << messages[2];
+      EXPECT_NE(messages[2].find("The rest is converted."), std::string::npos) << messages[2];
+      EXPECT_EQ(window->current().DatabasePath, converted);
+    }
+  }
+}
+
+// A file that keeps the reader busy: the window goes on, and Cancel ends
+// the waiting at once.
+TEST_F(ConvertWindowTest, ReadingAJetFileCanBeCancelled) {
+  const std::string loops = dir.File("loops.mdb");
+  std::filesystem::copy_file(std::string(TRACKWISE_TEST_DATA) + "/jet/damaged/loops.mdb", loops);
+  dialogs.AnswerFile(loops);
+  dialogs.AnswerMessage(MsgAnswer::kYes);
+  bool cancelled = false;
+  AnswerWhenShown([&cancelled](QWidget* modal) {
+    auto* progress = qobject_cast<QProgressDialog*>(modal);
+    if (progress) {
+      // As the user does: its Cancel button.
+      QPushButton* cancel = progress->findChild<QPushButton*>();
+      EXPECT_NE(cancel, nullptr);
+      if (cancel) cancel->click();
+      cancelled = true;
+    }
+    return progress != nullptr;
+  });
+  QElapsedTimer took;
+  took.start();
+  window->mnuFileOpen->trigger();
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(took.elapsed(), 5000) << "the reader's own bound is ten seconds";
+  EXPECT_EQ(window->current().DatabasePath, path);
+  EXPECT_EQ(Messages().size(), 1u) << "only the question";
 }
 
 TEST_F(ConvertWindowTest, DecliningTheConversionKeepsTheCatalogueOpenBefore) {
