@@ -246,31 +246,41 @@ std::string Pattern(const std::string& word) {
   return pattern + "*";
 }
 
-// The words the index is asked for; every word is checked on the row
-// itself afterwards. The trigram index can look up a word of three letters
-// or more; shorter ones make it read every text. SQLite 3.40's FTS5 may
-// crash when a pattern without three plain letters in a row comes before
-// one with them, so the index is asked only for plain words of three
-// letters or more when there are any, else for the plain short words, else
-// for the first word alone. A long word is asked for by its first
-// kIndexWordChars letters: what the index finds is a superset either way,
-// and the work of a lookup grows with the letters asked for, not with what
-// a text can hold (the rows found are checked against the whole words,
-// which costs nothing for a word longer than a text).
+// The words the index is asked for, and how; every word is checked on the
+// row itself afterwards. The trigram index can look up a plain word of
+// three characters or more; it is asked only for such words when there are
+// any. Otherwise (words of one or two characters, words holding glob
+// characters) the index's texts are read through by SQLite itself, the
+// index never asked: SQLite 3.40's trigram index counts bytes where it
+// should count characters, and so finds nothing for a word of two
+// characters of several bytes ("東京", "mø"), and it crashes on some
+// patterns that hold glob characters. A long word is asked for by its first
+// kIndexWordChars characters: what the index finds is a superset either
+// way, and the work of a lookup grows with the characters asked for, not
+// with what a text can hold (the rows found are checked against the whole
+// words, which costs nothing for a word longer than a text).
 constexpr std::size_t kIndexWordChars = 32;
 
-std::vector<std::string> IndexWords(const std::vector<std::string>& words) {
-  std::vector<std::string> plain, longPlain;
+struct IndexQuery {
+  std::vector<std::string> words;
+  bool lookUp = true;  // false: read the texts through
+};
+
+IndexQuery IndexWords(const std::vector<std::string>& words) {
+  std::vector<std::string> longPlain;
   for (const std::string& whole : words) {
     if (whole.find_first_of("*?[") != std::string::npos) continue;
     const std::string word(Utf8Prefix(whole, kIndexWordChars));
-    plain.push_back(word);
     if (Utf8Length(word) >= 3) longPlain.push_back(word);
   }
-  if (!longPlain.empty()) return longPlain;
-  if (!plain.empty()) return plain;
-  return {words.front()};
+  if (!longPlain.empty()) return {longPlain, true};
+  return {words, false};
 }
+
+// The condition on an index's text for one word: looked up by the index, or
+// (with the column written as an expression, which the index is never
+// handed) tested on every text.
+std::string TextCondition(bool lookUp) { return lookUp ? "Text GLOB ?" : "+Text GLOB ?"; }
 
 // One number a query gives.
 Result<std::int64_t> Count(const sqlite::Database& db, const std::string& sql, std::optional<std::int64_t> bind = {}) {
@@ -306,9 +316,10 @@ class WordTracks {
     std::int64_t first, last;
   };
 
-  Status Open(const sqlite::Database& db, const std::string& pattern) {
+  Status Open(const sqlite::Database& db, const std::string& pattern, bool lookUp) {
     db_ = &db;
-    auto runs = db.Prepare("SELECT rowid, Last FROM " + Fts(kTrackKind) + " WHERE Text GLOB ? ORDER BY rowid");
+    auto runs = db.Prepare("SELECT rowid, Last FROM " + Fts(kTrackKind) + " WHERE " + TextCondition(lookUp) +
+                           " ORDER BY rowid");
     if (!runs.ok()) return runs.status();
     runs_ = std::move(runs.value());
     runs_.BindText(1, pattern);
@@ -411,10 +422,11 @@ class KindSearch {
   // The indexed rows whose text holds every word; changed rows are left to
   // the direct reads.
   Status SearchIndex(const std::set<std::int64_t>& pending, std::vector<FindHit>& hits, bool& more) {
-    const std::vector<std::string> asked = IndexWords(words_);
-    if (kind_ == kTrackKind) return SearchTracks(asked, pending, hits, more);
+    const IndexQuery query = IndexWords(words_);
+    const std::vector<std::string>& asked = query.words;
+    if (kind_ == kTrackKind) return SearchTracks(query, pending, hits, more);
     std::string sql = "SELECT rowid FROM " + Fts(kind_) + " WHERE ";
-    for (std::size_t i = 0; i < asked.size(); ++i) sql += (i ? " AND " : "") + std::string("Text GLOB ?");
+    for (std::size_t i = 0; i < asked.size(); ++i) sql += (i ? " AND " : "") + TextCondition(query.lookUp);
     sql += " ORDER BY rowid";
     auto stmt = db_.Prepare(sql);
     if (!stmt.ok()) return stmt.status();
@@ -436,11 +448,12 @@ class KindSearch {
 
   // The indexed tracks that hold every word: those where the runs of every
   // word meet, in rowid order, each checked.
-  Status SearchTracks(const std::vector<std::string>& asked, const std::set<std::int64_t>& pending,
-                      std::vector<FindHit>& hits, bool& more) {
+  Status SearchTracks(const IndexQuery& query, const std::set<std::int64_t>& pending, std::vector<FindHit>& hits,
+                      bool& more) {
+    const std::vector<std::string>& asked = query.words;
     std::vector<WordTracks> words(asked.size());
     for (std::size_t i = 0; i < asked.size(); ++i) {
-      if (Status s = words[i].Open(db_, Pattern(asked[i])); !s.ok()) return s;
+      if (Status s = words[i].Open(db_, Pattern(asked[i]), query.lookUp); !s.ok()) return s;
     }
     auto range = db_.Prepare("SELECT rowid, " + Columns(kTrackKind) + " FROM " + TableName(kTrackKind) +
                              " WHERE rowid >= ? AND rowid <= ? ORDER BY rowid");

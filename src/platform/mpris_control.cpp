@@ -308,12 +308,26 @@ class MprisWorker : public QObject {
     emit nowPlaying(generation_, now_);
   }
 
+  // How the player stands now, asked afresh for a command that depends on
+  // it (a player need not signal every change, mpv's plugin when it goes
+  // idle, say); as last known when it does not answer.
+  NowPlaying::State StatusNow(RemoteCommand command) {
+    if (command == RemoteCommand::kStop || command == RemoteCommand::kQuit) return now_.state;
+    const QDBusMessage status =
+        Call(owner_, kPath, kProperties, QStringLiteral("Get"), {kPlayerInterface, QStringLiteral("PlaybackStatus")});
+    if (!Answered(status)) return now_.state;
+    NowPlaying now = now_;
+    Apply({{QStringLiteral("PlaybackStatus"), status.arguments().constFirst().value<QDBusVariant>().variant()}}, now);
+    stateKnown_ = true;
+    return now.state;
+  }
+
   // Sends what waits when our player is known; drops what waited too long.
   void Flush() {
     std::vector<Queued> left;
     for (const Queued& queued : queue_) {
       const bool reachable = !owner_.isEmpty() && bus_ && bus_->isConnected();
-      if (reachable && Ready(queued.command, now_.state, stateKnown_)) {
+      if (reachable && Ready(queued.command, StatusNow(queued.command), stateKnown_)) {
         // Not waiting for the answer: a player that hangs cannot hang us.
         const bool quit = queued.command == RemoteCommand::kQuit;
         const bool sent = bus_->send(QDBusMessage::createMethodCall(

@@ -446,6 +446,51 @@ TEST_F(FindTest, InsertTriggersTakenOutStayForOthersAndComeBackOnARollback) {
   EXPECT_EQ(countHere(), 21);
 }
 
+// Words of one or two characters that take several bytes each (names in
+// Japanese and Chinese are often two characters), and words holding glob
+// characters: found in an indexed catalogue as the rows themselves give
+// them, and never a crash (SQLite 3.40's trigram index misses the first and
+// crashes on some of the second).
+TEST(FindShortWords, WordsOfFewCharactersInAnyScriptAreFoundAndNothingCrashes) {
+  test::TempDir dir;
+  const std::string path = dir.File("c.mdb");
+  test::CreateCatalogue(path);
+  test::ExecSql(path,
+                "INSERT INTO Category VALUES (1, 'World');"
+                "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle, TrackDirectory, TrackName) "
+                "VALUES (1, 1, -1, -1, '東京 2020', '/m/jp/', 'tokyo.mp3'),"
+                " (2, 1, -1, -1, 'MØ[live]', '/m/dk/', 'mo.mp3'),"
+                " (3, 1, -1, -1, '王菲', '/m/cn/', 'faye.mp3'),"
+                " (4, 1, -1, -1, 'Bαιc', '/m/gr/', 'b.mp3'),"
+                " (5, 1, -1, -1, 'øa*live', '/m/no/', 'oa.mp3'),"
+                " (6, 1, -1, -1, '東京*2020', '/m/jp/', 'star.mp3');");
+  const std::pair<const char*, std::vector<std::string>> kQueries[] = {
+      {"東京", {"1", "6"}},    {"東", {"1", "6"}},          {"王菲", {"3"}},       {"αι", {"4"}},
+      {"mø", {"2"}},          {"mø[live]", {"2"}},         {"øa*live", {"5"}},    {"東京*2020", {"6"}},
+      {"東京*2020 jp", {"6"}}, {"mø[live] øa*live", {}},    {"王", {"3"}},         {"2020 東京", {"1", "6"}},
+  };
+  const auto found = [&](Catalogue& catalogue, const std::string& typed) {
+    const FindResult result = Finder(catalogue.db()).Find(SearchWords(typed), 100);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    std::vector<std::string> tracks;
+    for (const FindHit& hit : result.hits) {
+      if (hit.kind == Table::kTrack) tracks.push_back(hit.values[0].ToText());
+    }
+    return tracks;
+  };
+  auto catalogue = test::OpenCatalogue(path);
+  const Finder finder(catalogue->db());
+  ASSERT_TRUE(finder.EnsureStructures().ok());
+  ASSERT_TRUE(finder.IndexAll().ok());
+  ASSERT_TRUE(finder.IndexStep(100).value()) << "complete";
+  for (const auto& [typed, expected] : kQueries) EXPECT_EQ(found(*catalogue, typed), expected) << typed;
+  catalogue.reset();
+  // The same as the rows read one by one, read only.
+  auto reading = Catalogue::OpenForReading(path);
+  ASSERT_TRUE(reading.ok());
+  for (const auto& [typed, expected] : kQueries) EXPECT_EQ(found(**reading, typed), expected) << typed << ", read only";
+}
+
 TEST_F(FindTest, AReadOnlyCatalogueIsSearchedDirectly) {
   catalogue.reset();
   auto opened = Catalogue::OpenForReading(path);
