@@ -16,6 +16,18 @@ void Report(const std::string& name, double value, const std::string& unit) {
   std::fflush(stdout);
 }
 
+namespace {
+bool checksHeld = true;
+}  // namespace
+
+void Check(bool happened, const std::string& what) {
+  if (happened) return;
+  std::fprintf(stderr, "trackwise-bench: the work was not done: %s\n", what.c_str());
+  checksHeld = false;
+}
+
+bool AllChecksHeld() { return checksHeld; }
+
 double ResidentMiB() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;

@@ -12,6 +12,12 @@ namespace trackwise::bench {
 // Prints one figure as "BENCH <name> <value> <unit>".
 void Report(const std::string& name, double value, const std::string& unit);
 
+// A figure is worth something only when the work it times happened: says
+// on stderr what did not (rows not gone, rows not added, nothing found),
+// and the run then ends with exit status 1.
+void Check(bool happened, const std::string& what);
+bool AllChecksHeld();
+
 // Resident memory of this process in MiB.
 double ResidentMiB();
 

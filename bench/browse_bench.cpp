@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/frm_main.h"
 #include "bench.h"
@@ -40,6 +41,13 @@ int BrowseBench(const std::vector<std::string>& args) {
 
   platform::ScriptedDialogs dialogs;
   platform::MemorySettingsStore store;
+  // The first activation opens an empty catalogue of the bench's own (never
+  // the first start's, which would be made in the user's folders); the one
+  // measured is opened after.
+  const std::string empty = CacheDir() + "/browse-empty.mdb";
+  std::filesystem::remove(empty);
+  if (!catalogue::Catalogue::Create(empty).ok()) return 1;
+  store.Write("General", "Database", empty);
   app::frmMain window(dialogs, store);
   window.setEndProgram([] {});
   window.Form_Load();
@@ -62,9 +70,11 @@ int BrowseBench(const std::vector<std::string>& args) {
   const std::int64_t album = (artist - 1) * shape.albumsPerArtist + shape.albumsPerArtist / 2;
   Report("show_category_ms", TimeWithPaint([&] { browser.ShowFolder(category, -1, -1); }), "ms");
   Report("show_category_entries", browser.FoldersShown + browser.TracksShown, "entries");
+  Check(browser.FoldersShown == shape.artistsPerCategory, "the category lists its artists");
   Report("show_artist_ms", TimeWithPaint([&] { browser.ShowFolder(category, artist, -1); }), "ms");
   Report("show_album_ms", TimeWithPaint([&] { browser.ShowFolder(category, artist, album); }), "ms");
   Report("show_album_entries", browser.FoldersShown + browser.TracksShown, "entries");
+  Check(browser.TracksShown == shape.tracksPerAlbum, "the album lists its tracks");
   Report("rss_after_show_mb", ResidentMiB(), "MiB");
 
   // Opening every category's artists in the tree, as a user expanding the

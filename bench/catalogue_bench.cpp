@@ -83,6 +83,7 @@ int CatalogueBench(const std::vector<std::string>& args) {
     }
     Report(std::string("walk_") + walk.name + "_sorted_ms", watch.Ms(), "ms");
     Report(std::string("walk_") + walk.name + "_sorted_rows", static_cast<double>(rows), "rows");
+    Check(rows == walk.rs->RecordCount(), std::string("the walk of ") + walk.name + " sees every row");
   }
 
   const std::int64_t albums = std::int64_t{shape.categories} * shape.artistsPerCategory * shape.albumsPerArtist;

@@ -71,6 +71,7 @@ int ConvertBench(const std::vector<std::string>& args) {
   const double exportMs = exportWatch.Ms();
   std::filesystem::remove_all(dir);
   Report("convert_tracks", static_cast<double>(report->rows[3]), "tracks");
+  Check(static_cast<std::int64_t>(report->rows[3]) == repeats * perFile, "every track is converted");
   Report("convert_s", convertMs / 1000.0, "s");
   Report("convert_mdb_export_s", exportMs / 1000.0, "s");
   Report("convert_ratio", convertMs / exportMs, "x");

@@ -33,6 +33,20 @@ bool Exec(const std::string& path, const std::string& sql) {
   return ok;
 }
 
+// The one number a query gives, -1 when it cannot be asked.
+std::int64_t Count(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    count = sqlite3_column_int64(stmt, 0);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return count;
+}
+
 // Milliseconds of a plain VACUUM INTO of `path` into a new file.
 double PlainVacuumMs(const std::string& path, const std::string& into) {
   std::filesystem::remove(into);
@@ -68,12 +82,18 @@ int EditBench(const std::vector<std::string>& args) {
   {
     platform::ScriptedDialogs dialogs;
     platform::MemorySettingsStore store;
+    // The window's first activation opens the catalogue of the settings: it
+    // must be this one, not the first start's own.
+    store.Write("General", "Database", work);
     app::frmMain window(dialogs, store);
     window.setEndProgram([] {});
     window.Form_Load();
+    window.Form_Activate();
     window.show();
-    window.current().DatabasePath = work;
-    if (!catalogue::LoadDatabase(window.current(), window).ok()) {
+    // The Edit commands act on the pane that has the focus: the window must
+    // be the active one for the focus to be set.
+    QApplication::setActiveWindow(&window);
+    if (!window.CurrentCatalogue() || window.CurrentCatalogue()->path() != work) {
       std::fprintf(stderr, "trackwise-bench: cannot load %s\n", work.c_str());
       return 1;
     }
@@ -89,11 +109,15 @@ int EditBench(const std::vector<std::string>& args) {
     }
     list->view()->setFocus();
     QApplication::processEvents();
+    Check(list->EntryCount() == shape.artistsPerCategory + 1000, "the first category's list holds " +
+                                                                    std::to_string(list->EntryCount()) + " entries");
     Stopwatch tracks;
     window.mnuEditDelete_Click();
     QApplication::processEvents();
     Report("delete_tracks_ms", tracks.Ms(), "ms");
     Report("delete_tracks_list_left", list->EntryCount(), "entries");
+    Check(list->EntryCount() == shape.artistsPerCategory, "the list's artists are all that is left of it");
+    Check(Count(work, "SELECT count(*) FROM Track WHERE TrackID > 2000000") == 0, "the 1,000 tracks are deleted");
 
     // A category of 10,000 tracks from the middle, through the question.
     const std::string key = "C " + std::to_string((shape.categories + 1) / 2);
@@ -105,6 +129,10 @@ int EditBench(const std::vector<std::string>& args) {
     window.mnuEditDelete_Click();
     QApplication::processEvents();
     Report("delete_category_ms", category.Ms(), "ms");
+    const std::string middle = std::to_string((shape.categories + 1) / 2);
+    Check(Count(work, "SELECT count(*) FROM Track WHERE CategoryID = " + middle) == 0 &&
+              Count(work, "SELECT count(*) FROM Category WHERE CategoryID = " + middle) == 0,
+          "the category " + middle + " and its tracks are deleted");
   }
 
   // Compaction beside the plain copy, each twice, the better time of each.

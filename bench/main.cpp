@@ -1,6 +1,8 @@
 // trackwise-bench: speed and memory figures, one "BENCH name value unit" line
 // per figure.
 #include <cstdio>
+
+#include "bench.h"
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ int WindowBench(const std::vector<std::string>& args);
 int WindowChild(const std::vector<std::string>& args);
 }
 
+namespace {
+int Run(const std::string& area, const std::vector<std::string>& rest);
+}
+
 int main(int argc, char* argv[]) {
   // The bench runs from the build tree, where the Jet reader helper is not in
   // ../libexec/trackwise/ of this program.
@@ -24,15 +30,10 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string area = args.empty() ? "" : args[0];
   const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
-  if (area == "catalogue") return trackwise::bench::CatalogueBench(rest);
-  if (area == "browse") return trackwise::bench::BrowseBench(rest);
-  if (area == "import") return trackwise::bench::ImportBench(rest);
-  if (area == "play") return trackwise::bench::PlayBench(rest);
-  if (area == "edit") return trackwise::bench::EditBench(rest);
-  if (area == "find") return trackwise::bench::FindBench(rest);
-  if (area == "convert") return trackwise::bench::ConvertBench(rest);
-  if (area == "window") return trackwise::bench::WindowBench(rest);
-  if (area == "window-child") return trackwise::bench::WindowChild(rest);
+  if (const int status = Run(area, rest); status >= 0) {
+    // A figure whose work did not happen is no figure.
+    return status == 0 && trackwise::bench::AllChecksHeld() ? 0 : 1;
+  }
   std::fprintf(
       stderr,
       "Usage: trackwise-bench AREA [OPTIONS]\n"
@@ -52,3 +53,21 @@ int main(int argc, char* argv[]) {
       "                           start the window program (offscreen) on that catalogue and on an empty one\n");
   return area.empty() || area == "--help" ? 0 : 1;
 }
+
+namespace {
+
+// The area's exit status, or -1 for no such area.
+int Run(const std::string& area, const std::vector<std::string>& rest) {
+  if (area == "catalogue") return trackwise::bench::CatalogueBench(rest);
+  if (area == "browse") return trackwise::bench::BrowseBench(rest);
+  if (area == "import") return trackwise::bench::ImportBench(rest);
+  if (area == "play") return trackwise::bench::PlayBench(rest);
+  if (area == "edit") return trackwise::bench::EditBench(rest);
+  if (area == "find") return trackwise::bench::FindBench(rest);
+  if (area == "convert") return trackwise::bench::ConvertBench(rest);
+  if (area == "window") return trackwise::bench::WindowBench(rest);
+  if (area == "window-child") return trackwise::bench::WindowChild(rest);
+  return -1;
+}
+
+}  // namespace

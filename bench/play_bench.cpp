@@ -56,6 +56,7 @@ int PlayBench(const std::vector<std::string>& args) {
     }
     Report(std::string("play_") + level.name + "_ms", Median(times), "ms");
     Report(std::string("play_") + level.name + "_tracks_written", static_cast<double>(written), "tracks");
+    Check(written > 0, std::string("the ") + level.name + "'s tracks are written");
     Report(std::string("play_") + level.name + "_tracks_over_limit", static_cast<double>(dropped), "tracks");
   }
   return 0;
