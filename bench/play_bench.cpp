@@ -1,6 +1,7 @@
 // trackwise-bench play: collecting and writing the playlist of an expanded
 // category, an artist and an album of a large catalogue, as Play does.
 #include <cstdio>
+#include <filesystem>
 
 #include "bench.h"
 #include "catalogue/catalogue.h"
@@ -10,6 +11,51 @@
 namespace trackwise::bench {
 
 using catalogue::FolderKind;
+
+namespace {
+
+// Play of one album that holds `tracks` tracks (a folder some collections
+// have: every file of a disk in one place): the collection must stay
+// linear in the folder's size.
+int PlayHugeFolder(std::int64_t tracks, const std::string& playlist) {
+  const std::string path = CacheDir() + "/huge-folder-" + std::to_string(tracks) + ".mdb";
+  if (!std::filesystem::exists(path)) {
+    const std::string making = path + ".making";
+    std::filesystem::remove(making);
+    if (!catalogue::Catalogue::Create(making, [tracks](const sqlite::Database& db) {
+           return db.Exec(
+               "INSERT INTO Category VALUES (1, 'All'); INSERT INTO Artist VALUES (1, 'Everyone', 1);"
+               "INSERT INTO Album VALUES (1, 1, 'Everything');"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+               std::to_string(tracks) +
+               ") INSERT INTO Track SELECT i, 1, 1, 1, printf('Track %d of a very large folder', "
+               "(i * 7919) % " +
+               std::to_string(tracks) + "), '/music/everything/', printf('%08d.mp3', i), 0, 128, '03:00' FROM n");
+         }).ok()) {
+      std::fprintf(stderr, "trackwise-bench: cannot make %s\n", making.c_str());
+      return 1;
+    }
+    std::filesystem::rename(making, path);
+  }
+  auto opened = catalogue::Catalogue::Open(path);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "trackwise-bench: %s\n", opened.status().message().c_str());
+    return 1;
+  }
+  player::PlaySource source;
+  source.node = catalogue::FolderRef{FolderKind::kAlbum, 1};
+  player::PlayQueue queue;
+  const Stopwatch watch;
+  const player::PlayOutcome outcome = player::PreparePlay(opened->get(), source, {}, queue, playlist);
+  Report("play_huge_folder_tracks", static_cast<double>(tracks), "tracks");
+  Report("play_huge_folder_ms", watch.Ms(), "ms");
+  Check(outcome.written.ok() && outcome.tracks > 0 &&
+            static_cast<std::int64_t>(outcome.tracks) + outcome.droppedFull == tracks,
+        "the huge folder's tracks are collected");
+  return 0;
+}
+
+}  // namespace
 
 int PlayBench(const std::vector<std::string>& args) {
   const CatalogueShape shape = ShapeFor(IntOption(args, "--tracks", 1000000));
@@ -59,7 +105,7 @@ int PlayBench(const std::vector<std::string>& args) {
     Check(written > 0, std::string("the ") + level.name + "'s tracks are written");
     Report(std::string("play_") + level.name + "_tracks_over_limit", static_cast<double>(dropped), "tracks");
   }
-  return 0;
+  return PlayHugeFolder(IntOption(args, "--huge", 200000), playlist);
 }
 
 }  // namespace trackwise::bench

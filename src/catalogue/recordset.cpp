@@ -1,6 +1,7 @@
 #include "catalogue/recordset.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "common/collation.h"
@@ -183,6 +184,132 @@ Value Recordset::OrderValue(const Row& row, int index) const {
   return Value(kNoNumber);
 }
 
+namespace {
+
+// Bytes of a whole number that compare as the number does.
+void AppendOrdered(std::string& key, std::uint64_t bits) {
+  for (int shift = 56; shift >= 0; shift -= 8) key += static_cast<char>((bits >> shift) & 0xFF);
+}
+
+// Bytes that compare as the bytes do and end where they end: a zero inside
+// is written 0 1, the end 0 0.
+void AppendEscaped(std::string& key, std::string_view bytes) {
+  for (const char c : bytes) {
+    key += c;
+    if (c == '\0') key += '\x01';
+  }
+  key += '\0';
+  key += '\0';
+}
+
+}  // namespace
+
+std::string Recordset::OrderKey(const Row& row) const {
+  // As SQLite orders values: NULL, then numbers (whole and real by their
+  // value), then texts (by the field's collation), then BLOBs (by bytes).
+  std::string key;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    // The row's own value where there is one: no copy of a long name.
+    const Value computed = order_[i] == kAlbumNumberIndex ? OrderValue(row, order_[i]) : Value();
+    const Value& value = order_[i] == kAlbumNumberIndex ? computed : row[order_[i]];
+    const Compare compare = order_[i] >= 0 && order_[i] < static_cast<int>(def_.fields.size())
+                                ? def_.fields[order_[i]].compare
+                                : Compare::kNumber;
+    if (value.IsNull()) {
+      key += '\x01';
+    } else if (value.IsInt() || value.IsReal()) {
+      key += '\x02';
+      // Zero has one key whatever its sign, as SQLite compares it.
+      const double number = value.IsInt() ? static_cast<double>(value.ToInt()) : value.AsReal() + 0.0;
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &number, sizeof bits);
+      AppendOrdered(key, (bits >> 63) ? ~bits : bits ^ (std::uint64_t{1} << 63));
+      // Whole numbers a double cannot tell apart, told apart by their value;
+      // a real at 2^63 or above is larger than every whole number.
+      std::int64_t whole = std::numeric_limits<std::int64_t>::min();
+      char beyond = 0;
+      if (value.IsInt()) {
+        whole = value.ToInt();
+      } else if (number >= 0x1p63) {
+        whole = std::numeric_limits<std::int64_t>::max();
+        beyond = 1;
+      } else if (number >= -0x1p63) {
+        whole = static_cast<std::int64_t>(number);
+      }
+      AppendOrdered(key, static_cast<std::uint64_t>(whole) ^ (std::uint64_t{1} << 63));
+      key += beyond;
+    } else if (value.IsText()) {
+      key += '\x03';
+      if (compare == Compare::kName) {
+        key += NameSortKey(value.AsBytes());
+      } else {
+        AppendEscaped(key, value.AsBytes());
+      }
+    } else {
+      key += '\x04';
+      AppendEscaped(key, value.AsBytes());
+    }
+  }
+  return key;
+}
+
+Status Recordset::StartSortedPass(const Criterion& filter, const Row* after) {
+  pass_ = SortedPass();
+  sqlite::Statement* stmt = nullptr;
+  Status status = Prepare(
+      "P" + CriterionKey(filter),
+      [&] {
+        // The matching row IDs first (from an index of the filter's fields
+        // where there is one), then the rows in row ID order: the table read
+        // front to back, not one page jump a row.
+        std::string sql = "SELECT " + columns_ + " FROM " + std::string(def_.name) +
+                          " WHERE rowid IN (SELECT rowid FROM " + std::string(def_.name) + " WHERE rowid <= ?";
+        for (const auto& term : filter.terms()) sql += " AND " + TermSql(term);
+        return sql + ")";
+      },
+      stmt);
+  if (!status.ok()) return status;
+  sqlite::ResetOnExit reset(*stmt);
+  int p = 1;
+  stmt->BindInt(p++, maxRowid_);
+  for (const auto& term : filter.terms()) p = BindTerm(*stmt, p, term);
+  const std::optional<std::string> afterKey = after ? std::optional(OrderKey(*after)) : std::nullopt;
+  std::vector<std::pair<std::string, std::size_t>> keyed;
+  std::vector<Row> rows;
+  Row row;
+  int rc;
+  while ((rc = stmt->Step()) == SQLITE_ROW) {
+    ReadRow(*stmt, row);
+    std::string key = OrderKey(row);
+    if (afterKey && key <= *afterKey) continue;
+    keyed.emplace_back(std::move(key), rows.size());
+    rows.push_back(std::move(row));
+    row = Row();
+  }
+  if (rc != SQLITE_DONE) return db_.LastError(rc);
+  std::sort(keyed.begin(), keyed.end());
+  pass_.rows.reserve(rows.size());
+  for (const auto& [key, at] : keyed) pass_.rows.push_back(std::move(rows[at]));
+  pass_.filter = filter;
+  pass_.stamp = ChangeStamp();
+  pass_.valid = true;
+  return Status::Ok();
+}
+
+void Recordset::TakeSortedWindow(const Criterion& filter) {
+  Window window;
+  window.filter = filter;
+  window.size = kMaxBatch;
+  window.stamp = ChangeStamp();
+  const std::size_t count = std::min(kMaxBatch, pass_.rows.size() - pass_.next);
+  window.rows.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) window.rows.push_back(std::move(pass_.rows[pass_.next + i]));
+  pass_.next += count;
+  window.complete = pass_.next >= pass_.rows.size();
+  window.valid = true;
+  ReplaceWindow(std::move(window));
+}
+
 void Recordset::ReadRow(sqlite::Statement& stmt, Row& row) const {
   row.resize(def_.fields.size() + 1);
   for (int i = 0; i < static_cast<int>(row.size()); ++i) row[i] = ReadValue(stmt, i);
@@ -360,9 +487,16 @@ Status Recordset::FetchRowByRowid(std::int64_t rowid, const Criterion* filter, s
 }
 
 bool Recordset::Advance(const std::optional<Criterion>& filter) {
+  // A snapshot walked with a filter takes its rows from one sorted pass.
+  const bool sortedPass = kind_ == Kind::kSnapshot && filter.has_value();
   if (!window_.valid || window_.filter != filter) {
-    const std::size_t size = kind_ == Kind::kTable ? kFirstTableBatch : kFirstSnapshotBatch;
-    Failed(FetchWindow(filter, position_, size));
+    if (sortedPass) {
+      Failed(StartSortedPass(*filter, position_));
+      if (lastError_.ok()) TakeSortedWindow(*filter);
+    } else {
+      const std::size_t size = kind_ == Kind::kTable ? kFirstTableBatch : kFirstSnapshotBatch;
+      Failed(FetchWindow(filter, position_, size));
+    }
     if (!lastError_.ok()) return false;
   }
   for (;;) {
@@ -388,7 +522,14 @@ bool Recordset::Advance(const std::optional<Criterion>& filter) {
     const bool stale = kind_ == Kind::kTable && window_.stamp != ChangeStamp();
     if (window_.complete && !stale) return false;
     const Row* after = window_.rows.empty() ? position_ : &window_.rows.back();
-    Failed(FetchWindow(filter, after, Grow(window_.size)));
+    if (sortedPass) {
+      if (!pass_.valid || pass_.filter != filter || pass_.stamp != ChangeStamp()) {
+        Failed(StartSortedPass(*filter, after));
+      }
+      if (lastError_.ok()) TakeSortedWindow(*filter);
+    } else {
+      Failed(FetchWindow(filter, after, Grow(window_.size)));
+    }
     if (!lastError_.ok()) return false;
     if (window_.rows.empty()) return false;
   }
@@ -420,6 +561,7 @@ void Recordset::ReplaceWindow(Window window) {
 
 void Recordset::ResetPosition() {
   window_ = Window();
+  pass_ = SortedPass();
   position_ = nullptr;
   onRow_ = false;
   detached_.reset();

@@ -117,6 +117,19 @@ class Recordset {
     std::size_t size = 0;               // batch size used for this window
     bool valid = false;
   };
+  // A walk of a snapshot with a filter: the rows that match, in display
+  // order, handed out a window at a time. One query and one sort in this
+  // process, instead of SQLite sorting the rows left anew for every window
+  // (names compare through a collation no index has, so each window would
+  // cost a sort of the whole rest). Laid out again from the last row shown
+  // when this connection changed the catalogue.
+  struct SortedPass {
+    std::optional<Criterion> filter;
+    std::vector<Row> rows;
+    std::size_t next = 0;
+    std::int64_t stamp = 0;
+    bool valid = false;
+  };
   enum class EditMode { kNone, kAdd, kEdit };
 
   Recordset(const sqlite::Database& db, Table table, Kind kind, std::shared_ptr<Status> readErrors);
@@ -149,6 +162,13 @@ class Recordset {
   std::string WhereSql(const Criterion& criterion) const;
   int BindTerm(sqlite::Statement& stmt, int index, const Criterion::Term& term) const;
   Status FetchWindow(const std::optional<Criterion>& filter, const Row* after, std::size_t size);
+  // The order key of a row: bytes that compare as the display order does.
+  std::string OrderKey(const Row& row) const;
+  // Lays out the sorted pass of `filter` for the rows after `after` (all
+  // rows without it).
+  Status StartSortedPass(const Criterion& filter, const Row* after);
+  // The next window of the sorted pass.
+  void TakeSortedWindow(const Criterion& filter);
   Status FetchRowByRowid(std::int64_t rowid, const Criterion* filter, std::optional<Row>& out);
   Status ReadMaxRowid();
   // The SQL of a field (or of the row ID) as it compares and orders.
@@ -195,6 +215,7 @@ class Recordset {
   bool eof_ = true;
   bool noMatch_ = false;
   Window window_;
+  SortedPass pass_;
   Status lastError_;
 
   EditMode edit_ = EditMode::kNone;

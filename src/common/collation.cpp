@@ -1,6 +1,7 @@
 #include "common/collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <memory>
 #include <string>
@@ -51,7 +52,47 @@ std::string_view AsUtf8(std::string_view name, std::string& converted) {
   return converted;
 }
 
+// The collator's key of `text`, with its closing zero byte.
+void AppendKey(UCollator* collator, const std::u16string& text, std::string& key) {
+  thread_local std::string bytes(256, '\0');
+  for (;;) {
+    const int32_t needed =
+        ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
+                        reinterpret_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    if (needed <= static_cast<int32_t>(bytes.size())) {
+      // The key's own closing zero is its last byte.
+      key.append(bytes.data(), static_cast<std::size_t>(needed));
+      return;
+    }
+    bytes.resize(static_cast<std::size_t>(needed));
+  }
+}
+
 }  // namespace
+
+std::string NameSortKey(std::string_view name) {
+  std::string converted;
+  const std::string_view text = AsUtf8(name, converted);
+  std::string key;
+  UCollator* natural = Collator(true);
+  UCollator* plain = Collator(false);
+  thread_local std::u16string wide;
+  wide.resize(text.size() + 1);
+  UErrorCode error = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &length, text.data(), static_cast<int32_t>(text.size()),
+                &error);
+  if (U_FAILURE(error) || !natural || !plain) {
+    // As the comparison falls back: the bytes, with no zero inside.
+    for (const char c : text) key += c == '\0' ? '\x01' : c;
+    key += '\0';
+    return key;
+  }
+  wide.resize(static_cast<std::size_t>(length));
+  AppendKey(natural, wide, key);
+  AppendKey(plain, wide, key);
+  return key;
+}
 
 int CompareNames(std::string_view a, std::string_view b) {
   std::string convertedA, convertedB;

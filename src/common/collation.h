@@ -14,6 +14,13 @@ namespace trackwise {
 // Negative, zero or positive as `a` orders before, with or after `b`.
 int CompareNames(std::string_view a, std::string_view b);
 
+// Bytes that order as the name does: for any two names, comparing their
+// keys byte by byte gives what CompareNames gives. The key is made of parts
+// that each end with a zero byte and hold no other, so keys of several
+// fields can follow each other. A whole list is sorted far faster by its
+// keys than by comparisons.
+std::string NameSortKey(std::string_view name);
+
 // The name under which SQLite connections of the program know this
 // comparison ("COLLATE TRACKWISE").
 inline constexpr const char* kNameCollation = "TRACKWISE";

@@ -310,12 +310,20 @@ class MprisWorker : public QObject {
 
   // How the player stands now, asked afresh for a command that depends on
   // it (a player need not signal every change, mpv's plugin when it goes
-  // idle, say); as last known when it does not answer.
-  NowPlaying::State StatusNow(RemoteCommand command) {
-    if (command == RemoteCommand::kStop || command == RemoteCommand::kQuit) return now_.state;
+  // idle, say); as last known when it cannot tell. Nothing when a player
+  // that has said how it stands is slow to answer (a busy machine): the
+  // command waits for the next try rather than go on a guess. One that has
+  // never answered is sent its commands: it may be one that cannot say.
+  std::optional<NowPlaying::State> StatusNow() {
     const QDBusMessage status =
         Call(owner_, kPath, kProperties, QStringLiteral("Get"), {kPlayerInterface, QStringLiteral("PlaybackStatus")});
-    if (!Answered(status)) return now_.state;
+    if (!Answered(status)) {
+      const QString error = status.errorName();
+      const bool late = error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                        error == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+      if (late && stateKnown_) return std::nullopt;
+      return now_.state;
+    }
     NowPlaying now = now_;
     Apply({{QStringLiteral("PlaybackStatus"), status.arguments().constFirst().value<QDBusVariant>().variant()}}, now);
     stateKnown_ = true;
@@ -325,9 +333,18 @@ class MprisWorker : public QObject {
   // Sends what waits when our player is known; drops what waited too long.
   void Flush() {
     std::vector<Queued> left;
+    // Asked once for all that waits, and only when something depends on it.
+    std::optional<std::optional<NowPlaying::State>> asked;
     for (const Queued& queued : queue_) {
       const bool reachable = !owner_.isEmpty() && bus_ && bus_->isConnected();
-      if (reachable && Ready(queued.command, StatusNow(queued.command), stateKnown_)) {
+      std::optional<NowPlaying::State> state;
+      if (queued.command == RemoteCommand::kStop || queued.command == RemoteCommand::kQuit) {
+        state = now_.state;
+      } else if (reachable) {
+        if (!asked) asked = StatusNow();
+        state = *asked;
+      }
+      if (reachable && state && Ready(queued.command, *state, stateKnown_)) {
         // Not waiting for the answer: a player that hangs cannot hang us.
         const bool quit = queued.command == RemoteCommand::kQuit;
         const bool sent = bus_->send(QDBusMessage::createMethodCall(

@@ -211,6 +211,89 @@ TEST_F(RecordsetTest, LongWalksAndFindsCrossBatchesWithoutLosingOrRepeatingRows)
   EXPECT_EQ(table.RecordCount(), 5000 - 1667);
 }
 
+// A filtered walk of a snapshot sorts in this process; it must give the
+// order SQLite gives the unfiltered walk, whatever the values are stored as.
+TEST_F(RecordsetTest, FilteredWalksOrderEveryStorageClassAsSQLiteDoes) {
+  const std::vector<std::string> numbers = {"NULL",
+                                            "-0.0",
+                                            "0",
+                                            "3",
+                                            "3.0",
+                                            "'3'",
+                                            "2.5",
+                                            "-7",
+                                            "9223372036854775807",
+                                            "9223372036854775806",
+                                            "9.3e18",
+                                            "9223372036854775807.0",
+                                            "-9223372036854775808",
+                                            "x'00'",
+                                            "'x'",
+                                            "1e308"};
+  const std::vector<std::string> titles = {"NULL",    "'CD1'",
+                                           "'cd01'",  "'CD10'",
+                                           "'CD2'",   "'Élan'",
+                                           "'elan'",  "'ELAN'",
+                                           "42",      "4.5",
+                                           "x'00ff'", "x''",
+                                           "''",      "'a' || char(0) || 'b'",
+                                           "'a'",     "CAST(x'e9' AS TEXT)",
+                                           "'東京'",  "'  space'"};
+  const std::vector<std::string> trackNumbers = {"NULL", "0", "1", "2", "'2'", "2.0", "3"};
+  std::string sql = "BEGIN;";
+  int id = 1;
+  for (const std::string& number : numbers) {
+    for (const std::string& title : titles) {
+      // The album (an order field, as other tools store it) and the track
+      // number (which orders only within a whole-number album).
+      sql += "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackNum, TrackTitle) VALUES (" +
+             std::to_string(id * 7919 % 1000) + ", 1, 1, " + number + ", " + trackNumbers[id % trackNumbers.size()] +
+             ", " + title + ");";
+      ++id;
+    }
+  }
+  ExecSql(path, sql + "COMMIT;");
+  Catalogue& c = Open();
+  Recordset& sorted = c.rsTrackSorted();
+  std::vector<std::int64_t> walked, found;
+  for (sorted.MoveFirst(); !sorted.IsEOF(); sorted.MoveNext()) walked.push_back(sorted.Field("TrackID").ToInt());
+  const Criterion all("CategoryID", 1);
+  for (bool more = sorted.FindFirst(all); more; more = sorted.FindNext(all))
+    found.push_back(sorted.Field("TrackID").ToInt());
+  ASSERT_EQ(walked.size(), numbers.size() * titles.size());
+  EXPECT_EQ(found, walked);
+}
+
+// A filtered walk sees what this connection changed while it went on.
+TEST_F(RecordsetTest, AFilteredWalkSeesChangesMadeOnTheWay) {
+  std::string sql = "BEGIN;";
+  for (int i = 1; i <= 3000; ++i) {
+    sql += "INSERT INTO Track (TrackID, CategoryID, ArtistID, AlbumID, TrackTitle) VALUES (" + std::to_string(i) +
+           ", 1, -1, -1, printf('T%05d', " + std::to_string(i) + "));";
+  }
+  ExecSql(path, sql + "COMMIT;");
+  Catalogue& c = Open();
+  Recordset& sorted = c.rsTrackSorted();
+  const Criterion one("CategoryID", 1);
+  ASSERT_TRUE(sorted.FindFirst(one));
+  ASSERT_EQ(sorted.Field("TrackID").ToInt(), 1);
+  // One row ahead goes, one comes in ahead.
+  Recordset& table = c.rsTrack();
+  ASSERT_TRUE(table.FindFirst({"TrackID", 2000}));
+  ASSERT_TRUE(table.Delete().ok());
+  ASSERT_TRUE(table.FindFirst({"TrackID", 2999}));
+  ASSERT_TRUE(table.Edit().ok());
+  ASSERT_TRUE(table.SetField("TrackTitle", "T01500x").ok());
+  ASSERT_TRUE(table.Update().ok());
+  std::vector<std::int64_t> ids;
+  while (sorted.FindNext(one)) ids.push_back(sorted.Field("TrackID").ToInt());
+  ASSERT_EQ(ids.size(), 2998u);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 2000), 0);
+  EXPECT_EQ(ids[1498], 1500);
+  EXPECT_EQ(ids[1499], 2999);
+  EXPECT_EQ(ids.back(), 3000);
+}
+
 TEST_F(RecordsetTest, AFailedUpdateKeepsTheBufferForARetryWithAnotherID) {
   ExecSql(path, "INSERT INTO Track (TrackID, TrackName) VALUES (7, 'taken.mp3');");
   Catalogue& c = Open();
